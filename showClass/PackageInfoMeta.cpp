@@ -1,0 +1,7 @@
+#include "PackageInfoMeta.h"
+
+void registerPackageInfoMetaType()
+{
+    qRegisterMetaType<VoDovuzidEVE::packageInfo>("VoDovuzidEVE::packageInfo");
+    qRegisterMetaType<VoDovuzidEVE::packageInfo>("packageInfo");
+}

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QThread>
 
-#include <type_traits>
 #include <utility>
 
 #include "InformationCenterProperties.h"

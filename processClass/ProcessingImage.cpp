@@ -329,7 +329,7 @@ void Processing::exportImage(const packageInfo& header)
 
 QList<QRgb> Processing::selectedPalette() const
 {
-    return ColorTable::instance()->palette(ColorTable::colorName(m_settings.colorTable));
+    return ColorTable::instance().palette(ColorTable::colorName(m_settings.colorTable));
 }
 
 QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& header, double W, double H, double r,

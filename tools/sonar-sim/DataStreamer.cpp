@@ -234,6 +234,12 @@ void DataStreamer::applyEnvironment(packageInfo& h, const HeadSettings& s, doubl
     h.status = s.started ? 1.0f : 0.0f;
 }
 
+namespace {
+// Packets of a frame are spread over this share of the work cycle, leaving
+// the rest to build the next frame.
+constexpr double kSpreadShare = 0.9;
+} // namespace
+
 void DataStreamer::sendFrame(const HeadSettings& s, Clock::time_point start, double period)
 {
     const double t = std::chrono::duration<double>(start - m_epoch).count();
@@ -242,7 +248,7 @@ void DataStreamer::sendFrame(const HeadSettings& s, Clock::time_point start, dou
     uint8_t header[packageInfo::kSize];
     plan.header.encode(header);
 
-    const auto step = std::chrono::duration<double>(period / plan.packets);
+    const auto step = std::chrono::duration<double>(kSpreadShare * period / plan.packets);
     for (int i = 0; i < plan.packets && m_running; ++i) {
         pace(start + std::chrono::duration_cast<Clock::duration>(step * i));
         uint8_t* d = m_datagram.data();
@@ -261,7 +267,7 @@ void DataStreamer::sendFrame(const HeadSettings& s, Clock::time_point start, dou
 
 void DataStreamer::sendReplayFrame(int packets, Clock::time_point start, double period)
 {
-    const auto step = std::chrono::duration<double>(period / packets);
+    const auto step = std::chrono::duration<double>(kSpreadShare * period / packets);
     for (int i = 0; i < packets && m_running; ++i) {
         pace(start + std::chrono::duration_cast<Clock::duration>(step * i));
         const uint8_t* slot = m_replaySlots.data() + std::size_t(i) * kPacketSize;

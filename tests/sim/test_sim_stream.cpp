@@ -319,8 +319,9 @@ const FaultCase kFaultCases[] = {
     {"None", {}, [](const std::vector<Packet>& p, int frames) {
          ASSERT_EQ(int(p.size()), frames * 24);
          for (std::size_t i = 1; i < p.size(); ++i) {
-             if (p[i].frame == p[i - 1].frame)
+             if (p[i].frame == p[i - 1].frame) {
                  EXPECT_EQ(p[i].index, p[i - 1].index + 1);
+             }
          }
      }},
     {"DropIndex", {"--drop-index", "1"}, [](const std::vector<Packet>& p, int frames) {

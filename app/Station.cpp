@@ -8,6 +8,7 @@
 #include <QQuickStyle>
 #include <QtQml>
 
+#include "AllocatorTuning.h"
 #include "CmdDialog.h"
 #include "IniInfo.h"
 #include "InformationCenter.h"
@@ -17,6 +18,7 @@
 
 void Station::prepareApplication()
 {
+    tuneAllocatorForFrames();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QCoreApplication::setOrganizationName(QStringLiteral("nothing"));
 }

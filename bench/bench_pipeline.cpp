@@ -1,0 +1,179 @@
+// Per-frame pipeline cost: ring take, frame assembly, image formation and the
+// display copy (fProcessFrame with fUpdate) for a one-packet frame and for a
+// full 512 x 2000 x 16-bit frame, as the processing loop runs them.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include "AllocatorTuning.h"
+#include "FrameAssembler.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+
+using VoDovuzidEVE::kPacketSize;
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+struct Case {
+    const char* name;
+    uint16_t beams;
+    uint16_t rows;
+    uint8_t dataWidth;
+    uint16_t rowsPerPacket;
+};
+
+const Case kCases[] = {
+    {"1_packet_256x20x8bit", 256, 20, 0, 20},
+    {"400_packets_512x2000x16bit", 512, 2000, 1, 5},
+};
+
+// The packets of one frame (type 0 beam data), cut as a head cuts them.
+std::vector<std::vector<uint8_t>> framePackets(const Case& c, uint32_t frameNumber)
+{
+    const int b = c.dataWidth == 1 ? 2 : 1;
+    const int packets = (c.rows + c.rowsPerPacket - 1) / c.rowsPerPacket;
+    packageInfo h;
+    h.packType = 0;
+    h.dataWidth = c.dataWidth;
+    h.numPerRow = c.beams;
+    h.rowNumPerPack = c.rowsPerPacket;
+    h.packNumPerFrame = uint16_t(packets);
+    h.frameSerialNum = frameNumber;
+    h.dataHeight = c.rows;
+    h.maxDist = 15.f;
+    h.distReso = 15.f / float(c.rows);
+    h.horAngleReso = 120.f;
+    const std::size_t rowBytes = std::size_t(c.beams) * b;
+    std::vector<std::vector<uint8_t>> out;
+    for (int p = 0; p < packets; ++p) {
+        std::vector<uint8_t> slot(kPacketSize, 0);
+        h.packSerialNum = uint16_t(p);
+        h.rowSerialNum = uint16_t(p * c.rowsPerPacket);
+        h.encode(slot.data());
+        for (std::size_t i = 0; i < rowBytes * c.rowsPerPacket; ++i)
+            slot[packageInfo::kSize + i] = uint8_t(40 + 30 * std::sin(double(p * c.rowsPerPacket + i / rowBytes) / 9.0) +
+                                                   20 * std::cos(double(i % rowBytes) / 13.0));
+        out.push_back(std::move(slot));
+    }
+    return out;
+}
+
+// CPU time of this thread: the machine is shared, and wall time would
+// count other processes' turns.
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// A frame worker wired to a state model as the application wires it, not
+// started: the benchmark drives its loop step itself.
+struct Station {
+    Station()
+    {
+        info.setShowImageWidth(1024);
+        info.setShowImageHeight(768);
+        processing = std::make_unique<Processing>(&ring, &info);
+        QObject::connect(processing.get(), &Processing::sig_packageInfo, processing.get(),
+                         [this](const packageInfo&) { ++shown; }, Qt::DirectConnection);
+        // The queued start-up redraw, so that it does not land in a measurement.
+        QCoreApplication::processEvents();
+    }
+    InformationCenter info;
+    PacketRing ring;
+    std::unique_ptr<Processing> processing;
+    long shown = 0;
+};
+
+Station& station()
+{
+    static Station s;
+    return s;
+}
+
+// The loop's own path: packets pushed by the receiver (not timed), then one
+// fTakePacket per packet, the last of which forms and emits the image.
+void BM_FramePipeline(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    Station& s = station();
+    uint32_t frame = 1;
+    const long shownBefore = s.shown;
+    double total = 0;
+    for (auto _ : state) {
+        const auto packets = framePackets(c, frame++);
+        for (const auto& p : packets)
+            s.ring.push(p.data(), p.size());
+        const double t0 = threadSeconds();
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            s.processing->fTakePacket();
+        const double t = threadSeconds() - t0;
+        state.SetIterationTime(t);
+        total += t;
+    }
+    state.SetLabel(c.name);
+    state.counters["ms_per_frame"] = total * 1e3 / double(state.iterations());
+    state.counters["frames_shown_pct"] = 100.0 * double(s.shown - shownBefore) / double(state.iterations());
+}
+
+// The same frame split into its stages: assembly (addPacket for every packet
+// and takeFrame), fProcessFrame (formation, mixing, palette and fUpdate),
+// and fUpdate alone on the resulting image (mirror, fan mask, scales).
+void BM_FramePipelineStages(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    Station& s = station();
+    auto assembler = std::make_unique<FrameAssembler>();
+    std::vector<uint8_t> frameBuffer(VoDovuzidEVE::kFrameBufferSize + 16);
+    double assemble = 0, process = 0, update = 0;
+    uint32_t frame = 1;
+    for (auto _ : state) {
+        const auto packets = framePackets(c, frame++);
+        const double t0 = threadSeconds();
+        for (const auto& p : packets)
+            assembler->addPacket(p.data());
+        packageInfo header;
+        const std::size_t length = assembler->takeFrame(header, frameBuffer.data());
+        const double t1 = threadSeconds();
+        s.processing->fProcessFrame(header, frameBuffer.data(), length);
+        const double t2 = threadSeconds();
+        s.processing->fUpdate(s.processing->currentImage(), s.processing->currentFrameInfo());
+        const double t3 = threadSeconds();
+        state.SetIterationTime(t2 - t0);
+        assemble += t1 - t0;
+        process += t2 - t1;
+        update += t3 - t2;
+    }
+    const double n = double(state.iterations());
+    state.SetLabel(c.name);
+    state.counters["assemble_ms"] = assemble * 1e3 / n;
+    state.counters["process_ms"] = process * 1e3 / n;
+    state.counters["update_ms"] = update * 1e3 / n;
+}
+
+BENCHMARK(BM_FramePipeline)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePipelineStages)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tuneAllocatorForFrames();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

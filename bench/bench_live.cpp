@@ -1,0 +1,250 @@
+// Live run: the station's core (ring, data receiver, frame worker, state model
+// and display item, wired as the application wires them) fed by the sonar-head
+// simulator in load mode over loopback for a fixed time. Reports frames sent,
+// shown and dropped, this process's CPU and peak memory, and the time from a
+// frame's last packet leaving the simulator to its picture reaching the
+// display item on the UI thread.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "AllocatorTuning.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+#include "ShowImage.h"
+#include "UdpReceiver.h"
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+double g_seconds = 10.0;
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Peak resident set of this process, MB.
+double peakRssMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// Datagrams the kernel dropped on the loopback UDP socket bound to port
+// (receive buffer full); -1 when the socket is not listed.
+long kernelDrops(int port)
+{
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::ifstream udp("/proc/net/udp");
+    std::string line;
+    while (std::getline(udp, line)) {
+        std::istringstream in(line);
+        std::string slot, address;
+        in >> slot >> address;
+        if (address != local)
+            continue;
+        std::string field, last;
+        while (in >> field)
+            last = field;
+        return std::atol(last.c_str());
+    }
+    return -1;
+}
+
+double wallMs()
+{
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+struct LiveResult {
+    double wallSeconds = 0;
+    double cpuPercent = 0;
+    double peakRssMb = 0;
+    long framesSent = -1;
+    long packetsSent = -1;
+    long framesShown = 0;
+    long framesDropped = 0;
+    long kernelDrops = -1;
+    std::vector<double> latencyMs;
+    QString error;
+};
+
+// The simulator streams for g_seconds; the measurement covers its whole run
+// plus a short drain for the last frames in flight.
+LiveResult liveRun()
+{
+    LiveResult r;
+    InformationCenter info;
+    info.setShowImageWidth(1024);
+    info.setShowImageHeight(768);
+    ShowImage display;
+    PacketRing ring;
+    Processing processing(&ring, &info);
+    UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
+
+    // Receivers live on this (UI) thread: worker emissions arrive queued, as in the application.
+    QObject ui;
+    QObject::connect(&processing, &Processing::sigUpdatePixmap, &display, &ShowImage::setImage);
+    QObject::connect(&processing, &Processing::sig_packageInfo, &info, &InformationCenter::updateFromPackageInfo);
+    std::vector<uint32_t> shownFrames;
+    QObject::connect(&processing, &Processing::sig_packageInfo, &ui, [&](const packageInfo& h) {
+        if (h.packNumPerFrame == 0)
+            return; // the start-up placeholder
+        shownFrames.push_back(h.frameSerialNum);
+        // The header is the frame's last packet's; its stamp is the simulator's send time.
+        const double sent = double(h.packTime1) * 1000.0 + double(h.packTime2);
+        r.latencyMs.push_back(wallMs() - sent);
+    });
+
+    int port = 0;
+    QEventLoop bound;
+    QObject::connect(&receiver, &UdpReceiver::sig_rSonarDataPort, &ui, [&](const QString& p) {
+        port = p.toInt();
+        bound.quit();
+    });
+    processing.start();
+    emit processing.sigShowInitImg();
+    receiver.start();
+    QTimer::singleShot(3000, &bound, &QEventLoop::quit);
+    bound.exec();
+    if (port == 0) {
+        r.error = QStringLiteral("the receiver reported no port");
+        return r;
+    }
+
+    QProcess sim;
+    sim.setProgram(QStringLiteral(SONAR_SIM_PATH));
+    sim.setArguments({QStringLiteral("--load"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                      QStringLiteral("--command-port"), QStringLiteral("0"), QStringLiteral("--discovery-port"),
+                      QStringLiteral("0"), QStringLiteral("--stream-to"), QStringLiteral("127.0.0.1:%1").arg(port),
+                      QStringLiteral("--seconds"), QString::number(g_seconds)});
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    sim.start();
+    if (!sim.waitForStarted(5000)) {
+        r.error = QStringLiteral("the simulator did not start: ") + sim.errorString();
+        return r;
+    }
+    QEventLoop streaming;
+    QObject::connect(&sim, &QProcess::finished, &streaming, &QEventLoop::quit);
+    // Bounded whatever the simulator does.
+    QTimer::singleShot(int(g_seconds * 1000) + 10000, &streaming, &QEventLoop::quit);
+    streaming.exec();
+    if (sim.state() != QProcess::NotRunning) {
+        sim.kill();
+        sim.waitForFinished(2000);
+        r.error = QStringLiteral("the simulator did not stop in time");
+    }
+    QEventLoop drain;
+    QTimer::singleShot(300, &drain, &QEventLoop::quit);
+    drain.exec();
+    r.wallSeconds = double(wall.nsecsElapsed()) * 1e-9;
+    r.cpuPercent = 100.0 * (cpuSeconds() - cpu0) / r.wallSeconds;
+    r.kernelDrops = kernelDrops(port);
+    receiver.stop();
+    processing.stop();
+    r.peakRssMb = peakRssMb();
+
+    const QString out = QString::fromUtf8(sim.readAll());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("summary frames=(\\d+) packets=(\\d+)")).match(out);
+    if (m.hasMatch()) {
+        r.framesSent = m.captured(1).toLong();
+        r.packetsSent = m.captured(2).toLong();
+    } else if (r.error.isEmpty()) {
+        r.error = QStringLiteral("no summary from the simulator: ") + out.right(300);
+    }
+    r.framesShown = long(shownFrames.size());
+    // Frames between the first and the last shown one that never reached the
+    // display: dropped by the backlog rule (or lost whole on the way).
+    if (!shownFrames.empty())
+        r.framesDropped = long(shownFrames.back() - shownFrames.front() + 1) - r.framesShown;
+    return r;
+}
+
+void BM_LiveLoad(benchmark::State& state)
+{
+    LiveResult r;
+    for (auto _ : state) {
+        r = liveRun();
+        state.SetIterationTime(r.wallSeconds);
+    }
+    if (!r.error.isEmpty()) {
+        state.SkipWithError(r.error.toStdString().c_str());
+        return;
+    }
+    state.SetLabel("sim --load 512x2000x16bit 40Hz, " + std::to_string(int(g_seconds)) + " s");
+    state.counters["frames_sent"] = double(r.framesSent);
+    state.counters["packets_sent"] = double(r.packetsSent);
+    state.counters["frames_shown"] = double(r.framesShown);
+    state.counters["frames_dropped"] = double(r.framesDropped);
+    state.counters["kernel_drops"] = double(r.kernelDrops);
+    state.counters["cpu_pct"] = r.cpuPercent;
+    state.counters["peak_rss_mb"] = r.peakRssMb;
+    state.counters["latency_median_ms"] = percentile(r.latencyMs, 0.5);
+    state.counters["latency_p95_ms"] = percentile(r.latencyMs, 0.95);
+    state.counters["latency_max_ms"] = percentile(r.latencyMs, 1.0);
+}
+
+BENCHMARK(BM_LiveLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // --live_seconds=s sets the length of the run (default 10 s, at most 120).
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--live_seconds=", 15) == 0) {
+            g_seconds = std::clamp(std::atof(argv[i] + 15), 1.0, 120.0);
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tuneAllocatorForFrames();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

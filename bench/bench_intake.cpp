@@ -2,6 +2,8 @@
 // loopback, against a bare recvmmsg loop on a socket set up the same way.
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -20,9 +22,25 @@ constexpr int kBurst = 20000;
 constexpr std::size_t kDatagram = 5800;
 using Clock = std::chrono::steady_clock;
 
-// Sends kBurst datagrams as fast as the kernel takes them.
-void blast(uint16_t port)
+double processCpuSeconds()
 {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Sends kBurst datagrams as fast as the kernel takes them; adds the CPU time
+// it used to senderCpu, so that the receiving side's share can be told apart.
+void blast(uint16_t port, double& senderCpu)
+{
+    const double t0 = threadCpuSeconds();
     orvsock::Handle s = orvsock::openUdp();
     sockaddr_in to{};
     orvsock::makeAddress("127.0.0.1", port, to);
@@ -30,6 +48,7 @@ void blast(uint16_t port)
     for (int i = 0; i < kBurst; ++i)
         orvsock::sendTo(s, payload.data(), payload.size(), to);
     orvsock::close(s);
+    senderCpu += threadCpuSeconds() - t0;
 }
 
 // Waits until `received` stops growing for 100 ms; returns when the last one came.
@@ -52,6 +71,11 @@ Clock::time_point settle(Count received)
 void BM_Intake_UdpReceiverRing(benchmark::State& state)
 {
     PacketRing ring;
+    // A running station's ring has been written through within its first
+    // second; fault its pages in here so that the first burst does not pay for it.
+    const std::vector<uint8_t> blank(PacketRing::kSlotSize, 0);
+    for (std::size_t i = 0; i < PacketRing::kSlotCount; ++i)
+        ring.push(blank.data(), blank.size());
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
     std::atomic<int> port{0};
     QObject::connect(&receiver, &UdpReceiver::sig_rSonarDataPort, &receiver,
@@ -61,18 +85,22 @@ void BM_Intake_UdpReceiverRing(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     long total = 0;
+    double senderCpu = 0;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         const int before = ring.displayPending();
         const auto t0 = Clock::now();
-        std::thread sender(blast, uint16_t(port.load()));
+        std::thread sender(blast, uint16_t(port.load()), std::ref(senderCpu));
         const auto t1 = settle([&] { return long(ring.displayPending()); });
         sender.join();
         const long got = ring.displayPending() - before;
         total += got;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    const double receiveCpu = processCpuSeconds() - cpu0 - senderCpu;
     receiver.stop();
     state.SetItemsProcessed(total);
+    state.counters["receive_cpu_us_per_pkt"] = receiveCpu * 1e6 / double(total);
     state.counters["received_pct"] = 100.0 * double(total) / double(kBurst * state.iterations());
 }
 
@@ -108,19 +136,23 @@ void BM_Intake_BareRecvmmsg(benchmark::State& state)
     });
 
     long total = 0;
+    double senderCpu = 0;
+    const double cpu0 = processCpuSeconds();
     for (auto _ : state) {
         const long before = received;
         const auto t0 = Clock::now();
-        std::thread sender(blast, port);
+        std::thread sender(blast, port, std::ref(senderCpu));
         const auto t1 = settle([&] { return received.load(); });
         sender.join();
         total += received - before;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    const double receiveCpu = processCpuSeconds() - cpu0 - senderCpu;
     running = false;
     reader.join();
     orvsock::close(s);
     state.SetItemsProcessed(total);
+    state.counters["receive_cpu_us_per_pkt"] = receiveCpu * 1e6 / double(total);
     state.counters["received_pct"] = 100.0 * double(total) / double(kBurst * state.iterations());
 }
 

@@ -78,6 +78,15 @@ long kernelDrops(int port)
     return -1;
 }
 
+// One-minute load average: the machine is shared, and the figures depend on it.
+double loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
 double wallMs()
 {
     using namespace std::chrono;
@@ -96,14 +105,21 @@ struct LiveResult {
     double wallSeconds = 0;
     double cpuPercent = 0;
     double peakRssMb = 0;
+    double loadAverage = 0;
     long framesSent = -1;
     long packetsSent = -1;
     long framesShown = 0;
     long framesDropped = 0;
+    long framesDroppedSteady = 0;
     long kernelDrops = -1;
     std::vector<double> latencyMs;
     QString error;
 };
+
+// The first frames of a stream pay for first use: the sector maps are built,
+// the ring's and frame buffers' pages are faulted in. Drops after this much
+// streaming are counted apart as the steady state's.
+constexpr double kSteadyAfterSeconds = 1.0;
 
 // The simulator streams for g_seconds; the measurement covers its whole run
 // plus a short drain for the last frames in flight.
@@ -123,10 +139,13 @@ LiveResult liveRun()
     QObject::connect(&processing, &Processing::sigUpdatePixmap, &display, &ShowImage::setImage);
     QObject::connect(&processing, &Processing::sig_packageInfo, &info, &InformationCenter::updateFromPackageInfo);
     std::vector<uint32_t> shownFrames;
+    std::vector<double> shownAt; // seconds since the simulator started
+    QElapsedTimer wall;
     QObject::connect(&processing, &Processing::sig_packageInfo, &ui, [&](const packageInfo& h) {
         if (h.packNumPerFrame == 0)
             return; // the start-up placeholder
         shownFrames.push_back(h.frameSerialNum);
+        shownAt.push_back(wall.isValid() ? double(wall.nsecsElapsed()) * 1e-9 : 0.0);
         // The header is the frame's last packet's; its stamp is the simulator's send time.
         const double sent = double(h.packTime1) * 1000.0 + double(h.packTime2);
         r.latencyMs.push_back(wallMs() - sent);
@@ -156,8 +175,8 @@ LiveResult liveRun()
                       QStringLiteral("--seconds"), QString::number(g_seconds)});
     sim.setProcessChannelMode(QProcess::MergedChannels);
 
+    r.loadAverage = loadAverage();
     const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
     wall.start();
     sim.start();
     if (!sim.waitForStarted(5000)) {
@@ -196,8 +215,12 @@ LiveResult liveRun()
     r.framesShown = long(shownFrames.size());
     // Frames between the first and the last shown one that never reached the
     // display: dropped by the backlog rule (or lost whole on the way).
-    if (!shownFrames.empty())
-        r.framesDropped = long(shownFrames.back() - shownFrames.front() + 1) - r.framesShown;
+    for (std::size_t i = 1; i < shownFrames.size(); ++i) {
+        const long missing = long(shownFrames[i]) - long(shownFrames[i - 1]) - 1;
+        r.framesDropped += missing;
+        if (shownAt[i] >= kSteadyAfterSeconds)
+            r.framesDroppedSteady += missing;
+    }
     return r;
 }
 
@@ -217,9 +240,11 @@ void BM_LiveLoad(benchmark::State& state)
     state.counters["packets_sent"] = double(r.packetsSent);
     state.counters["frames_shown"] = double(r.framesShown);
     state.counters["frames_dropped"] = double(r.framesDropped);
+    state.counters["frames_dropped_steady"] = double(r.framesDroppedSteady);
     state.counters["kernel_drops"] = double(r.kernelDrops);
     state.counters["cpu_pct"] = r.cpuPercent;
     state.counters["peak_rss_mb"] = r.peakRssMb;
+    state.counters["load_avg_1m"] = r.loadAverage;
     state.counters["latency_median_ms"] = percentile(r.latencyMs, 0.5);
     state.counters["latency_p95_ms"] = percentile(r.latencyMs, 0.95);
     state.counters["latency_max_ms"] = percentile(r.latencyMs, 1.0);

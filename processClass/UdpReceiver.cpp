@@ -10,6 +10,7 @@
 namespace {
 constexpr int kReceiveBufferBytes = 10 * 1024 * 1024;
 constexpr int kReceiveTimeoutMs = 50;
+constexpr int kBatch = 32;
 } // namespace
 
 UdpReceiver::UdpReceiver(PacketRing* ring, const QString& localAddress, QObject* parent)
@@ -58,13 +59,20 @@ void UdpReceiver::run()
     qDebug() << "接收声纳udp 数据的端口：" << port << "ip:" << QString::fromStdString(orvsock::addressText(local));
     emit sig_rSonarDataPort(QString::number(port));
 
-    std::vector<uint8_t> buffer(PacketRing::kSlotSize);
+    // Datagrams are taken in small batches, one system call for all that are
+    // queued, and pushed in arrival order. The buffers are allocated once per run.
+    std::vector<uint8_t> buffers(kBatch * PacketRing::kSlotSize);
+    uint8_t* datagrams[kBatch];
+    for (int i = 0; i < kBatch; ++i)
+        datagrams[i] = buffers.data() + std::size_t(i) * PacketRing::kSlotSize;
+    long lengths[kBatch];
     while (m_running) {
-        sockaddr_in from{};
-        const long n = orvsock::receiveFrom(sock, buffer.data(), buffer.size(), &from);
-        if (n <= 0 || n > static_cast<long>(buffer.size()))
-            continue; // time-out, error, or a datagram longer than a slot
-        m_ring->push(buffer.data(), static_cast<std::size_t>(n)); // the ring zero-pads the slot
+        const int n = orvsock::receiveBatch(sock, datagrams, PacketRing::kSlotSize, lengths, kBatch);
+        for (int i = 0; i < n; ++i) {
+            if (lengths[i] <= 0 || lengths[i] > static_cast<long>(PacketRing::kSlotSize))
+                continue; // empty, or a datagram longer than a slot
+            m_ring->push(datagrams[i], static_cast<std::size_t>(lengths[i])); // the ring zero-pads the slot
+        }
     }
     orvsock::close(sock);
 }

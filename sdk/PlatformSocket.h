@@ -144,6 +144,38 @@ inline long receiveFrom(Handle h, void* buf, std::size_t len, sockaddr_in* from)
                                         reinterpret_cast<sockaddr*>(from), from ? &fl : nullptr));
 }
 
+// Receives up to `count` datagrams, buffers[i] taking the i-th (bufferSize
+// bytes each). Waits, up to the receive time-out, only for the first one and
+// takes the rest only if already queued. lengths[i] is the datagram's real
+// length, larger than bufferSize when it did not fit. Returns the number of
+// datagrams received, or -1 for an error or time-out.
+inline int receiveBatch(Handle h, uint8_t* const* buffers, std::size_t bufferSize, long* lengths, int count)
+{
+#if defined(__linux__)
+    constexpr int kMaxBatch = 64;
+    mmsghdr msgs[kMaxBatch];
+    iovec iov[kMaxBatch];
+    const int n = count < kMaxBatch ? count : kMaxBatch;
+    for (int i = 0; i < n; ++i) {
+        iov[i] = {buffers[i], bufferSize};
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int got = ::recvmmsg(fd(h), msgs, static_cast<unsigned>(n), MSG_WAITFORONE | MSG_TRUNC, nullptr);
+    for (int i = 0; i < got; ++i)
+        lengths[i] = (msgs[i].msg_hdr.msg_flags & MSG_TRUNC) && msgs[i].msg_len <= bufferSize
+                         ? static_cast<long>(bufferSize) + 1
+                         : static_cast<long>(msgs[i].msg_len);
+    return got;
+#else
+    if (count < 1)
+        return 0;
+    lengths[0] = receiveFrom(h, buffers[0], bufferSize, nullptr);
+    return lengths[0] < 0 ? -1 : 1;
+#endif
+}
+
 inline long send(Handle h, const void* buf, std::size_t len)
 {
     return static_cast<long>(::send(fd(h), buf, len, MSG_NOSIGNAL));

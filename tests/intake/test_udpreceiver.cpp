@@ -104,3 +104,39 @@ TEST(UdpReceiver, AddressThatIsNotOursEndsTheSearch)
     receiver.stop();
     EXPECT_EQ(spy.count(), 0);
 }
+
+TEST(UdpReceiver, BurstArrivesWholeAndInOrder)
+{
+    PacketRing ring;
+    UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
+    QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+    receiver.start();
+    const quint16 port = quint16(waitForPort(spy).toInt());
+    ASSERT_NE(port, 0);
+
+    // Sent back to back, so that several wait in the socket together; each
+    // carries its index and has its own length, the last one a full slot.
+    constexpr int kCount = 200;
+    QUdpSocket sender;
+    auto lengthOf = [](int i) { return i + 1 == kCount ? int(PacketRing::kSlotSize) : 100 + 27 * i; };
+    for (int i = 0; i < kCount; ++i) {
+        QByteArray d(lengthOf(i), char(0x80 | (i & 0x7f)));
+        d[0] = char(i & 0xff);
+        d[1] = char(i >> 8);
+        ASSERT_EQ(sender.writeDatagram(d, QHostAddress::LocalHost, port), d.size());
+    }
+    ASSERT_TRUE(waitForPending(ring, kCount));
+    receiver.stop();
+
+    std::vector<uint8_t> slot(PacketRing::kSlotSize);
+    for (int i = 0; i < kCount; ++i) {
+        ring.displayTake(slot.data());
+        ASSERT_EQ(slot[0] | (slot[1] << 8), i);
+        const std::size_t n = std::size_t(lengthOf(i));
+        EXPECT_EQ(slot[n - 1], uint8_t(0x80 | (i & 0x7f))) << i;
+        if (n < slot.size()) {
+            EXPECT_EQ(slot[n], 0) << i;
+        }
+    }
+    EXPECT_FALSE(ring.displayHasData());
+}

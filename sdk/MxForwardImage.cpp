@@ -12,12 +12,12 @@ const double kPi = 4.0 * std::atan(1.0);
 
 // Sample readers: payload bytes are little-endian whatever the host.
 struct Byte {
-    static double at(const unsigned char* s, std::size_t i) { return s[i]; }
+    static int32_t at(const unsigned char* s, std::size_t i) { return s[i]; }
 };
 struct Word {
-    static double at(const unsigned char* s, std::size_t i)
+    static int32_t at(const unsigned char* s, std::size_t i)
     {
-        return double(unsigned(s[2 * i]) | unsigned(s[2 * i + 1]) << 8);
+        return int32_t(unsigned(s[2 * i]) | unsigned(s[2 * i + 1]) << 8);
     }
 };
 
@@ -199,53 +199,47 @@ void MxForwardImage::bilinerInp360GenerateMap()
     }
 }
 
-template <class Sample>
-void MxForwardImage::sectorPass(const unsigned char* data, unsigned char* out) const
+template <class Sample, bool kCircle>
+void MxForwardImage::resample(const unsigned char* data, unsigned char* out) const
 {
     // Locals, because stores through `out` may alias any member.
     const std::size_t stride = m_geometry.beams;
     const Run* runs = m_runs.data();
     const std::size_t runCount = m_runCount;
     const uint32_t* first = m_first.data();
-    const double* fa = m_beamFrac.data();
-    const double* fr = m_rowFrac.data();
-    std::size_t n = 0;
-    for (std::size_t r = 0; r < runCount; ++r) {
-        unsigned char* dst = out + runs[r].pixel;
-        const uint32_t count = runs[r].count;
-        for (uint32_t m = 0; m < count; ++m, ++n) {
-            const std::size_t o = first[n];
-            const double v = bilinear(Sample::at(data, o), Sample::at(data, o + 1),
-                                      Sample::at(data, o + stride), Sample::at(data, o + stride + 1),
-                                      fa[n], fr[n]);
-            // Truncated toward zero, low 8 bits kept (16-bit samples wrap).
-            dst[m] = static_cast<unsigned char>(static_cast<int32_t>(v));
-        }
-    }
-}
-
-template <class Sample>
-void MxForwardImage::circlePass(const unsigned char* data, unsigned char* out) const
-{
-    const std::size_t stride = m_geometry.beams;
-    const Run* runs = m_runs.data();
-    const std::size_t runCount = m_runCount;
-    const uint32_t* first = m_first.data();
     const uint32_t* next = m_next.data();
-    const double* fa = m_beamFrac.data();
-    const double* fr = m_rowFrac.data();
+    const double* beamFrac = m_beamFrac.data();
+    const double* rowFrac = m_rowFrac.data();
+
+    // Samples are gathered block by block, so that the arithmetic runs over
+    // contiguous arrays the compiler can vectorise.
+    constexpr uint32_t kBlock = 64;
+    int32_t lo0[kBlock], lo1[kBlock], hi0[kBlock], hi1[kBlock];
     std::size_t n = 0;
     for (std::size_t r = 0; r < runCount; ++r) {
-        unsigned char* dst = out + runs[r].pixel;
         const uint32_t count = runs[r].count;
-        for (uint32_t m = 0; m < count; ++m, ++n) {
-            const std::size_t o = first[n];
-            const std::size_t t = next[n];
-            const double v = bilinear(Sample::at(data, o), Sample::at(data, t),
-                                      Sample::at(data, o + stride), Sample::at(data, t + stride),
-                                      fa[n], fr[n]);
-            // Clamped, unlike the sector: values above 255 saturate.
-            dst[m] = static_cast<unsigned char>(static_cast<int32_t>(std::min(v, 255.0)));
+        for (uint32_t m0 = 0; m0 < count; m0 += kBlock) {
+            const uint32_t len = std::min(kBlock, count - m0);
+            for (uint32_t m = 0; m < len; ++m) {
+                const std::size_t o = first[n + m];
+                // The sector's upper beam is always the next sample; the
+                // circle's wraps from the last beam to beam 0.
+                const std::size_t t = kCircle ? next[n + m] : o + 1;
+                lo0[m] = Sample::at(data, o);
+                lo1[m] = Sample::at(data, t);
+                hi0[m] = Sample::at(data, o + stride);
+                hi1[m] = Sample::at(data, t + stride);
+            }
+            const double* fa = beamFrac + n;
+            const double* fr = rowFrac + n;
+            unsigned char* dst = out + runs[r].pixel + m0;
+            for (uint32_t m = 0; m < len; ++m) {
+                const double v = bilinear(lo0[m], lo1[m], hi0[m], hi1[m], fa[m], fr[m]);
+                // Truncated toward zero. The circle saturates at 255; the
+                // sector keeps the low 8 bits (16-bit samples wrap).
+                dst[m] = static_cast<unsigned char>(static_cast<int32_t>(kCircle ? std::min(v, 255.0) : v));
+            }
+            n += len;
         }
     }
 }
@@ -254,18 +248,18 @@ void MxForwardImage::generateImageMem(const unsigned char* data, int sampleBytes
 {
     std::memset(out, 0, std::size_t(m_width) * std::size_t(m_height));
     if (sampleBytes == 1)
-        sectorPass<Byte>(data, out);
+        resample<Byte, false>(data, out);
     else if (sampleBytes == 2)
-        sectorPass<Word>(data, out);
+        resample<Word, false>(data, out);
 }
 
 void MxForwardImage::bilinerInp360Cal(const unsigned char* data, int sampleBytes, unsigned char* out) const
 {
     std::memset(out, 0, std::size_t(m_side) * std::size_t(m_side));
     if (sampleBytes == 1)
-        circlePass<Byte>(data, out);
+        resample<Byte, true>(data, out);
     else if (sampleBytes == 2)
-        circlePass<Word>(data, out);
+        resample<Word, true>(data, out);
 }
 
 void MxForwardImage::generateForwardImage(const packageInfo& info, const unsigned char* data,

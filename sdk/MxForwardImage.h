@@ -71,10 +71,8 @@ private:
     void bilinerInp360Cal(const unsigned char* data, int sampleBytes, unsigned char* out) const;
     void generateColorTable();
 
-    template <class Sample>
-    void sectorPass(const unsigned char* data, unsigned char* out) const;
-    template <class Sample>
-    void circlePass(const unsigned char* data, unsigned char* out) const;
+    template <class Sample, bool kCircle>
+    void resample(const unsigned char* data, unsigned char* out) const;
     void clearMaps();
     void addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac);
 

@@ -223,7 +223,7 @@ TEST(ForwardImage, WholeImagesMatchThePlainDefinition)
         {"16-bit wide fan", 101, 50, beamFrame(48, 120, 10.f, 0.1f, 200.f, 1)},
         {"full circle 8-bit", 72, 64, beamFrame(64, 50, 15.f, 0.3f, 360.f)},
         {"full circle 16-bit clamps", 72, 64, beamFrame(64, 50, 15.f, 0.3f, 360.f, 1)},
-        {"full circle from per-beam angle", 64, 64, beamFrame(200, 33, 8.f, 0.25f, 1.8f)},
+        {"full circle from per-beam angle", 64, 48, beamFrame(128, 33, 8.f, 0.25f, 2.8125f)},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);

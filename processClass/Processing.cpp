@@ -29,7 +29,6 @@ Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* paren
       m_byteSamples(VoDovuzidEVE::kFrameBufferSize)
 {
     registerPackageInfoMetaType();
-    qRegisterMetaType<QImage>("QImage");
     syncSettings();
     m_isAvoidCollision = m_info->isAvoidCollision();
     m_isReadingFile = m_info->isReadingFile();
@@ -63,6 +62,7 @@ void Processing::connectStateModel()
     connect(ic, &InformationCenter::isReadingFileChanged, this, &Processing::slotsReadingFileChanged);
     connect(ic, &InformationCenter::sigMixImgPixCount, this, &Processing::f_setMixMaxImgCount,
             Qt::QueuedConnection);
+    connect(this, &Processing::sigIsDoaType, ic, &InformationCenter::slotsIsDoaData);
 }
 
 void Processing::syncSettings()

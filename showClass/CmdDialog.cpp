@@ -271,7 +271,7 @@ void CmdDialog::getParamInfo()
     char reply[MxForwardCMD::kQueryReplySize] = {};
     if (m_cmd->sendCMD(ParamQuery, reply) == RetSendFailed)
         closeConnection();
-    qDebug().nospace() << static_cast<quint8>(reply[31]) << "   " << static_cast<quint8>(reply[32]);
+    qDebug().nospace() << int(static_cast<quint8>(reply[31])) << "   " << int(static_cast<quint8>(reply[32]));
 }
 
 void CmdDialog::rcvHeadInfo(deviceSettingStatus inStatus)

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -632,4 +634,28 @@ TEST_F(Upload, NothingSentIsNotReportedAsAnUpload)
     EXPECT_FALSE(dlg->uploadApp(file(16)));
     EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{"warning!", "send file error!"}}));
     EXPECT_FALSE(dlg->isUpdateApp());
+}
+
+TEST(FacadeQml, CreatableFromTheInterfaceWithItsSlotsAndProperty)
+{
+    qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\n"
+                      "import CmdDialog.module 1.0\n"
+                      "CmdDialog {\n"
+                      "  objectName: 'c_cppCmdDialog'\n"
+                      "  property string last\n"
+                      "  property bool linked: connectOrNot()\n"
+                      "  onSig_cmdMsg: (a_cmdMsg) => last = a_cmdMsg\n"
+                      "  Component.onCompleted: { isUpdateApp = true; winSetting(4) }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> obj(component.create());
+    ASSERT_TRUE(obj) << component.errorString().toStdString();
+    auto* dlg = qobject_cast<CmdDialog*>(obj.get());
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(dlg->isUpdateApp());
+    EXPECT_FALSE(obj->property("linked").toBool());
+    EXPECT_EQ(obj->property("last").toString(), u("设置窗函数：Hamming"));
 }

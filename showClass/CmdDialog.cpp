@@ -1,7 +1,5 @@
 #include "CmdDialog.h"
 
-#include <cstring>
-
 #include <QDebug>
 #include <QMessageBox>
 #include <QTimer>

@@ -29,7 +29,6 @@ Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* paren
       m_byteSamples(VoDovuzidEVE::kFrameBufferSize)
 {
     registerPackageInfoMetaType();
-    qRegisterMetaType<QImage>("QImage");
     syncSettings();
     m_isAvoidCollision = m_info->isAvoidCollision();
     m_isReadingFile = m_info->isReadingFile();
@@ -63,6 +62,7 @@ void Processing::connectStateModel()
     connect(ic, &InformationCenter::isReadingFileChanged, this, &Processing::slotsReadingFileChanged);
     connect(ic, &InformationCenter::sigMixImgPixCount, this, &Processing::f_setMixMaxImgCount,
             Qt::QueuedConnection);
+    connect(this, &Processing::sigIsDoaType, ic, &InformationCenter::slotsIsDoaData);
 }
 
 void Processing::syncSettings()
@@ -86,13 +86,13 @@ void Processing::syncSettings()
 
 void Processing::slotsSyncSettings()
 {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     syncSettings();
 }
 
 void Processing::slotsRedraw()
 {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     syncSettings();
     if (!m_curImage.isNull())
         fUpdate(m_curImage, m_curHeader);
@@ -100,7 +100,7 @@ void Processing::slotsRedraw()
 
 void Processing::slotsShowInitImg()
 {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     syncSettings();
     m_curHeader = packageInfo();
     m_curHeader.packType = 0;
@@ -117,14 +117,14 @@ void Processing::slotsBrightnessOffset(int inOffset)
     double k = 1.0;
     for (int i = 0; i < std::abs(inOffset); ++i)
         k = inOffset > 0 ? k * root2 : k / root2;
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     m_brightness = k;
     qDebug().noquote() << "亮度偏移：" << k;
 }
 
 void Processing::slotsGammaOffset(const QString& inGammaOffset)
 {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     m_gammaOffset = inGammaOffset.toDouble();
 }
 
@@ -134,7 +134,7 @@ void Processing::slotsReadingFileChanged()
     m_isReadingFile = reading;
     if (!reading)
         return;
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     m_brightness = 1.0;
     m_gammaOffset = 0.0;
     qDebug().noquote() << "亮度偏移：" << m_brightness;
@@ -158,13 +158,13 @@ void Processing::DBToImage(int inFormat, bool inOn)
 
 QImage Processing::currentImage() const
 {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     return m_curImage;
 }
 
 packageInfo Processing::currentFrameInfo() const
 {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     return m_curHeader;
 }
 

@@ -137,7 +137,9 @@ private:
     int m_emptyPolls = 0;
 
     // Everything below is guarded by m_frameLock, except the atomics.
-    mutable std::mutex m_frameLock;
+    // Recursive: a slot connected directly to an emission made under the lock
+    // (a UI-thread redraw) may read the current image.
+    mutable std::recursive_mutex m_frameLock;
     VoDovuzidEVE::packageInfo m_curHeader;
     QImage m_curImage;
     DisplaySettings m_settings;

@@ -55,7 +55,7 @@ std::size_t mixBufferSize(int packType)
 
 bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, std::size_t length)
 {
-    std::lock_guard<std::mutex> lock(m_frameLock);
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     packageInfo h = header;
     updateMixList(h.packType);
     emit sigIsDoaType(h.packType == 5);

@@ -164,6 +164,26 @@ TEST(ImagePipeline, BeamFramesAreCutToTheChordStrip)
     }
 }
 
+// At 180 degrees the chord (972 pixels) is wider than the 968-pixel sector:
+// the columns beyond it read as 0.
+TEST(ImagePipeline, StripWiderThanTheSectorReadsZerosOutside)
+{
+    PipelineFixture f;
+    packageInfo h;
+    h.packType = 0;
+    h.numPerRow = 64;
+    h.dataHeight = 60;
+    h.maxDist = 25;
+    h.distReso = 0.5f;
+    h.horAngleReso = 180;
+    ASSERT_TRUE(process(f.proc, h, filled(60 * 64, char(200))));
+    const QImage img = f.proc.currentImage();
+    ASSERT_EQ(img.size(), QSize(972, 486));
+    EXPECT_GT(pixel(img, 2, 45), 0) << "sector column 0, inside the fan";
+    EXPECT_EQ(pixel(img, 0, 45), 0);
+    EXPECT_EQ(pixel(img, 971, 45), 0);
+}
+
 TEST(ImagePipeline, BeamFrameClaimingMoreRowsThanArrivedIsRefused)
 {
     PipelineFixture f;

@@ -100,6 +100,8 @@ TEST(ProcessingLoop, UnknownDataWidthIsLoggedAndSkipped)
 TEST(ProcessingLoop, WorkerThreadDeliversFramesQueued)
 {
     PipelineFixture f;
+    // Let the construction-time redraw run first: it would re-send the newest frame.
+    QCoreApplication::processEvents();
     f.proc.start();
     pushFrame(f.ring, 7, 3);
     pushFrame(f.ring, 8, 3);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,8 +37,10 @@ const Case kCases[] = {
     {"400_packets_512x2000x16bit", 512, 2000, 1, 5},
 };
 
+using Packets = std::vector<std::vector<uint8_t>>;
+
 // The packets of one frame (type 0 beam data), cut as a head cuts them.
-std::vector<std::vector<uint8_t>> framePackets(const Case& c, uint32_t frameNumber)
+Packets makePackets(const Case& c)
 {
     const int b = c.dataWidth == 1 ? 2 : 1;
     const int packets = (c.rows + c.rowsPerPacket - 1) / c.rowsPerPacket;
@@ -47,13 +50,12 @@ std::vector<std::vector<uint8_t>> framePackets(const Case& c, uint32_t frameNumb
     h.numPerRow = c.beams;
     h.rowNumPerPack = c.rowsPerPacket;
     h.packNumPerFrame = uint16_t(packets);
-    h.frameSerialNum = frameNumber;
     h.dataHeight = c.rows;
     h.maxDist = 15.f;
     h.distReso = 15.f / float(c.rows);
     h.horAngleReso = 120.f;
     const std::size_t rowBytes = std::size_t(c.beams) * b;
-    std::vector<std::vector<uint8_t>> out;
+    Packets out;
     for (int p = 0; p < packets; ++p) {
         std::vector<uint8_t> slot(kPacketSize, 0);
         h.packSerialNum = uint16_t(p);
@@ -65,6 +67,21 @@ std::vector<std::vector<uint8_t>> framePackets(const Case& c, uint32_t frameNumb
         out.push_back(std::move(slot));
     }
     return out;
+}
+
+// The case's packets, built once, renumbered as frame frameNumber.
+const Packets& framePackets(int index, uint32_t frameNumber)
+{
+    static Packets cache[std::size(kCases)];
+    Packets& packets = cache[index];
+    if (packets.empty())
+        packets = makePackets(kCases[index]);
+    for (auto& p : packets) {
+        packageInfo h = packageInfo::decode(p.data());
+        h.frameSerialNum = frameNumber;
+        h.encode(p.data());
+    }
+    return packets;
 }
 
 // CPU time of this thread: the machine is shared, and wall time would
@@ -111,7 +128,7 @@ void BM_FramePipeline(benchmark::State& state)
     const long shownBefore = s.shown;
     double total = 0;
     for (auto _ : state) {
-        const auto packets = framePackets(c, frame++);
+        const Packets& packets = framePackets(int(state.range(0)), frame++);
         for (const auto& p : packets)
             s.ring.push(p.data(), p.size());
         const double t0 = threadSeconds();
@@ -138,7 +155,7 @@ void BM_FramePipelineStages(benchmark::State& state)
     double assemble = 0, process = 0, update = 0;
     uint32_t frame = 1;
     for (auto _ : state) {
-        const auto packets = framePackets(c, frame++);
+        const Packets& packets = framePackets(int(state.range(0)), frame++);
         const double t0 = threadSeconds();
         for (const auto& p : packets)
             assembler->addPacket(p.data());

@@ -51,6 +51,34 @@ std::size_t mixBufferSize(int packType)
     }
 }
 
+// Integer mean, truncated, of equal-length buffers into out. The counts the
+// interface offers get loops with a fixed divisor and the buffers in locals,
+// which the compiler vectorises; this runs over every pixel of every frame.
+void meanOf(uint8_t* out, const std::vector<const uint8_t*>& in, std::size_t length)
+{
+    if (in.size() == 2) {
+        const uint8_t* a = in[0];
+        const uint8_t* b = in[1];
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = uint8_t((unsigned(a[i]) + b[i]) / 2);
+        return;
+    }
+    if (in.size() == 3) {
+        const uint8_t* a = in[0];
+        const uint8_t* b = in[1];
+        const uint8_t* c = in[2];
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = uint8_t((unsigned(a[i]) + b[i] + c[i]) / 3);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned sum = 0;
+        for (const uint8_t* b : in)
+            sum += b[i];
+        out[i] = uint8_t(sum / in.size());
+    }
+}
+
 } // namespace
 
 bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, std::size_t length)
@@ -269,17 +297,11 @@ bool Processing::f_mixImgColor(uint8_t* pixels, std::size_t length)
         return false;
     std::memcpy(m_mixList[m_mixIndex].data(), pixels, length);
 
-    const std::size_t count = m_mixList.size();
     std::vector<const uint8_t*> buffers;
-    buffers.reserve(count);
+    buffers.reserve(m_mixList.size());
     for (const ZeroedBuffer<uint8_t>& b : m_mixList)
         buffers.push_back(b.data());
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned sum = 0;
-        for (const uint8_t* b : buffers)
-            sum += b[i];
-        pixels[i] = uint8_t(sum / count);
-    }
+    meanOf(pixels, buffers, length);
     ++m_mixIndex;
     return true;
 }

@@ -71,6 +71,27 @@ TEST(ImagePipeline, MixesTheLastFramesOfOneType)
     EXPECT_TRUE(log.contains(QStringLiteral("删除容器数据 1")));
 }
 
+TEST(ImagePipeline, MixesThreeAndFourFramesWithTruncatedMeans)
+{
+    const struct {
+        int count;
+        std::vector<char> values;
+        std::vector<int> shown;
+    } cases[] = {
+        {3, {100, 100, 20, 40}, {33, 66, 73, 53}},
+        {4, {100, 100, 20, 40, 10}, {25, 50, 55, 65, 42}},
+    };
+    for (const auto& c : cases) {
+        PipelineFixture f;
+        f.proc.f_setMixMaxImgCount(c.count);
+        const packageInfo h = deviceHeader(40, 3);
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            ASSERT_TRUE(process(f.proc, h, filled(120, c.values[i])));
+            EXPECT_EQ(pixel(f.proc.currentImage(), 37, 2), c.shown[i]) << "count " << c.count << " frame " << i;
+        }
+    }
+}
+
 TEST(ImagePipeline, NonPositiveMixCountIsRefusedAndKept)
 {
     for (int n : {0, -3}) {

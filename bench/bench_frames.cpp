@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "AllocatorTuning.h"
 #include "FrameAssembler.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    tuneAllocatorForFrames(); // as the station does at start-up
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -127,6 +127,15 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     EXPECT_FLOAT_EQ(f.header.maxDist, 60.f);
     EXPECT_GE(f.header.workCycle, 2 * 60.f / 1480.f);
 
+    // The data source and passive detection choose the packet type.
+    for (const auto& [frame, type] : {std::pair{cmdFrame(21, QByteArray(1, 3)), 3}, std::pair{cmdFrame(11, QByteArray(1, 1)), 5},
+                                       std::pair{cmdFrame(11, QByteArray(1, 0)), 3}, std::pair{cmdFrame(21, QByteArray(1, 0)), 0}}) {
+        sendAll(cmd, {frame});
+        sink.drain(50, 100);
+        ASSERT_TRUE(receiveFrame(sink.socket, f));
+        EXPECT_EQ(f.header.packType, type);
+    }
+
     // Stop, and upload off, each silence the stream.
     sendAll(cmd, {cmdFrame(6, QByteArray(1, 0))});
     sink.drain(300);

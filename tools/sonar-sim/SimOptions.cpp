@@ -79,7 +79,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
         {"command-port", "port", "TCP port of the command server (default 5007; 0 = any free port)."},
         {"name", "text", "Device name, at most 15 UTF-8 bytes (default OrvSim-01)."},
         {"firmware", "text", "Firmware version text of the version reply."},
-        {"mode", "hz:range[:avail]", "Work mode entry: frequency in Hz, range limit in m, availability 0/1. Repeat for each mode (at most 8; default 450k:120, 750k:60, 1.2M:30, 37.5k:100 passive)."},
+        {"mode", "hz:range[:avail]", "Work mode entry: frequency in Hz, range limit in m, availability 0/1. Repeat for each mode, at most 8; mode 3 is the passive (DOA) mode (default 450000:120, 750000:60, 1200000:30, 37500:100)."},
         {"support-word", "n", "Support word of the description record (decimal or 0x hex)."},
         {"base-brightness", "n", "Base brightness of the description record (default 17)."},
         {"mode-25d", nullptr, "Set the 2.5D mode flag."},

@@ -143,7 +143,19 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     sendAll(cmd, {cmdFrame(31, QByteArray(1, 0)), cmdFrame(6, QByteArray(1, 1))});
     EXPECT_TRUE(sink.drain(400).empty());
     sendAll(cmd, {cmdFrame(31, QByteArray(1, 1))});
-    EXPECT_TRUE(receiveFrame(sink.socket, f));
+    ASSERT_TRUE(receiveFrame(sink.socket, f));
+
+    // Sensors: depth (pressure / 100) about 12.5 m until the pressure is
+    // zeroed, attitude within a few degrees, frame numbers counting up.
+    EXPECT_NEAR(f.header.press, 1250.f, 50.f);
+    EXPECT_LT(std::abs(f.header.pitch), 5.f);
+    EXPECT_LT(std::abs(f.header.roll), 5.f);
+    const uint32_t before = f.header.frameSerialNum;
+    sendAll(cmd, {cmdFrame(30)});
+    sink.drain(50, 100);
+    ASSERT_TRUE(receiveFrame(sink.socket, f));
+    EXPECT_NEAR(f.header.press, 0.f, 5.f);
+    EXPECT_GT(f.header.frameSerialNum, before);
     EXPECT_EQ(sim.terminate(), 0);
 }
 
@@ -363,6 +375,29 @@ const FaultCase kFaultCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SimFaults, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+TEST(SimStream, PauseLeavesAGapInTheStream)
+{
+    Sink sink;
+    SimProcess sim(streamArgs(sink, {"--pause-every", "0.4", "--pause-ms", "400", "--seconds", "1.5"}));
+    ASSERT_TRUE(sim.started());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1, longest = 0;
+    int packets = 0;
+    while (clock.elapsed() < 3000 && sink.socket.waitForReadyRead(1000)) {
+        while (sink.socket.hasPendingDatagrams()) {
+            sink.socket.receiveDatagram(8192);
+            if (last >= 0)
+                longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            ++packets;
+        }
+    }
+    EXPECT_GE(longest, 300);
+    EXPECT_GT(packets, 10);
+    EXPECT_EQ(sim.waitForExit(3000), 0);
+}
 
 // A recording of three two-packet frames, slots zero-padded to 5800 bytes.
 QByteArray writeRecording(const QString& path)

@@ -159,6 +159,25 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     EXPECT_EQ(sim.terminate(), 0);
 }
 
+TEST(SimStream, StreamingWaitsForStartUnlessStartedAtPowerOn)
+{
+    for (const bool startedOption : {false, true}) {
+        Sink sink;
+        SimProcess sim(startedOption ? QStringList{"--started"} : QStringList{});
+        ASSERT_TRUE(sim.started());
+        QTcpSocket cmd;
+        cmd.connectToHost(QHostAddress::LocalHost, sim.commandPort());
+        ASSERT_TRUE(cmd.waitForConnected(2000));
+        sendAll(cmd, {cmdFrame(0, QByteArray::fromHex("0100007f") + le16(sink.socket.localPort()))});
+        AssembledFrame f;
+        if (!startedOption) {
+            EXPECT_TRUE(sink.drain(400).empty());
+            sendAll(cmd, {cmdFrame(6, QByteArray(1, 1))});
+        }
+        EXPECT_TRUE(receiveFrame(sink.socket, f)) << "started option " << startedOption;
+    }
+}
+
 struct TypeCase {
     const char* name;
     QStringList args;

@@ -48,6 +48,7 @@ HeadState::HeadState(const SimOptions& o, QObject* parent)
     s.workCycle = o.workCycle;
     s.dataSource = uint8_t(o.dataSource);
     s.passive = o.passive;
+    s.started = o.started;
     s.brightness = o.baseBrightness;
     applyWorkMode(0);
     s.maxDist = std::min(o.range, s.modeMaxRange);
@@ -176,12 +177,6 @@ void HeadState::autostart(uint32_t address, uint16_t port)
     m_settings.destPort = port;
     m_settings.started = true;
     m_settings.udpUpload = true;
-    emit settingsChanged();
-}
-
-void HeadState::stopStreaming()
-{
-    m_settings.started = false;
     emit settingsChanged();
 }
 

@@ -114,6 +114,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
         {"load", nullptr, "Load preset: 512 beams x 2000 rows x 16 bit at 40 Hz (range 15 m)."},
         {"stream-to", "addr:port", "Start streaming at once to addr:port, without a command connection."},
         {"passive", nullptr, "Start in passive detection (direction-of-arrival frames)."},
+        {"started", nullptr, "Ping from power-on: stream as soon as command 0 sets a destination, without a start command."},
         {"frames", "n", "Exit after n frames have been streamed."},
         {"seconds", "s", "Exit after s seconds."},
         {"replay", "file", "Stream the packets of a .DB recording instead of the synthetic scene."},
@@ -263,6 +264,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
     if (isSet("stream-to") && !parseEndpoint(val("stream-to"), o.streamToAddress, o.streamToPort))
         return fail(QStringLiteral("--stream-to wants an IPv4 addr:port"));
     o.passive = isSet("passive");
+    o.started = isSet("started");
     int frames = 0;
     toInt("frames", 1, 1 << 30, frames);
     o.maxFrames = frames;

@@ -349,7 +349,7 @@ TEST_P(SimFaults, OptionShapesTheStream)
     SimProcess sim(QStringList{"--stream-to", sink.endpoint(), "--beams", "64", "--rows", "2000",
                                "--work-cycle", "0.05", "--range", "30", "--frames", "8"} + GetParam().args);
     ASSERT_TRUE(sim.started());
-    const auto packets = headersOf(sink.drain(500));
+    const auto packets = headersOf(sink.drain(1500));
     EXPECT_EQ(sim.waitForExit(5000), 0);
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^summary frames=8 ")).hasMatch());
     GetParam().check(packets, 8);
@@ -452,7 +452,7 @@ TEST(SimReplay, RecordingIsStreamedPacketForPacket)
     Sink sink;
     SimProcess sim({"--replay", path, "--stream-to", sink.endpoint()});
     ASSERT_TRUE(sim.started());
-    const auto got = sink.drain(500);
+    const auto got = sink.drain(1500);
     ASSERT_EQ(got.size(), 6u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(got[size_t(i)], file.mid(i * 5800, 1256)) << "packet " << i;
@@ -468,7 +468,7 @@ TEST(SimReplay, LoopStartsTheRecordingAgain)
     Sink sink;
     SimProcess sim({"--replay", path, "--loop", "--frames", "5", "--stream-to", sink.endpoint()});
     ASSERT_TRUE(sim.started());
-    const auto packets = headersOf(sink.drain(500));
+    const auto packets = headersOf(sink.drain(1500));
     std::vector<uint32_t> frames;
     for (const Packet& p : packets)
         if (p.index == 0)

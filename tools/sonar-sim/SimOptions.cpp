@@ -74,7 +74,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
     p.addHelpOption();
     struct Opt { const char* name; const char* value; const char* help; };
     const Opt opts[] = {
-        {"bind", "addr", "Local IPv4 address for every socket (default 0.0.0.0)."},
+        {"bind", "addr", "Local IPv4 address for every socket (default 0.0.0.0; only a socket on 0.0.0.0 hears broadcast probes)."},
         {"discovery-port", "port", "UDP port of the discovery responder (default 9001; 0 = any free port)."},
         {"command-port", "port", "TCP port of the command server (default 5007; 0 = any free port)."},
         {"name", "text", "Device name, at most 15 UTF-8 bytes (default OrvSim-01)."},

@@ -127,6 +127,15 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     EXPECT_FLOAT_EQ(f.header.maxDist, 60.f);
     EXPECT_GE(f.header.workCycle, 2 * 60.f / 1480.f);
 
+    // The data source and passive detection choose the packet type.
+    for (const auto& [frame, type] : {std::pair{cmdFrame(21, QByteArray(1, 3)), 3}, std::pair{cmdFrame(11, QByteArray(1, 1)), 5},
+                                       std::pair{cmdFrame(11, QByteArray(1, 0)), 3}, std::pair{cmdFrame(21, QByteArray(1, 0)), 0}}) {
+        sendAll(cmd, {frame});
+        sink.drain(50, 100);
+        ASSERT_TRUE(receiveFrame(sink.socket, f));
+        EXPECT_EQ(f.header.packType, type);
+    }
+
     // Stop, and upload off, each silence the stream.
     sendAll(cmd, {cmdFrame(6, QByteArray(1, 0))});
     sink.drain(300);
@@ -134,8 +143,39 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     sendAll(cmd, {cmdFrame(31, QByteArray(1, 0)), cmdFrame(6, QByteArray(1, 1))});
     EXPECT_TRUE(sink.drain(400).empty());
     sendAll(cmd, {cmdFrame(31, QByteArray(1, 1))});
-    EXPECT_TRUE(receiveFrame(sink.socket, f));
+    ASSERT_TRUE(receiveFrame(sink.socket, f));
+
+    // Sensors: depth (pressure / 100) about 12.5 m until the pressure is
+    // zeroed, attitude within a few degrees, frame numbers counting up.
+    EXPECT_NEAR(f.header.press, 1250.f, 50.f);
+    EXPECT_LT(std::abs(f.header.pitch), 5.f);
+    EXPECT_LT(std::abs(f.header.roll), 5.f);
+    const uint32_t before = f.header.frameSerialNum;
+    sendAll(cmd, {cmdFrame(30)});
+    sink.drain(50, 100);
+    ASSERT_TRUE(receiveFrame(sink.socket, f));
+    EXPECT_NEAR(f.header.press, 0.f, 5.f);
+    EXPECT_GT(f.header.frameSerialNum, before);
     EXPECT_EQ(sim.terminate(), 0);
+}
+
+TEST(SimStream, StreamingWaitsForStartUnlessStartedAtPowerOn)
+{
+    for (const bool startedOption : {false, true}) {
+        Sink sink;
+        SimProcess sim(startedOption ? QStringList{"--started"} : QStringList{});
+        ASSERT_TRUE(sim.started());
+        QTcpSocket cmd;
+        cmd.connectToHost(QHostAddress::LocalHost, sim.commandPort());
+        ASSERT_TRUE(cmd.waitForConnected(2000));
+        sendAll(cmd, {cmdFrame(0, QByteArray::fromHex("0100007f") + le16(sink.socket.localPort()))});
+        AssembledFrame f;
+        if (!startedOption) {
+            EXPECT_TRUE(sink.drain(400).empty());
+            sendAll(cmd, {cmdFrame(6, QByteArray(1, 1))});
+        }
+        EXPECT_TRUE(receiveFrame(sink.socket, f)) << "started option " << startedOption;
+    }
 }
 
 struct TypeCase {
@@ -309,7 +349,7 @@ TEST_P(SimFaults, OptionShapesTheStream)
     SimProcess sim(QStringList{"--stream-to", sink.endpoint(), "--beams", "64", "--rows", "2000",
                                "--work-cycle", "0.05", "--range", "30", "--frames", "8"} + GetParam().args);
     ASSERT_TRUE(sim.started());
-    const auto packets = headersOf(sink.drain(500));
+    const auto packets = headersOf(sink.drain(1500));
     EXPECT_EQ(sim.waitForExit(5000), 0);
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^summary frames=8 ")).hasMatch());
     GetParam().check(packets, 8);
@@ -355,6 +395,29 @@ const FaultCase kFaultCases[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, SimFaults, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
+TEST(SimStream, PauseLeavesAGapInTheStream)
+{
+    Sink sink;
+    SimProcess sim(streamArgs(sink, {"--pause-every", "0.4", "--pause-ms", "400", "--seconds", "1.5"}));
+    ASSERT_TRUE(sim.started());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1, longest = 0;
+    int packets = 0;
+    while (clock.elapsed() < 3000 && sink.socket.waitForReadyRead(1000)) {
+        while (sink.socket.hasPendingDatagrams()) {
+            sink.socket.receiveDatagram(8192);
+            if (last >= 0)
+                longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            ++packets;
+        }
+    }
+    EXPECT_GE(longest, 300);
+    EXPECT_GT(packets, 10);
+    EXPECT_EQ(sim.waitForExit(3000), 0);
+}
+
 // A recording of three two-packet frames, slots zero-padded to 5800 bytes.
 QByteArray writeRecording(const QString& path)
 {
@@ -389,7 +452,7 @@ TEST(SimReplay, RecordingIsStreamedPacketForPacket)
     Sink sink;
     SimProcess sim({"--replay", path, "--stream-to", sink.endpoint()});
     ASSERT_TRUE(sim.started());
-    const auto got = sink.drain(500);
+    const auto got = sink.drain(1500);
     ASSERT_EQ(got.size(), 6u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(got[size_t(i)], file.mid(i * 5800, 1256)) << "packet " << i;
@@ -405,7 +468,7 @@ TEST(SimReplay, LoopStartsTheRecordingAgain)
     Sink sink;
     SimProcess sim({"--replay", path, "--loop", "--frames", "5", "--stream-to", sink.endpoint()});
     ASSERT_TRUE(sim.started());
-    const auto packets = headersOf(sink.drain(500));
+    const auto packets = headersOf(sink.drain(1500));
     std::vector<uint32_t> frames;
     for (const Packet& p : packets)
         if (p.index == 0)

@@ -16,6 +16,7 @@ const QByteArray kOk("OK\n", 3);
 const QByteArray kRefused("ERR", 3);
 // Upload frames are logged by their first bytes only.
 constexpr int kLoggedUploadBytes = 8;
+constexpr int kLoggedJunkBytes = 32;
 } // namespace
 
 CommandSession::CommandSession(int id, QTcpSocket* socket, HeadState& state,
@@ -53,7 +54,9 @@ void CommandSession::onReadyRead()
             const int drop = at < 0 ? std::max<int>(0, int(m_buffer.size()) - 2) : at;
             if (drop == 0)
                 return;
-            log("junk", hexBytes(m_buffer.left(drop)));
+            log("junk", drop <= kLoggedJunkBytes
+                            ? hexBytes(m_buffer.left(drop))
+                            : QStringLiteral("%1 ... (%2 bytes)").arg(hexBytes(m_buffer.left(kLoggedJunkBytes))).arg(drop));
             m_buffer.remove(0, drop);
             continue;
         }

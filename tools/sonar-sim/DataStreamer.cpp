@@ -173,6 +173,16 @@ void DataStreamer::run()
         }
         if (!waitUntil(nextFrame))
             break;
+        {
+            // Settings that arrived during the wait apply to this frame already.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_dirty) {
+                m_settings = m_pending;
+                m_dirty = false;
+            }
+        }
+        if (!m_settings.streaming())
+            continue;
         const auto start = Clock::now();
         const int64_t lateUs = std::chrono::duration_cast<std::chrono::microseconds>(start - nextFrame).count();
 

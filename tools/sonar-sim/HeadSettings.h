@@ -35,14 +35,8 @@ struct HeadSettings {
     uint32_t destAddress = 0;    // host order
     uint16_t destPort = 0;
     float doaFrequency = 37500.0f;
-    float centreFrequency = 450000.0f;
     int64_t utcOffsetMs = 0;     // station time minus local time, after a time service
     uint32_t pressureZeroCount = 0; // bumped by each zeroing; the streamer re-zeroes its depth
-
-    // Stored only
-    uint8_t medianFilter = 0, staticIp = 0, detectionThreshold = 0;
-    uint16_t firN = 64, short35 = 0;
-    uint32_t defaultIp = 0;
 
     // Fixed by the command line
     std::string deviceName;

@@ -48,6 +48,7 @@ HeadState::HeadState(const SimOptions& o, QObject* parent)
     s.workCycle = o.workCycle;
     s.dataSource = uint8_t(o.dataSource);
     s.passive = o.passive;
+    s.started = o.started;
     s.brightness = o.baseBrightness;
     applyWorkMode(0);
     s.maxDist = std::min(o.range, s.modeMaxRange);
@@ -60,7 +61,6 @@ QString HeadState::applyWorkMode(uint8_t mode)
         return QStringLiteral("work mode %1 not available").arg(mode);
     const WorkModeSpec& spec = m_options.modes[mode];
     m_settings.workMode = mode;
-    m_settings.centreFrequency = spec.frequencyHz;
     m_settings.modeMaxRange = spec.maxRange;
     m_settings.maxDist = std::min(m_settings.maxDist, spec.maxRange);
     return {};
@@ -149,17 +149,13 @@ QString HeadState::apply(const QByteArray& f)
         s.utcOffsetMs = keep.utcOffsetMs;
         break;
     }
-    case ShortSetting35: s.short35 = u16(f, 4); break;
-    case DefaultIp: s.defaultIp = u32(f, 4); break;
     case Gamma: s.gamma = realArg(); break;
-    case StaticIpEnable: s.staticIp = byteArg(); break;
-    case DetectionThreshold: s.detectionThreshold = byteArg(); break;
     case VerticalAngle: s.verAngle = realArg(); break;
     case Trx25DDirectionAngle: s.trx25DDirection = realArg(); break;
     case AesaMode: s.aesaMode = byteArg(); break;
-    case MedianFilter: s.medianFilter = byteArg(); break;
-    case FirN: s.firN = u16(f, 4); break;
-    case CentreFrequency: s.centreFrequency = realArg(); break;
+    // Accepted; nothing in the data stream shows them.
+    case ShortSetting35: case DefaultIp: case StaticIpEnable: case DetectionThreshold:
+    case MedianFilter: case FirN: case CentreFrequency:
     case CompassCalibration: case PressureZero: case Command37: case Heartbeat:
     case VersionQuery: case ParamQuery: case ReceiverUpdate: case AppUpdate:
     case AesaSetting81: case AesaSetting82: case AesaSetting83: case AesaSetting85:
@@ -181,12 +177,6 @@ void HeadState::autostart(uint32_t address, uint16_t port)
     m_settings.destPort = port;
     m_settings.started = true;
     m_settings.udpUpload = true;
-    emit settingsChanged();
-}
-
-void HeadState::stopStreaming()
-{
-    m_settings.started = false;
     emit settingsChanged();
 }
 

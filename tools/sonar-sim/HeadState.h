@@ -25,7 +25,6 @@ public:
 
     // Streaming without a command connection.
     void autostart(uint32_t address, uint16_t port);
-    void stopStreaming();
 
     QByteArray descriptionRecord() const;
     QByteArray parameterBlock() const;

@@ -59,7 +59,7 @@ void SceneGenerator::prepareScene(const Geometry& g)
                 if (dr * dr + db * db < 1.0f)
                     v = std::max(v, 0.95f - 0.3f * (dr * dr + db * db));
                 else if (dr > 0 && rf < k.range + 0.12f && std::abs(db) < 1.0f)
-                    v *= 0.15f; // acoustic shadow behind the rock
+                    v *= 0.1f + 0.9f * (rf - k.range) / 0.12f; // acoustic shadow, filling in with distance
             }
             base[std::size_t(r) * std::size_t(B) + std::size_t(b)] = v * (1.0f - 0.45f * rf);
         }
@@ -104,8 +104,8 @@ void SceneGenerator::drawTargets(const HeadSettings& s, double t)
     m_targets.clear();
     const float half = s.openingAngle() * 0.5f;
     const float beamSpacing = g.beams > 1 ? s.openingAngle() / float(g.beams - 1) : 1.0f;
-    const int rr = std::max(2, g.rows / 150);
-    const int rb = std::max(1, int(1.2f / beamSpacing));
+    const int rr = std::max(2, g.rows / 100);
+    const int rb = std::max(1, int(1.8f / beamSpacing));
     for (int k = 0; k < 3; ++k) {
         const double rf = 0.3 + 0.18 * k + 0.07 * std::sin(0.4 * t + k);
         const double bf = 0.6 * std::sin(0.25 * t + 2.1 * k);

@@ -39,9 +39,6 @@ public:
     // Builds the frame of the current data type for time t (seconds).
     FramePlan& build(const HeadSettings& s, double t);
 
-    // Targets of the last built frame.
-    const std::vector<SceneTarget>& targets() const { return m_targets; }
-
     static constexpr int kVariants = 4;
     static constexpr int kMaxDevicePixels = 1280000;
 

@@ -74,12 +74,12 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
     p.addHelpOption();
     struct Opt { const char* name; const char* value; const char* help; };
     const Opt opts[] = {
-        {"bind", "addr", "Local IPv4 address for every socket (default 0.0.0.0)."},
+        {"bind", "addr", "Local IPv4 address for every socket (default 0.0.0.0; only a socket on 0.0.0.0 hears broadcast probes)."},
         {"discovery-port", "port", "UDP port of the discovery responder (default 9001; 0 = any free port)."},
         {"command-port", "port", "TCP port of the command server (default 5007; 0 = any free port)."},
         {"name", "text", "Device name, at most 15 UTF-8 bytes (default OrvSim-01)."},
         {"firmware", "text", "Firmware version text of the version reply."},
-        {"mode", "hz:range[:avail]", "Work mode entry: frequency in Hz, range limit in m, availability 0/1. Repeat for each mode (at most 8; default 450k:120, 750k:60, 1.2M:30, 37.5k:100 passive)."},
+        {"mode", "hz:range[:avail]", "Work mode entry: frequency in Hz, range limit in m, availability 0/1. Repeat for each mode, at most 8; mode 3 is the passive (DOA) mode (default 450000:120, 750000:60, 1200000:30, 37500:100)."},
         {"support-word", "n", "Support word of the description record (decimal or 0x hex)."},
         {"base-brightness", "n", "Base brightness of the description record (default 17)."},
         {"mode-25d", nullptr, "Set the 2.5D mode flag."},
@@ -114,6 +114,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
         {"load", nullptr, "Load preset: 512 beams x 2000 rows x 16 bit at 40 Hz (range 15 m)."},
         {"stream-to", "addr:port", "Start streaming at once to addr:port, without a command connection."},
         {"passive", nullptr, "Start in passive detection (direction-of-arrival frames)."},
+        {"started", nullptr, "Ping from power-on: stream as soon as command 0 sets a destination, without a start command."},
         {"frames", "n", "Exit after n frames have been streamed."},
         {"seconds", "s", "Exit after s seconds."},
         {"replay", "file", "Stream the packets of a .DB recording instead of the synthetic scene."},
@@ -263,6 +264,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
     if (isSet("stream-to") && !parseEndpoint(val("stream-to"), o.streamToAddress, o.streamToPort))
         return fail(QStringLiteral("--stream-to wants an IPv4 addr:port"));
     o.passive = isSet("passive");
+    o.started = isSet("started");
     int frames = 0;
     toInt("frames", 1, 1 << 30, frames);
     o.maxFrames = frames;

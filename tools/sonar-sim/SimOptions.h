@@ -65,6 +65,7 @@ struct SimOptions {
     QHostAddress streamToAddress;
     quint16 streamToPort = 0;
     bool passive = false;
+    bool started = false;
     int64_t maxFrames = 0;
     double maxSeconds = 0;
     QString replayFile;

@@ -1,5 +1,6 @@
 // Intake: datagrams per second that UdpReceiver + PacketRing take over
-// loopback, against a bare recvmmsg loop on a socket set up the same way.
+// loopback, against a bare recvmmsg loop on a socket set up the same way, and
+// the CPU time the receiving side spends per datagram.
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -71,11 +72,6 @@ Clock::time_point settle(Count received)
 void BM_Intake_UdpReceiverRing(benchmark::State& state)
 {
     PacketRing ring;
-    // A running station's ring has been written through within its first
-    // second; fault its pages in here so that the first burst does not pay for it.
-    const std::vector<uint8_t> blank(PacketRing::kSlotSize, 0);
-    for (std::size_t i = 0; i < PacketRing::kSlotCount; ++i)
-        ring.push(blank.data(), blank.size());
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
     std::atomic<int> port{0};
     QObject::connect(&receiver, &UdpReceiver::sig_rSonarDataPort, &receiver,

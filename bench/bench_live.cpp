@@ -112,6 +112,7 @@ struct LiveResult {
     long framesDropped = 0;
     long framesDroppedSteady = 0;
     long kernelDrops = -1;
+    long kernelDropsSteady = -1;
     std::vector<double> latencyMs;
     QString error;
 };
@@ -183,6 +184,8 @@ LiveResult liveRun()
         r.error = QStringLiteral("the simulator did not start: ") + sim.errorString();
         return r;
     }
+    long dropsAtSteady = -1;
+    QTimer::singleShot(int(kSteadyAfterSeconds * 1000), &ui, [&] { dropsAtSteady = kernelDrops(port); });
     QEventLoop streaming;
     QObject::connect(&sim, &QProcess::finished, &streaming, &QEventLoop::quit);
     // Bounded whatever the simulator does.
@@ -199,6 +202,8 @@ LiveResult liveRun()
     r.wallSeconds = double(wall.nsecsElapsed()) * 1e-9;
     r.cpuPercent = 100.0 * (cpuSeconds() - cpu0) / r.wallSeconds;
     r.kernelDrops = kernelDrops(port);
+    if (r.kernelDrops >= 0 && dropsAtSteady >= 0)
+        r.kernelDropsSteady = r.kernelDrops - dropsAtSteady;
     receiver.stop();
     processing.stop();
     r.peakRssMb = peakRssMb();
@@ -242,6 +247,7 @@ void BM_LiveLoad(benchmark::State& state)
     state.counters["frames_dropped"] = double(r.framesDropped);
     state.counters["frames_dropped_steady"] = double(r.framesDroppedSteady);
     state.counters["kernel_drops"] = double(r.kernelDrops);
+    state.counters["kernel_drops_steady"] = double(r.kernelDropsSteady);
     state.counters["cpu_pct"] = r.cpuPercent;
     state.counters["peak_rss_mb"] = r.peakRssMb;
     state.counters["load_avg_1m"] = r.loadAverage;

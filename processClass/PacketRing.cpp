@@ -4,10 +4,31 @@
 #include <cstring>
 #include <new>
 
-// calloc hands out lazily zeroed pages: the 70 MB ring costs memory only as
-// slots are first written.
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+constexpr std::size_t kStorageBytes = PacketRing::kSlotCount * PacketRing::kSlotSize;
+
+// The whole block is mapped and zeroed in one go. Left to fault in page by
+// page, the first pass of the writer through the ring takes some 17000 page
+// faults within its first second of traffic, which on a virtual machine stalls
+// the receiver long enough for the socket buffer to overflow.
+uint8_t* allocateStorage()
+{
+#if defined(__linux__)
+    void* p = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                     -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+#else
+    return static_cast<uint8_t*>(std::calloc(1, kStorageBytes));
+#endif
+}
+} // namespace
+
 PacketRing::PacketRing()
-    : m_storage(static_cast<uint8_t*>(std::calloc(kSlotCount, kSlotSize)))
+    : m_storage(allocateStorage())
 {
     if (!m_storage)
         throw std::bad_alloc();
@@ -15,7 +36,11 @@ PacketRing::PacketRing()
 
 void PacketRing::FreeDeleter::operator()(uint8_t* p) const
 {
+#if defined(__linux__)
+    ::munmap(p, kStorageBytes);
+#else
     std::free(p);
+#endif
 }
 
 void PacketRing::push(const uint8_t* data, std::size_t length)

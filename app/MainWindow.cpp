@@ -49,6 +49,7 @@ MainWindow::MainWindow(QObject* root)
 {
     registerPackageInfoMetaType();
     m_ring = new PacketRing;
+    m_ring->commitMemory();
     m_showImage = findChildNamed<ShowImage>(root, "c_cppShowImage");
     m_center = findChildNamed<InformationCenter>(root, "c_cppInformationCenter");
     m_cmd = findChildNamed<CmdDialog>(root, "c_cppCmdDialog");

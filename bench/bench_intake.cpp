@@ -72,6 +72,7 @@ Clock::time_point settle(Count received)
 void BM_Intake_UdpReceiverRing(benchmark::State& state)
 {
     PacketRing ring;
+    ring.commitMemory(); // as the station does at start-up
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
     std::atomic<int> port{0};
     QObject::connect(&receiver, &UdpReceiver::sig_rSonarDataPort, &receiver,

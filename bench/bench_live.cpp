@@ -132,6 +132,7 @@ LiveResult liveRun()
     info.setShowImageHeight(768);
     ShowImage display;
     PacketRing ring;
+    ring.commitMemory();
     Processing processing(&ring, &info);
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
 

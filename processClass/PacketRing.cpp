@@ -4,31 +4,10 @@
 #include <cstring>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-namespace {
-constexpr std::size_t kStorageBytes = PacketRing::kSlotCount * PacketRing::kSlotSize;
-
-// The whole block is mapped and zeroed in one go. Left to fault in page by
-// page, the first pass of the writer through the ring takes some 17000 page
-// faults within its first second of traffic, which on a virtual machine stalls
-// the receiver long enough for the socket buffer to overflow.
-uint8_t* allocateStorage()
-{
-#if defined(__linux__)
-    void* p = ::mmap(nullptr, kStorageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                     -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-#else
-    return static_cast<uint8_t*>(std::calloc(1, kStorageBytes));
-#endif
-}
-} // namespace
-
+// calloc hands out lazily zeroed pages: the 70 MB ring costs memory only as
+// slots are first written.
 PacketRing::PacketRing()
-    : m_storage(allocateStorage())
+    : m_storage(static_cast<uint8_t*>(std::calloc(kSlotCount, kSlotSize)))
 {
     if (!m_storage)
         throw std::bad_alloc();
@@ -36,11 +15,14 @@ PacketRing::PacketRing()
 
 void PacketRing::FreeDeleter::operator()(uint8_t* p) const
 {
-#if defined(__linux__)
-    ::munmap(p, kStorageBytes);
-#else
     std::free(p);
-#endif
+}
+
+void PacketRing::commitMemory()
+{
+    std::lock_guard<std::mutex> display(m_displayLock);
+    std::lock_guard<std::mutex> record(m_recordLock);
+    std::memset(m_storage.get(), 0, kSlotCount * kSlotSize);
 }
 
 void PacketRing::push(const uint8_t* data, std::size_t length)

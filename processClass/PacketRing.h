@@ -24,6 +24,13 @@ public:
     // whole slot). Takes the display lock, then the record lock.
     void push(const uint8_t* data, std::size_t length);
 
+    // Writes every slot once, with zeros, so that the whole ring is resident
+    // before traffic starts. Left to the writer's first pass, the page faults
+    // (about 17000, and slow on virtual machines) stall the receiver long
+    // enough in its first second for the socket buffer to overflow. The
+    // application calls it once at start-up, before the first push.
+    void commitMemory();
+
     bool displayHasData() const;
     // Copies the slot at the display cursor into out (kSlotSize bytes) and
     // advances; call only after displayHasData() returned true.

@@ -94,3 +94,22 @@ TEST(PacketRing, RecordResyncStartsWithTheNextPacket)
     }
     EXPECT_EQ(got, (std::vector<uint8_t>{10, 11, 12}));
 }
+
+TEST(PacketRing, CommittedRingIsStillEmptyAndWorks)
+{
+    PacketRing ring;
+    ring.commitMemory();
+    EXPECT_FALSE(ring.displayHasData());
+    EXPECT_FALSE(ring.recordHasData());
+    EXPECT_EQ(ring.displayPending(), 0);
+
+    ring.push(packet(7, 10).data(), 10);
+    std::vector<uint8_t> out(PacketRing::kSlotSize, 0xff);
+    ASSERT_TRUE(ring.displayHasData());
+    ring.displayTake(out.data());
+    EXPECT_EQ(out[9], 7);
+    EXPECT_EQ(out[10], 0);
+    ASSERT_TRUE(ring.recordHasData());
+    ring.recordTake(out.data());
+    EXPECT_EQ(out[0], 7);
+}

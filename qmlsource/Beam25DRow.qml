@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+
+// Label, a short input showing the model value while it has no focus, and a
+// button; Return or the button hand the typed text on.
+Row {
+    id: row
+
+    property alias label: caption.text
+    property alias buttonText: button.text
+    property string modelText
+    readonly property bool inputFocused: input.activeFocus
+
+    signal submitted(string text)
+
+    spacing: 6
+
+    Text {
+        id: caption
+        anchors.verticalCenter: parent.verticalCenter
+        color: "white"
+        font.pixelSize: 18
+    }
+    TextField {
+        id: input
+        width: 70
+        maximumLength: 5
+        font.pixelSize: 18
+        horizontalAlignment: TextInput.AlignHCenter
+        onAccepted: row.submitted(text)
+        Binding on text {
+            when: !input.activeFocus
+            value: row.modelText
+            restoreMode: Binding.RestoreNone
+        }
+    }
+    Button {
+        id: button
+        focusPolicy: Qt.NoFocus
+        font.pixelSize: 17
+        onClicked: row.submitted(input.text)
+    }
+}

@@ -1,0 +1,65 @@
+#include "PacketRing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// calloc hands out lazily zeroed pages: the 70 MB ring costs memory only as
+// slots are first written.
+PacketRing::PacketRing()
+    : m_storage(static_cast<uint8_t*>(std::calloc(kSlotCount, kSlotSize)))
+{
+    if (!m_storage)
+        throw std::bad_alloc();
+}
+
+void PacketRing::FreeDeleter::operator()(uint8_t* p) const
+{
+    std::free(p);
+}
+
+void PacketRing::push(const uint8_t* data, std::size_t length)
+{
+    const std::size_t n = length < kSlotSize ? length : kSlotSize;
+    std::lock_guard<std::mutex> display(m_displayLock);
+    std::lock_guard<std::mutex> record(m_recordLock);
+    uint8_t* dst = slot(m_write);
+    std::memcpy(dst, data, n);
+    if (n < kSlotSize)
+        std::memset(dst + n, 0, kSlotSize - n);
+    m_write = next(m_write);
+    m_displayPending.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool PacketRing::displayHasData() const
+{
+    std::lock_guard<std::mutex> display(m_displayLock);
+    return m_display != m_write;
+}
+
+void PacketRing::displayTake(uint8_t* out)
+{
+    std::lock_guard<std::mutex> display(m_displayLock);
+    std::memcpy(out, slot(m_display), kSlotSize);
+    m_display = next(m_display);
+    m_displayPending.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool PacketRing::recordHasData() const
+{
+    std::lock_guard<std::mutex> record(m_recordLock);
+    return m_record != m_write;
+}
+
+void PacketRing::recordTake(uint8_t* out)
+{
+    std::lock_guard<std::mutex> record(m_recordLock);
+    std::memcpy(out, slot(m_record), kSlotSize);
+    m_record = next(m_record);
+}
+
+void PacketRing::recordResync()
+{
+    std::lock_guard<std::mutex> record(m_recordLock);
+    m_record = m_write;
+}

@@ -1,0 +1,70 @@
+#include "UdpReceiver.h"
+
+#include <vector>
+
+#include <QDebug>
+
+#include "PacketRing.h"
+#include "PlatformSocket.h"
+
+namespace {
+constexpr int kReceiveBufferBytes = 10 * 1024 * 1024;
+constexpr int kReceiveTimeoutMs = 50;
+} // namespace
+
+UdpReceiver::UdpReceiver(PacketRing* ring, const QString& localAddress, QObject* parent)
+    : QObject(parent), m_ring(ring), m_localAddress(localAddress)
+{
+    orvsock::startup();
+}
+
+UdpReceiver::~UdpReceiver()
+{
+    stopAndJoin();
+}
+
+void UdpReceiver::run()
+{
+    orvsock::Handle sock = orvsock::openUdp();
+    if (sock == orvsock::kInvalid) {
+        qWarning() << "创建udp 套接字失败" << m_localAddress;
+        m_running = false;
+        return;
+    }
+    // Option errors are tolerated: the defaults still work, only with less slack.
+    orvsock::setReceiveBuffer(sock, kReceiveBufferBytes);
+    orvsock::setReceiveTimeout(sock, kReceiveTimeoutMs);
+
+    sockaddr_in local{};
+    int port = kFirstPort;
+    bool bound = false;
+    if (orvsock::makeAddress(m_localAddress.toStdString(), 0, local)) {
+        // The search ends at 65535: an address that is not ours binds nowhere.
+        for (; port <= 65535 && m_running; ++port) {
+            local.sin_port = htons(static_cast<uint16_t>(port));
+            if (orvsock::bind(sock, local)) {
+                bound = true;
+                break;
+            }
+        }
+    }
+    if (!bound) {
+        qWarning() << "接收声纳udp 数据的端口绑定失败，ip:" << m_localAddress;
+        orvsock::close(sock);
+        m_running = false; // the worker has ended; stop() still joins it
+        return;
+    }
+
+    qDebug() << "接收声纳udp 数据的端口：" << port << "ip:" << QString::fromStdString(orvsock::addressText(local));
+    emit sig_rSonarDataPort(QString::number(port));
+
+    std::vector<uint8_t> buffer(PacketRing::kSlotSize);
+    while (m_running) {
+        sockaddr_in from{};
+        const long n = orvsock::receiveFrom(sock, buffer.data(), buffer.size(), &from);
+        if (n <= 0 || n > static_cast<long>(buffer.size()))
+            continue; // time-out, error, or a datagram longer than a slot
+        m_ring->push(buffer.data(), static_cast<std::size_t>(n)); // the ring zero-pads the slot
+    }
+    orvsock::close(sock);
+}

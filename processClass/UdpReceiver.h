@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "WhileThread.h"
+
+class PacketRing;
+
+// Binds the first free UDP port from 5008 upward on the given local address,
+// reports it, and pushes every datagram into the ring as one zero-padded slot.
+class UdpReceiver : public QObject, public WhileThread
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kFirstPort = 5008;
+
+    UdpReceiver(PacketRing* ring, const QString& localAddress, QObject* parent = nullptr);
+    ~UdpReceiver() override;
+
+    void run() override;
+
+signals:
+    // The bound port as decimal text, once per run (from the receiver thread).
+    void sig_rSonarDataPort(QString a_rSonarData);
+
+private:
+    PacketRing* m_ring;
+    QString m_localAddress;
+};

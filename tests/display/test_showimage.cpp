@@ -1,0 +1,91 @@
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "ShowImage.h"
+
+namespace {
+
+// A window with the item at its top-left corner, rendered by the software
+// scene graph so that grabbing works on the offscreen platform.
+struct Stage {
+    QQuickWindow window;
+    ShowImage* item;
+    Stage()
+    {
+        window.resize(600, 600);
+        item = new ShowImage(window.contentItem());
+        item->setSize(QSizeF(600, 600));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QImage grab() { return window.grabWindow(); }
+};
+
+} // namespace
+
+TEST(ShowImage, PropertiesNotifyOnlyOnRealChange)
+{
+    ShowImage item;
+    QSignalSpy maxDist(&item, &ShowImage::maxDistChanged);
+    QSignalSpy arcs(&item, &ShowImage::arcCountChanged);
+    QSignalSpy type(&item, &ShowImage::packTypeChanged);
+
+    item.setMaxDist(150.0000000000001);
+    item.setArcCount(3);
+    item.setPackType(0);
+    EXPECT_EQ(maxDist.count(), 0);
+    EXPECT_EQ(arcs.count(), 0);
+    EXPECT_EQ(type.count(), 0);
+
+    item.setMaxDist(150.001);
+    item.setArcCount(4);
+    item.setPackType(5);
+    EXPECT_EQ(maxDist.count(), 1);
+    EXPECT_EQ(arcs.count(), 1);
+    EXPECT_EQ(type.count(), 1);
+
+    EXPECT_FALSE(ShowImage::sameReal(0.0, 1e-30)) << "zero and any non-zero value differ";
+    EXPECT_TRUE(ShowImage::sameReal(0.0, 0.0));
+}
+
+TEST(ShowImage, PaintsOnePicturePixelPerDevicePixel)
+{
+    Stage stage;
+    const double ratio = stage.window.effectiveDevicePixelRatio();
+    stage.item->update();
+    QTest::qWait(50);
+
+    // The placeholder: 512 x 512 of #001d41 in device pixels (the grab is in device pixels).
+    QImage shot = stage.grab();
+    EXPECT_EQ(shot.pixelColor(508, 5), QColor(0x00, 0x1d, 0x41));
+
+    QImage red(100, 50, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    stage.item->setImage(red);
+    QTest::qWait(50);
+    shot = stage.grab();
+    EXPECT_EQ(shot.pixelColor(98, 48), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(110, 10), QColor(Qt::red)) << "not stretched to the item";
+    EXPECT_DOUBLE_EQ(stage.item->pixelRatio(), ratio);
+}
+
+TEST(ShowImage, ReportsTheWindowsDevicePixelRatioOnce)
+{
+    Stage stage;
+    if (stage.window.effectiveDevicePixelRatio() == 1.0)
+        GTEST_SKIP() << "runs under QT_SCALE_FACTOR=2 (see the second CTest entry)";
+    // The first paint already reported it; a repaint must not report again.
+    QSignalSpy spy(stage.item, &ShowImage::pixelRatioChanged);
+    stage.item->update();
+    QTest::qWait(50);
+    stage.grab();
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_DOUBLE_EQ(stage.item->pixelRatio(), 2.0);
+    // At ratio 2 the 512-pixel placeholder covers 256 logical pixels.
+    const QImage shot = stage.grab();
+    EXPECT_EQ(shot.pixelColor(2 * 250, 10), QColor(0x00, 0x1d, 0x41));
+    EXPECT_NE(shot.pixelColor(2 * 260, 10), QColor(0x00, 0x1d, 0x41));
+}

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <type_traits>
+#include <utility>
+
+#include "InformationCenterProperties.h"
+#include "packageInfo.h"
+
+// The station's shared state model. The interface binds to its properties and
+// emits its request signals; workers connect to the signals and write results
+// back. It lives in the interface thread and has no lock: every write or
+// notification that comes from another thread is queued to that thread.
+class InformationCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ConnectStatus { None = 0, TryConnect = 1, Connected = 2 };
+    Q_ENUM(ConnectStatus)
+
+    // Size of the kept device description record and of its work-mode table.
+    static constexpr int kDeviceRecordSize = 896;
+    static constexpr int kWorkModeEntries = 8;
+
+    explicit InformationCenter(QObject* parent = nullptr);
+
+    // Header of the latest packet: header fields into their properties.
+    void updateFromPackageInfo(const VoDovuzidEVE::packageInfo& info);
+    // Device description record of a newly connected sonar.
+    void updateFromDeviceInfo(const QByteArray& record);
+
+    // Emissions for worker threads: queued to the interface thread.
+    void postTipsCMD(const QString& inMsg);
+    void postUpdateAvoidCollisionMsgs(const QString& inMsgs);
+    void postCurFrame(const QString& inCurFrame);
+    void postTotalFrame(const QString& inTotalFrame);
+    void postDBToMP4ChangedRatio(double inRatio);
+
+    Q_INVOKABLE void f_setConnectStatusNone();
+    Q_INVOKABLE void f_setConnectStatusTryConnect();
+    Q_INVOKABLE void f_setConnectStatusConnected();
+    Q_INVOKABLE bool f_connectStatusIsNone(InformationCenter::ConnectStatus inConnectStatus) const;
+    Q_INVOKABLE bool f_connectStatusIsTryConnect(InformationCenter::ConnectStatus inConnectStatus) const;
+    Q_INVOKABLE bool f_connnectStatusIsConnected(InformationCenter::ConnectStatus inConnectStatus) const;
+
+    Q_INVOKABLE QStringList f_getHostIpAddrs() const;
+    Q_INVOKABLE void f_setSaveFileNameToClipboard();
+    Q_INVOKABLE void f_updateMaxRange(int inWorkModel);
+    Q_INVOKABLE void fUpdateFrequency(int inWorkModel);
+    Q_INVOKABLE QString fGetBeiJingTimeFromUTC(quint64 inUTCTime) const;
+    Q_INVOKABLE QString fToFixedRemoveInvalidZeroAndDot(double inNumber, int inPrecision) const;
+
+    Q_PROPERTY(InformationCenter::ConnectStatus m_connectStatus READ connectStatus WRITE setConnectStatus
+                   NOTIFY connectStatusChanged)
+    ConnectStatus connectStatus() const { return m_connectStatus; }
+    void setConnectStatus(InformationCenter::ConnectStatus value);
+
+    Q_PROPERTY(double showImageMargin READ showImageMargin CONSTANT)
+    double showImageMargin() const { return 0.08; }
+
+public Q_SLOTS:
+    void slotsIsDoaData(bool dataType);
+    void slotsDoaFre(float min, float max);
+    void slotsDoaAngle(float min, float max);
+
+Q_SIGNALS:
+    void connectStatusChanged();
+
+    void sigScreenShotOnlySonar();
+    void sigScreenShotGrid();
+    void sigDBToEvd(QStringList inFileList);
+    void sigEvdTransformProcess(double inProcess);
+    void sigDBToImage(int inFormat, bool inOn);
+    void sigReadFile(QString inFileName);
+    void sigStopReadFile();
+    void sigTotalFrame(QString inTotalFrame);
+    void sigCurFrame(QString inCurFrame);
+    void sigReadFileRate(double inRate);
+    void sigPause(bool inPauseOrNot);
+    void sigGotoFrame(int inFrame);
+    void sigSaveFile(QString inFileName);
+    void sigStopSaveFile();
+    void sigCreateSearchThread(bool inCreateSearchThread);
+    void sigSearching(bool inSearcing);
+    void sigConnecting(bool inConnecting, QString inIp);
+    void sigTryConnectFailed(QString inMsg);
+    void sigStartScreenProjection();
+    void sigStopScreenProjection();
+    void sigUpdateAvoidCollisionMsgs(QString inMsgs);
+    void sigSelectDemodulatingChannel(int inChannel, int inPart);
+    void sigBrightnessOffset(int inOffset);
+    void sigGammaOffset(QString inGammaOffset);
+    void sigMixImgPixCount(int inMixCount);
+    void sigTipsDialog(QString inTitle, QString inMsg);
+    void sigNoScreen();
+    void sigTipsCMD(QString inMsg);
+    void sigDoaFre(float doaFreData);
+    void sigDoaAngle(float doaAngleData);
+    void sigDBToMP4(QStringList inFileName);
+    void sigDBToMP4ChangedRatio(double inRatio);
+
+public:
+    // Properties. Header bytes and 16-bit fields are int, 32-bit counters
+    // uint, so that the interface gets plain numbers; values stay exact.
+
+    // From the packet header.
+    ORV_STATE_PROPERTY(int, packType, setPackType, packTypeChanged, 0);
+    ORV_STATE_PROPERTY(int, dataWidth, setDataWidth, dataWidthChanged, 0);
+    ORV_STATE_PROPERTY(uint, packTime1, setPackTime1, packTime1Changed, 0);
+    ORV_STATE_PROPERTY(int, packTime2, setPackTime2, packTime2Changed, 0);
+    ORV_STATE_PROPERTY(int, numPerRow, setNumPerRow, numPerRowChanged, 0);
+    ORV_STATE_PROPERTY(int, numPerCol, setNumPerCol, numPerColChanged, 0);
+    ORV_STATE_PROPERTY(int, rowNumPerPack, setRowNumPerPack, rowNumPerPackChanged, 0);
+    ORV_STATE_PROPERTY(int, rowSerialNum, setRowSerialNum, rowSerialNumChanged, 0);
+    ORV_STATE_PROPERTY(int, packSerialNum, setPackSerialNum, packSerialNumChanged, 0);
+    ORV_STATE_PROPERTY(int, packNumPerFrame, setPackNumPerFrame, packNumPerFrameChanged, 0);
+    ORV_STATE_PROPERTY(uint, frameSerialNum, setFrameSerialNum, frameSerialNumChanged, 0);
+    ORV_STATE_PROPERTY(QString, deviceName, setDeviceName, deviceNameChanged, {});
+    ORV_STATE_PROPERTY(int, workMode, setWorkMode, workModeChanged, 0);
+    ORV_STATE_PROPERTY(float, acousticVelocity, setAcousticVelocity, acousticVelocityChanged, 0);
+    ORV_STATE_PROPERTY(uint, dataHeight, setDataHeight, dataHeightChanged, 0);
+    ORV_STATE_PROPERTY(float, maxDist, setMaxDist, maxDistChanged, 90);
+    ORV_STATE_PROPERTY(float, distReso, setDistReso, distResoChanged, 0);
+    ORV_STATE_PROPERTY_CUSTOM(float, horAngleReso, setHorAngleReso, horAngleResoChanged, 60);
+    ORV_STATE_PROPERTY(float, verAngleReso, setVerAngleReso, verAngleResoChanged, 0);
+    ORV_STATE_PROPERTY(float, longitude, setLongitude, longitudeChanged, 0);
+    ORV_STATE_PROPERTY(float, latitude, setLatitude, latitudeChanged, 0);
+    ORV_STATE_PROPERTY(float, altitude, setAltitude, altitudeChanged, 0);
+    ORV_STATE_PROPERTY(float, status, setStatus, statusChanged, 0);
+    ORV_STATE_PROPERTY(float, yaw, setYaw, yawChanged, 0);
+    ORV_STATE_PROPERTY(float, pitch, setPitch, pitchChanged, 0);
+    ORV_STATE_PROPERTY(float, roll, setRoll, rollChanged, 0);
+    ORV_STATE_PROPERTY(float, speed, setSpeed, speedChanged, 0);
+    ORV_STATE_PROPERTY(float, direction, setDirection, directionChanged, 0);
+    ORV_STATE_PROPERTY(int, syncModel, setSyncModel, syncModelChanged, 0);
+    ORV_STATE_PROPERTY(float, workCycle, setWorkCycle, workCycleChanged, 0);
+    ORV_STATE_PROPERTY(int, power, setPower, powerChanged, 0);
+    ORV_STATE_PROPERTY(int, sigModel, setSigModel, sigModelChanged, 0);
+    ORV_STATE_PROPERTY(int, TVGSet, setTVGSet, TVGSetChanged, 0);
+    ORV_STATE_PROPERTY(uint, syncDelay, setSyncDelay, syncDelayChanged, 0);
+    ORV_STATE_PROPERTY(int, windowFunc, setWindowFunc, windowFuncChanged, 0);
+    ORV_STATE_PROPERTY(float, TVGA, setTVGA, TVGAChanged, 0);
+    ORV_STATE_PROPERTY(float, TVGB, setTVGB, TVGBChanged, 0);
+    ORV_STATE_PROPERTY(float, TVGC, setTVGC, TVGCChanged, 0);
+    ORV_STATE_PROPERTY_CUSTOM(int, brightness, setBrightness, brightnessChanged, 0);
+    ORV_STATE_PROPERTY(int, dynImprove, setDynImprove, dynImproveChanged, 0);
+    ORV_STATE_PROPERTY(float, press, setPress, pressChanged, 0);
+    ORV_STATE_PROPERTY(float, temp1, setTemp1, temp1Changed, 0);
+    ORV_STATE_PROPERTY(float, temp2, setTemp2, temp2Changed, 0);
+    ORV_STATE_PROPERTY(quint64, utcTime, setUtcTime, utcTimeChanged, 0);
+    ORV_STATE_PROPERTY(float, gamma, setGamma, gammaChanged, 0);
+    ORV_STATE_PROPERTY(float, doaFreq, setDoaFreq, doaFreqChanged, 0);
+    ORV_STATE_PROPERTY(float, doaFregValue, setDoaFregValue, doaFregValueChanged, 0);
+    ORV_STATE_PROPERTY(float, doa, setDoa, doaChanged, 0);
+    ORV_STATE_PROPERTY(float, doaValue, setDoaValue, doaValueChanged, 0);
+    ORV_STATE_PROPERTY(float, trx25DDirectionAngle, setTrx25DDirectionAngle, trx25DDirectionAngleChanged, 0);
+    ORV_STATE_PROPERTY(int, aesaMode, setAesaMode, aesaModeChanged, 0);
+
+    // From the device description record.
+    ORV_STATE_PROPERTY(int, workModeNum, setWorkModeNum, workModeNumChanged, 1);
+    ORV_STATE_PROPERTY_CUSTOM(float, maxRange, setMaxRange, maxRangeChanged, 150);
+    ORV_STATE_PROPERTY_CUSTOM(int, brightnessBase, setBrightnessBase, brightnessBaseChanged, 16);
+    ORV_STATE_PROPERTY(QStringList, supportWorkModel, setSupportWorkModel, supportWorkModelChanged, {});
+    ORV_STATE_PROPERTY(bool, haveDoaMode, setHaveDoaMode, haveDoaModeChanged, false);
+    ORV_STATE_PROPERTY_CUSTOM(float, frequency, setFrequency, frequencyChanged, 0);
+    ORV_STATE_PROPERTY(int, isHaveDem, setIsHaveDem, isHaveDemChanged, 100);
+    ORV_STATE_PROPERTY(int, orv25DModeFlag, setOrv25DModeFlag, orv25DModeFlagChanged, 0);
+    ORV_STATE_PROPERTY(int, aesaModeFlag, setAesaModeFlag, aesaModeFlagChanged, 0);
+
+    // Connection, recording and playback.
+    ORV_STATE_PROPERTY(QStringList, searchedNameAndIp, setSearchedNameAndIp, searchedNameAndIpChanged, {});
+    ORV_STATE_PROPERTY(QString, hostIp, setHostIp, hostIpChanged, QStringLiteral("127.0.0.1"));
+    ORV_STATE_PROPERTY(QString, hostUdpPort, setHostUdpPort, hostUdpPortChanged, QStringLiteral("5008"));
+    ORV_STATE_PROPERTY(QString, dstIp, setDstIp, dstIpChanged, QStringLiteral("192.168.1.100"));
+    ORV_STATE_PROPERTY(bool, isReadingFile, setIsReadingFile, isReadingFileChanged, false);
+    ORV_STATE_PROPERTY(bool, isSavingFile, setIsSavingFile, isSavingFileChanged, false);
+
+    // Display options and display geometry.
+    ORV_STATE_PROPERTY(bool, isScreenProjection, setIsScreenProjection, isScreenProjectionChanged, false);
+    ORV_STATE_PROPERTY(bool, isMirrorHor, setIsMirrorHor, mirrorHorChanged, false);
+    ORV_STATE_PROPERTY(bool, isMirrorVec, setIsMirrorVec, isMirrorVecChanged, false);
+    ORV_STATE_PROPERTY(bool, isAvoidCollision, setIsAvoidCollision, isAvoidCollisionChanged, false);
+    ORV_STATE_PROPERTY(bool, isDemodulatingChart, setIsDemodulatingChart, isDemodulatingCharChanged, false);
+    ORV_STATE_PROPERTY(double, sonarInScreenOriginX, setSonarInScreenOriginX, sonarInScreenOriginXChanged, 0);
+    ORV_STATE_PROPERTY(double, sonarInScreenOriginY, setSonarInScreenOriginY, sonarInScreenOriginYChanged, 0);
+    ORV_STATE_PROPERTY(double, screenActualRatio, setScreenActualRatio, screenActualRatioChanged, 0);
+    ORV_STATE_PROPERTY(int, colorTable, setColorTable, colorTableChanged, 1);
+    ORV_STATE_PROPERTY(int, arcCount, setArcCount, arcCountChanged, 3);
+    ORV_STATE_PROPERTY(int, chordCount, setChordCount, chordCountChanged, 3);
+    ORV_STATE_PROPERTY(bool, isDoaData, setIsDoaData, isDoaDataChanged, false);
+    ORV_STATE_PROPERTY(float, doaMinAngle, setDoaMinAngle, doaMinAngleChanged, 0);
+    ORV_STATE_PROPERTY(float, doaMaxAngle, setDoaMaxAngle, doaMaxAngleChanged, 0);
+    ORV_STATE_PROPERTY(float, doaMinFre, setDoaMinFre, doaMinFreChanged, 0);
+    ORV_STATE_PROPERTY(float, doaMaxFre, setDoaMaxFre, doaMaxFreChanged, 0);
+    ORV_STATE_PROPERTY(bool, demodulation, setDemodulation, demodulationChanged, false);
+    ORV_STATE_PROPERTY(bool, pauseWindow, setPauseWindow, pauseWindowChanged, false);
+    ORV_STATE_PROPERTY(double, showImageWidth, setShowImageWidth, showImageWidthChanged, 0);
+    ORV_STATE_PROPERTY(double, showImageHeight, setShowImageHeight, showImageHeightChanged, 0);
+    ORV_STATE_PROPERTY(bool, sumDemodulation, setSumDemodulation, sumDemodulationChanged, true);
+    ORV_STATE_PROPERTY(int, sumPointValue, setSumPointValue, sumPointValueChanged, 0);
+    ORV_STATE_PROPERTY(bool, isShowSonarScale, setIsShowSonarScale, isShowSonarScaleChanged, true);
+    ORV_STATE_PROPERTY(double, screenProjectionWidth, setScreenProjectionWidth, screenProjectionWidthChanged, 0);
+    ORV_STATE_PROPERTY(double, screenProjectionHeight, setScreenProjectionHeight, screenProjectionHeightChanged, 0);
+    ORV_STATE_PROPERTY(double, screenProjectionPixelRatio, setScreenProjectionPixelRatio,
+                       screenProjectionPixelRatioChanged, 1.0);
+    ORV_STATE_PROPERTY(double, showImagePixelRatio, setShowImagePixelRatio, showImagePixelRatioChanged, 1.0);
+    ORV_STATE_PROPERTY(bool, isArm, setIsArm, isArmChanged, false);
+
+private:
+    // True when the caller is not on the model's thread; the call is then
+    // queued to it and the caller must return.
+    template <typename Call>
+    bool deferToOwnThread(Call&& call)
+    {
+        if (QThread::currentThread() == thread())
+            return false;
+        QMetaObject::invokeMethod(this, std::forward<Call>(call), Qt::QueuedConnection);
+        return true;
+    }
+
+    template <typename T>
+    bool assignState(T& field, const T& value, void (InformationCenter::*notify)())
+    {
+        if (orvstate::sameValue(field, value))
+            return false;
+        field = value;
+        Q_EMIT(this->*notify)();
+        return true;
+    }
+
+    void setStatusAndNotify(ConnectStatus value);
+    // A real of work-mode entry `mode` (0..7) of the kept description record.
+    float workModeEntryReal(int mode, int entryOffset) const;
+
+    ConnectStatus m_connectStatus = None;
+    QByteArray m_deviceRecord;
+};

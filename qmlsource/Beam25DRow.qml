@@ -23,6 +23,7 @@ Row {
     }
     TextField {
         id: input
+        objectName: "beam25DInput"
         width: 70
         maximumLength: 5
         font.pixelSize: 18
@@ -36,6 +37,7 @@ Row {
     }
     Button {
         id: button
+        objectName: "beam25DSet"
         focusPolicy: Qt.NoFocus
         font.pixelSize: 17
         onClicked: row.submitted(input.text)

@@ -10,9 +10,11 @@ Rectangle {
     // Source text of the sonar state, marked with the "MainFooter" context so
     // that it follows a language switch.
     property string sonarState: QT_TRANSLATE_NOOP("MainFooter", "未连接")
+    readonly property string sonarStateText: qsTranslate("MainFooter", sonarState)
     property bool tipsExpanded: false
     readonly property int maxTips: 50
     readonly property int rowHeight: 28
+    readonly property alias tipCount: tipModel.count
 
     function appendTip(text) {
         tipModel.append({ "tip": text })
@@ -25,13 +27,12 @@ Rectangle {
         tipsExpanded = false
     }
 
-    height: rowHeight
-    color: "#4b627f"
-
-    readonly property alias tipCount: tipModel.count
     function tipAt(i) {
         return tipModel.get(i).tip
     }
+
+    height: rowHeight
+    color: "#4b627f"
 
     ListModel {
         id: tipModel
@@ -46,7 +47,7 @@ Rectangle {
 
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: qsTranslate("MainFooter", footer.sonarState)
+            text: footer.sonarStateText
             color: "white"
             font.pixelSize: 15
         }

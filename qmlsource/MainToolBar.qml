@@ -35,9 +35,10 @@ Row {
 
     ToolIconButton {
         id: connectButton
+        objectName: "connectButton"
         width: toolBar.buttonSize
         height: toolBar.buttonSize
-        iconSource: toolBar.connected ? "image/connected.svg" : "image/connect.svg"
+        iconSource: toolBar.connected ? Qt.resolvedUrl("image/connected.svg") : Qt.resolvedUrl("image/connect.svg")
         busy: toolBar.trying
         tipText: toolBar.trying ? qsTr("停止") : toolBar.connected ? qsTr("断开") : qsTr("连接")
         onClicked: {
@@ -63,11 +64,12 @@ Row {
 
     ToolIconButton {
         id: startButton
+        objectName: "startButton"
         width: toolBar.buttonSize
         height: toolBar.buttonSize
         checkable: true
         enabled: toolBar.connected
-        iconSource: checked ? "image/stop.svg" : "image/start.svg"
+        iconSource: checked ? Qt.resolvedUrl("image/stop.svg") : Qt.resolvedUrl("image/start.svg")
         tipText: checked ? qsTr("停止") : qsTr("启动")
         onClicked: {
             if (checked) {
@@ -84,10 +86,11 @@ Row {
 
     ToolIconButton {
         id: transmitButton
+        objectName: "transmitButton"
         width: toolBar.buttonSize
         height: toolBar.buttonSize
         enabled: startButton.checked
-        iconSource: toolBar.emitText !== 0 ? "image/transmit_on.svg" : "image/transmit_off.svg"
+        iconSource: toolBar.emitText !== 0 ? Qt.resolvedUrl("image/transmit_on.svg") : Qt.resolvedUrl("image/transmit_off.svg")
         tipText: toolBar.emitText !== 0 ? qsTr("关闭发射") : qsTr("发射")
         onClicked: {
             if (toolBar.emitText === 0) {

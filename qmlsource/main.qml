@@ -9,13 +9,18 @@ ApplicationWindow {
 
     property bool isSettingsOpen: false
     property real mainContentWidth: width
-    readonly property real panelRatio: width <= 1024 ? 0.36 : (width <= 1440 ? 0.3 : 0.25)
+    readonly property real panelRatio: panelRatioFor(width)
     // Shows the attitude gauges; switched from the display settings.
     property bool postureVisible: false
 
+    // Also used by the width handler, which may run before panelRatio follows.
+    function panelRatioFor(windowWidth) {
+        return windowWidth <= 1024 ? 0.36 : (windowWidth <= 1440 ? 0.3 : 0.25)
+    }
+
     function setSettingsOpen(open) {
         isSettingsOpen = open
-        mainContentWidth = open ? width * (1 - panelRatio) : width
+        mainContentWidth = open ? width * (1 - panelRatioFor(width)) : width
     }
 
     function reactToConnectStatus() {
@@ -47,7 +52,7 @@ ApplicationWindow {
     title: devName
     color: "#001d41"
 
-    onWidthChanged: mainContentWidth = isSettingsOpen ? width * (1 - panelRatio) : width
+    onWidthChanged: mainContentWidth = isSettingsOpen ? width * (1 - panelRatioFor(width)) : width
 
     // Stop the second screen first, then the sonar and its transmitter.
     onClosing: {
@@ -58,6 +63,7 @@ ApplicationWindow {
 
     footer: MainFooter {
         id: mainFooter
+        objectName: "mainFooter"
         center: infoCenter
         versionText: versionNum + " " + buildTime
     }
@@ -157,6 +163,7 @@ ApplicationWindow {
 
         MainToolBar {
             id: toolBar
+            objectName: "toolBar"
             x: 10
             y: 5
             center: infoCenter
@@ -179,6 +186,7 @@ ApplicationWindow {
         }
 
         StatusPanel {
+            objectName: "statusPanel"
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.top: toolBar.bottom
@@ -198,6 +206,7 @@ ApplicationWindow {
 
         AttitudeGauge {
             id: attitudeGauge
+            objectName: "attitudeGauge"
             anchors.right: parent.right
             anchors.rightMargin: 10
             anchors.bottom: parent.bottom
@@ -221,6 +230,7 @@ ApplicationWindow {
         }
 
         Beam25DIndicator {
+            objectName: "beam25DIndicator"
             anchors.right: parent.right
             anchors.rightMargin: 10
             anchors.bottom: attitudeGauge.visible ? attitudeGauge.top : parent.bottom
@@ -234,6 +244,7 @@ ApplicationWindow {
 
         ConnectDialog {
             id: connectDialog
+            objectName: "connectDialog"
             anchors.centerIn: parent
             width: Math.max(450, g_rootWindow.width * 0.35)
             height: Math.max(250, g_rootWindow.height * 0.45)
@@ -242,6 +253,7 @@ ApplicationWindow {
 
         WarningDialog {
             id: warningDialog
+            objectName: "warningDialog"
             cmdDialog: cmdDialog
         }
 
@@ -252,6 +264,7 @@ ApplicationWindow {
 
     SettingsPanel {
         id: settingsPanel
+        objectName: "settingsPanel"
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
@@ -262,5 +275,6 @@ ApplicationWindow {
 
     BlockingMask {
         id: blockingMask
+        objectName: "blockingMask"
     }
 }

@@ -89,6 +89,7 @@ Rectangle {
 
     Text {
         id: statusText
+        objectName: "statusText"
         anchors.top: titleBar.bottom
         anchors.topMargin: 6
         anchors.horizontalCenter: parent.horizontalCenter
@@ -100,6 +101,7 @@ Rectangle {
 
     ListView {
         id: deviceList
+        objectName: "deviceList"
         anchors.top: statusText.bottom
         anchors.topMargin: 6
         anchors.left: parent.left
@@ -156,6 +158,7 @@ Rectangle {
         }
         TextField {
             id: ipInput
+            objectName: "ipInput"
             width: Math.max(150, dialog.width * 0.4)
             enabled: !dialog.connecting
             color: dialog.addressValid ? "black" : "red"
@@ -164,6 +167,7 @@ Rectangle {
         }
         Button {
             id: searchButton
+            objectName: "searchButton"
             focusPolicy: Qt.NoFocus
             text: dialog.searching ? qsTr("停止") : qsTr("查找")
             onClicked: {
@@ -174,6 +178,7 @@ Rectangle {
         }
         Button {
             id: connectButton
+            objectName: "connectButton"
             focusPolicy: Qt.NoFocus
             text: dialog.connecting ? qsTr("停止") : qsTr("连接")
             onClicked: {

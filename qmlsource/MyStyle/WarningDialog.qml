@@ -65,6 +65,7 @@ Popup {
             spacing: 24
             height: 56
             Button {
+                objectName: "okButton"
                 text: "OK"
                 width: 100
                 onClicked: {
@@ -74,6 +75,7 @@ Popup {
                 }
             }
             Button {
+                objectName: "cancelButton"
                 text: "Cancel"
                 width: 100
                 onClicked: dialog.close()

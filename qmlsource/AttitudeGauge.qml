@@ -57,23 +57,28 @@ Item {
         visible: gauge.tooSteep
         text: qsTr("提示:姿态偏角过大！")
         color: "#ff4040"
+        style: Text.Outline
+        styleColor: "black"
         font.bold: true
         font.pointSize: gauge.textPointSize
     }
 
-    Row {
+    Column {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 10
         Text {
             text: "Pitch : " + gauge.pitch.toFixed(1)
             color: "#ffff00"
+            style: Text.Outline
+            styleColor: "black"
             font.bold: true
             font.pointSize: gauge.textPointSize
         }
         Text {
             text: "Roll : " + gauge.roll.toFixed(1)
             color: "#ffff00"
+            style: Text.Outline
+            styleColor: "black"
             font.bold: true
             font.pointSize: gauge.textPointSize
         }

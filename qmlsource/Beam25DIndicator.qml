@@ -52,10 +52,13 @@ Item {
         id: rows
         anchors.top: fan.bottom
         anchors.topMargin: 6
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.right: parent.right
+        width: Math.max(openingRow.implicitWidth, directionRow.implicitWidth)
         spacing: 4
 
         Beam25DRow {
+            id: openingRow
+            width: rows.width
             label: qsTr("开角：")
             buttonText: qsTr("设置")
             modelText: indicator.center.fToFixedRemoveInvalidZeroAndDot(indicator.center.verAngleReso, 2)
@@ -66,6 +69,8 @@ Item {
             }
         }
         Beam25DRow {
+            id: directionRow
+            width: rows.width
             label: qsTr("朝向：")
             buttonText: qsTr("设置")
             modelText: indicator.center.fToFixedRemoveInvalidZeroAndDot(indicator.center.trx25DDirectionAngle, 2)

@@ -3,7 +3,7 @@ import QtQuick.Controls
 
 // Label, a short input showing the model value while it has no focus, and a
 // button; Return or the button hand the typed text on.
-Row {
+Item {
     id: row
 
     property alias label: caption.text
@@ -13,10 +13,13 @@ Row {
 
     signal submitted(string text)
 
-    spacing: 6
+    implicitWidth: caption.implicitWidth + input.width + button.implicitWidth + 12
+    implicitHeight: Math.max(input.implicitHeight, button.implicitHeight)
 
     Text {
         id: caption
+        anchors.right: input.left
+        anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         color: "white"
         font.pixelSize: 18
@@ -24,6 +27,9 @@ Row {
     TextField {
         id: input
         objectName: "beam25DInput"
+        anchors.right: button.left
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
         width: 70
         maximumLength: 5
         font.pixelSize: 18
@@ -38,8 +44,9 @@ Row {
     Button {
         id: button
         objectName: "beam25DSet"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
         font.pixelSize: 17
-        onClicked: row.submitted(input.text)
     }
 }

@@ -24,6 +24,8 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Yaw : " + gauge.yaw.toFixed(1)
         color: "#ffff00"
+        style: Text.Outline
+        styleColor: "black"
         font.bold: true
         font.pointSize: Math.max(1, (gauge.width + gauge.height) * 0.033)
     }

@@ -48,5 +48,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.NoFocus
         font.pixelSize: 17
+        onClicked: row.submitted(input.text)
     }
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -152,6 +153,27 @@ inline long send(Handle h, const void* buf, std::size_t len)
 inline long sendTo(Handle h, const void* buf, std::size_t len, const sockaddr_in& to)
 {
     return static_cast<long>(::sendto(fd(h), buf, len, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to)));
+}
+
+// Outcome of starting a connection on a non-blocking socket.
+enum class ConnectStart { Connected, Pending, Failed };
+
+inline ConnectStart startConnect(Handle h, const sockaddr_in& a)
+{
+    if (::connect(fd(h), reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0)
+        return ConnectStart::Connected;
+    return errno == EINPROGRESS ? ConnectStart::Pending : ConnectStart::Failed;
+}
+
+// Waits until the socket can be written, at most timeoutMs; false on time-out or error.
+inline bool waitWritable(Handle h, int timeoutMs)
+{
+    pollfd p{fd(h), POLLOUT, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & POLLOUT) != 0;
 }
 
 } // namespace orvsock

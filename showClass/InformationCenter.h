@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QThread>
 
-#include <type_traits>
 #include <utility>
 
 #include "InformationCenterProperties.h"
@@ -106,6 +105,7 @@ Q_SIGNALS:
     void sigDBToMP4(QStringList inFileName);
     void sigDBToMP4ChangedRatio(double inRatio);
 
+// moc cannot parse the property macro inside a signals section.
 public:
     // Properties. Header bytes and 16-bit fields are int, 32-bit counters
     // uint, so that the interface gets plain numbers; values stay exact.

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <type_traits>
 
 // Change tests of the state model's setters. Reals count as equal within a
 // relative tolerance so that per-frame jitter in the last digits of a header

@@ -8,6 +8,8 @@
 #include <QHostAddress>
 #include <QMetaProperty>
 #include <QMutex>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtEndian>
 
@@ -697,4 +699,51 @@ TEST(InformationCenterThreads, WorkerWritesAreAppliedOnTheModelThread)
     EXPECT_EQ(tips, QStringList{QStringLiteral("保存数据完成")});
     for (QThread* thread : seen)
         EXPECT_EQ(thread, modelThread);
+}
+
+// The interface binds to the model from QML: property change handlers (also
+// for the irregularly named signals), enum arguments and 64-bit times.
+TEST(InformationCenterQml, BindsFromTheDeclarativeInterface)
+{
+    qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        import InformationCenter.module 1.0
+        InformationCenter {
+            objectName: "c_cppInformationCenter"
+            property int mirrorChanges: 0
+            property int chartChanges: 0
+            property int statusChanges: 0
+            property string timeText: fGetBeiJingTimeFromUTC(utcTime)
+            property bool connected: f_connnectStatusIsConnected(m_connectStatus)
+            onIsMirrorHorChanged: mirrorChanges++
+            onIsDemodulatingCharChanged: chartChanges++
+            onConnectStatusChanged: statusChanges++
+            function act() {
+                isMirrorHor = true
+                isDemodulatingChart = true
+                colorTable = 4
+                f_setConnectStatusConnected()
+            }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto* center = qobject_cast<InformationCenter*>(object.get());
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(object->property("timeText").toString(), QStringLiteral("70/01/01 08:00:00"));
+    EXPECT_FALSE(object->property("connected").toBool());
+
+    QMetaObject::invokeMethod(object.get(), "act");
+    center->setUtcTime(1700000000999ull);
+
+    EXPECT_TRUE(center->isMirrorHor());
+    EXPECT_EQ(center->colorTable(), 4);
+    EXPECT_EQ(object->property("mirrorChanges").toInt(), 1);
+    EXPECT_EQ(object->property("chartChanges").toInt(), 1);
+    EXPECT_EQ(object->property("statusChanges").toInt(), 1);
+    EXPECT_TRUE(object->property("connected").toBool());
+    EXPECT_EQ(object->property("timeText").toString(), QStringLiteral("23/11/15 06:13:20"));
 }

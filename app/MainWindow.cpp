@@ -1,0 +1,122 @@
+#include "MainWindow.h"
+
+#include <QDebug>
+
+#include "CmdDialog.h"
+#include "IniInfo.h"
+#include "InformationCenter.h"
+#include "PackageInfoMeta.h"
+#include "PacketRing.h"
+#include "Processing.h"
+#include "SearchDev.h"
+#include "ShowImage.h"
+#include "UdpReceiver.h"
+
+namespace {
+template <typename T>
+T* findChildNamed(QObject* root, const char* name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == QLatin1String(name))
+        return qobject_cast<T*>(root);
+    return root->findChild<T*>(QLatin1String(name));
+}
+} // namespace
+
+bool MainWindow::findScreenObjects(QObject* root, QString* error)
+{
+    QStringList missing;
+    if (!findChildNamed<InformationCenter>(root, "c_cppInformationCenter")) {
+        qWarning() << "从qml 获取m_InformationCenter类失败";
+        missing << QStringLiteral("c_cppInformationCenter");
+    }
+    if (!findChildNamed<ShowImage>(root, "c_cppShowImage")) {
+        qWarning() << "从qml 获取m_showImage 类失败";
+        qWarning() << "从qml 获取类失败" << " m_showImage ";
+        missing << QStringLiteral("c_cppShowImage");
+    }
+    if (!findChildNamed<CmdDialog>(root, "c_cppCmdDialog"))
+        missing << QStringLiteral("c_cppCmdDialog");
+    if (!findChildNamed<IniInfo>(root, "c_cppIniInfo"))
+        missing << QStringLiteral("c_cppIniInfo");
+    if (!missing.isEmpty() && error)
+        *error = QStringLiteral("the main screen lacks %1").arg(missing.join(QStringLiteral(", ")));
+    return missing.isEmpty();
+}
+
+MainWindow::MainWindow(QObject* root)
+{
+    registerPackageInfoMetaType();
+    m_ring = new PacketRing;
+    m_showImage = findChildNamed<ShowImage>(root, "c_cppShowImage");
+    m_center = findChildNamed<InformationCenter>(root, "c_cppInformationCenter");
+    m_cmd = findChildNamed<CmdDialog>(root, "c_cppCmdDialog");
+    m_ini = findChildNamed<IniInfo>(root, "c_cppIniInfo");
+
+    m_processing = new Processing(m_ring, m_center);
+    m_processing->start();
+
+    m_search = new SearchDev(m_center, m_cmd, m_ini);
+
+    startReceiver(QStringLiteral("0.0.0.0"));
+    connect(m_center, &InformationCenter::connectStatusChanged, this, &MainWindow::onConnectStatusChanged);
+
+    connect(m_showImage, &ShowImage::pixelRatioChanged, this,
+            [this] { m_center->setShowImagePixelRatio(m_showImage->pixelRatio()); });
+    connect(m_processing, &Processing::sigUpdatePixmap, m_showImage, &ShowImage::setImage);
+    // The façade holds the newest header before the state model is updated.
+    connect(m_processing, &Processing::sig_packageInfo, m_cmd, &CmdDialog::getCurInfo);
+    connect(m_processing, &Processing::sig_packageInfo, this, &MainWindow::onPackageInfo);
+    connect(m_cmd, &CmdDialog::sig_recvSonarPort, this, [this](const QString& port) {
+        qDebug() << "显控接收声纳数据的端口：" << port;
+        onDataPort(port);
+    });
+    connect(m_cmd, &CmdDialog::sig_disconnect, this,
+            [this] { m_cmd->tryConnect(m_cmd->sonarIp(), m_cmd->hostIp()); });
+
+    emit m_processing->sigShowInitImg();
+    connect(m_center, &InformationCenter::sigDBToImage, m_processing, &Processing::DBToImage);
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_receiver) {
+        m_receiver->stop();
+        delete m_receiver;
+    }
+    m_processing->stop();
+    delete m_processing;
+    delete m_ring;
+    delete m_search;
+}
+
+void MainWindow::startReceiver(const QString& bindAddress)
+{
+    m_receiver = new UdpReceiver(m_ring, bindAddress);
+    // Connected before the thread starts, so the port report cannot be missed.
+    connect(m_receiver, &UdpReceiver::sig_rSonarDataPort, this, &MainWindow::onDataPort);
+    m_receiver->start();
+}
+
+void MainWindow::onDataPort(const QString& port)
+{
+    m_center->setHostUdpPort(port);
+}
+
+void MainWindow::onConnectStatusChanged()
+{
+    if (m_center->connectStatus() != InformationCenter::Connected || !m_receiver)
+        return;
+    // Listen only on the interface that reaches the head; the old socket is
+    // closed first, so the new receiver normally binds 5008 again.
+    m_receiver->stop();
+    delete m_receiver;
+    m_receiver = nullptr;
+    startReceiver(m_center->hostIp());
+}
+
+void MainWindow::onPackageInfo(const VoDovuzidEVE::packageInfo& info)
+{
+    m_center->updateFromPackageInfo(info);
+}

@@ -1,0 +1,71 @@
+#include "Station.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QtQml>
+
+#include "CmdDialog.h"
+#include "IniInfo.h"
+#include "InformationCenter.h"
+#include "LanguageSet.h"
+#include "MainWindow.h"
+#include "ShowImage.h"
+
+void Station::prepareApplication()
+{
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QCoreApplication::setOrganizationName(QStringLiteral("nothing"));
+}
+
+void Station::registerInterfaceTypes()
+{
+    qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
+    qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
+    qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
+    qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
+}
+
+Station::Station(QApplication& app)
+    : m_app(app)
+{
+}
+
+Station::~Station()
+{
+    m_mainWindow.reset();
+    m_root.reset();
+    m_component.reset();
+    m_languages.reset();
+    m_engine.reset();
+}
+
+bool Station::load(QString* error)
+{
+    registerInterfaceTypes();
+    m_engine = std::make_unique<QQmlEngine>();
+    m_languages = std::make_unique<LanguageSet>(&m_app, m_engine.get());
+    QQmlContext* context = m_engine->rootContext();
+    context->setContextProperty(QStringLiteral("_mLanguageSet"), m_languages.get());
+    context->setContextProperty(QStringLiteral("showLogo"), false);
+    context->setContextProperty(QStringLiteral("devName"), QStringLiteral("Orvantis"));
+    context->setContextProperty(QStringLiteral("versionNum"), QStringLiteral("V5.4N"));
+    context->setContextProperty(QStringLiteral("buildTime"), QStringLiteral("20260429"));
+
+    m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl(QStringLiteral("qrc:/qmlsource/main.qml")));
+    m_root.reset(m_component->create());
+    qDebug() << m_component->errors();
+
+    if (!m_root) {
+        if (error)
+            *error = QStringLiteral("the main screen could not be built: %1").arg(m_component->errorString());
+        return false;
+    }
+    if (!MainWindow::findScreenObjects(m_root.get(), error))
+        return false;
+    m_mainWindow = std::make_unique<MainWindow>(m_root.get());
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+class LanguageSet;
+class MainWindow;
+class QApplication;
+class QObject;
+class QQmlComponent;
+class QQmlEngine;
+
+// The start-up sequence of the station, shared by the executable and the
+// whole-window tests: registrations, engine, language, context values, the
+// main screen and the application object, torn down in the reverse order.
+class Station
+{
+public:
+    explicit Station(QApplication& app);
+    ~Station();
+
+    // Builds everything; false, with the reason in *error, when the main
+    // screen cannot be built or lacks one of the objects the wiring needs.
+    bool load(QString* error);
+
+    QQmlEngine* engine() const { return m_engine.get(); }
+    QObject* root() const { return m_root.get(); }
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    LanguageSet* languages() const { return m_languages.get(); }
+
+    // Application-wide settings that precede every object: style, organisation.
+    static void prepareApplication();
+    static void registerInterfaceTypes();
+
+private:
+    QApplication& m_app;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<LanguageSet> m_languages;
+    std::unique_ptr<QQmlComponent> m_component;
+    std::unique_ptr<QObject> m_root;
+    std::unique_ptr<MainWindow> m_mainWindow;
+};

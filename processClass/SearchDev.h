@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class CmdDialog;
+class IniInfo;
+class InformationCenter;
+class UdpSerchDev;
+
+// Keeps the list of heads that answered the discovery probe, publishes it to
+// the state model every 3 s, connects to the head the operator picks and then
+// pushes the operator's saved settings to it, one step every 200 ms.
+class SearchDev : public QObject
+{
+    Q_OBJECT
+public:
+    SearchDev(InformationCenter* center, CmdDialog* cmd, IniInfo* ini, QObject* parent = nullptr);
+    ~SearchDev() override;
+
+    struct FoundDevice {
+        QString hostIp;
+        QString sonarIp;
+        QByteArray record;
+    };
+    const QList<FoundDevice>& foundDevices() const { return m_found; }
+    UdpSerchDev* discovery() const { return m_discovery; }
+
+    // Sorted "name\naddress" texts of the found heads (numeric, case-insensitive).
+    static QStringList publishedList(const QList<FoundDevice>& found);
+
+public slots:
+    void f_recvDevPack(QByteArray inDevData, QString inDevIp, QString inHostIp);
+    void f_sendSonarLastSetting(bool first);
+
+private:
+    void onCreateSearchThread(bool on);
+    void onSearching(bool on);
+    void onConnecting(bool inConnecting, const QString& inIp);
+    void onCycle();
+    void onConnectTimeout();
+    void connectToDevice(const QString& sonarIp, const QString& hostIp, const QByteArray& record);
+    void rebuildSockets();
+
+    InformationCenter* m_center;
+    CmdDialog* m_cmd;
+    IniInfo* m_ini;
+    UdpSerchDev* m_discovery;
+
+    bool m_machineryOn = false;
+    bool m_searching = false;
+    bool m_connecting = false;
+    QString m_targetIp;
+    QList<FoundDevice> m_found;
+
+    QTimer m_cycleTimer;
+    QTimer m_connectTimer;
+    QTimer m_settingsTimer;
+    int m_settingsStep = 0;
+};

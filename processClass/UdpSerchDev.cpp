@@ -1,0 +1,150 @@
+#include "UdpSerchDev.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <QDebug>
+
+namespace {
+constexpr int kReceiveBufferBytes = 0xA00000;
+constexpr int kReceiveTimeoutMs = 50;
+constexpr std::size_t kMaxAnswer = 1024;
+const char kProbe[] = "OrvSearching"; // sent with its terminating zero: 13 bytes
+
+void applyDiscoveryOptions(orvsock::Handle s)
+{
+    orvsock::setReceiveBuffer(s, kReceiveBufferBytes);
+    orvsock::setReceiveTimeout(s, kReceiveTimeoutMs);
+    orvsock::setBroadcast(s, true);
+    orvsock::setReuseAddress(s, true);
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+} // namespace
+
+UdpSerchDev::UdpSerchDev(QObject* parent)
+    : QObject(parent)
+{
+    orvsock::startup();
+    m_defaultSocket = orvsock::openUdp();
+    if (m_defaultSocket != orvsock::kInvalid)
+        applyDiscoveryOptions(m_defaultSocket);
+}
+
+UdpSerchDev::~UdpSerchDev()
+{
+    stopAndJoin();
+    closeInterfaceSockets();
+    orvsock::close(m_defaultSocket);
+}
+
+bool UdpSerchDev::isDeviceAnswer(const char* data, long length)
+{
+    if (length < 1)
+        return false;
+    if (static_cast<unsigned char>(data[0]) == 0xA0)
+        return true;
+    return length >= 4 && data[0] == 0x00 && std::memcmp(data + 1, "Orv", 3) == 0;
+}
+
+void UdpSerchDev::closeInterfaceSockets()
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    for (orvsock::Handle s : m_sockets)
+        orvsock::close(s);
+    m_sockets.clear();
+}
+
+void UdpSerchDev::rebuildSockets(const QStringList& hostAddresses)
+{
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    for (orvsock::Handle s : m_sockets)
+        orvsock::close(s);
+    m_sockets.clear();
+    for (const QString& address : hostAddresses) {
+        sockaddr_in local{};
+        orvsock::Handle s = orvsock::openUdp();
+        if (s == orvsock::kInvalid)
+            continue;
+        applyDiscoveryOptions(s);
+        if (!orvsock::makeAddress(address.toStdString(), 0, local) || !orvsock::bind(s, local)) {
+            qDebug() << "绑定失败：" << address;
+            orvsock::close(s);
+            continue;
+        }
+        m_sockets.push_back(s);
+    }
+}
+
+void UdpSerchDev::sendProbe(bool directed, const QString& address)
+{
+    if (!m_running)
+        qDebug() << "接收线程已关闭，请重新开启";
+    sockaddr_in to{};
+    if (!orvsock::makeAddress(directed ? address.toStdString() : std::string("255.255.255.255"), m_probePort, to))
+        return;
+    std::lock_guard<std::mutex> lock(m_socketLock);
+    if (m_sockets.empty()) {
+        const long n = orvsock::sendTo(m_defaultSocket, kProbe, sizeof(kProbe), to);
+        qDebug() << "发送 OrvSearching 到局域网" << n;
+        return;
+    }
+    for (orvsock::Handle s : m_sockets)
+        orvsock::sendTo(s, kProbe, sizeof(kProbe), to);
+}
+
+void UdpSerchDev::handleDatagram(const char* data, long length, const sockaddr_in& from, orvsock::Handle sock)
+{
+    if (!isDeviceAnswer(data, length))
+        return;
+    sockaddr_in local{};
+    orvsock::localAddress(sock, local);
+    // The record is kept at its fixed size: shorter answers zero-padded, longer ones cut.
+    QByteArray record(kRecordSize, '\0');
+    std::memcpy(record.data(), data, std::min<std::size_t>(std::size_t(length), kRecordSize));
+    emit sigDeviceData(record, QString::fromStdString(orvsock::addressText(from)),
+                       QString::fromStdString(orvsock::addressText(local)));
+}
+
+void UdpSerchDev::run()
+{
+    qDebug() << "搜索声纳线程开始";
+    char buffer[kMaxAnswer];
+    while (m_running) {
+        std::unique_lock<std::mutex> lock(m_socketLock);
+        if (m_sockets.empty()) {
+            lock.unlock();
+            sockaddr_in from{};
+            const long n = orvsock::receiveFrom(m_defaultSocket, buffer, sizeof(buffer), &from);
+            if (n <= 0) {
+                sleepMs(1);
+                continue;
+            }
+            handleDatagram(buffer, std::min<long>(n, long(sizeof(buffer))), from, m_defaultSocket);
+            continue;
+        }
+        for (orvsock::Handle s : m_sockets) {
+            sockaddr_in from{};
+            const long n = orvsock::receiveFrom(s, buffer, sizeof(buffer), &from);
+            if (n <= 0) {
+                sleepMs(50);
+                continue;
+            }
+            handleDatagram(buffer, std::min<long>(n, long(sizeof(buffer))), from, s);
+            sockaddr_in local{};
+            orvsock::localAddress(s, local);
+            qDebug() << "接收到主机回复的udp连接包" << QString::fromStdString(orvsock::addressText(from));
+            qDebug() << "本机ip: " << QString::fromStdString(orvsock::addressText(local)) << "端口："
+                     << ntohs(local.sin_port);
+        }
+        lock.unlock();
+        sleepMs(50);
+    }
+    qDebug() << "搜索声纳线程停止";
+    closeInterfaceSockets();
+    sleepMs(10);
+}

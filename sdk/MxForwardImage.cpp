@@ -1,0 +1,369 @@
+#include "MxForwardImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace VoDovuzidEVE {
+namespace {
+
+const double kPi = 4.0 * std::atan(1.0);
+
+// Sample readers: payload bytes are little-endian whatever the host.
+struct Byte {
+    static int32_t at(const unsigned char* s, std::size_t i) { return s[i]; }
+};
+struct Word {
+    static int32_t at(const unsigned char* s, std::size_t i)
+    {
+        return int32_t(unsigned(s[2 * i]) | unsigned(s[2 * i + 1]) << 8);
+    }
+};
+
+// Bilinear value from the two samples of the lower row (lo0 at the lower
+// beam, lo1 at the upper) and the two of the upper row, in the order of
+// operations the image definition uses, so that truncation matches exactly.
+inline double bilinear(double lo0, double lo1, double hi0, double hi1, double fa, double fr)
+{
+    const double h = (lo1 - lo0) * fa + lo0;
+    return ((hi1 - hi0) * fa + hi0 - h) * fr + h;
+}
+
+int sampleBytesOf(uint8_t dataWidth)
+{
+    switch (dataWidth) {
+    case 0: return 1;
+    case 1: return 2;
+    default: return 0;
+    }
+}
+
+uint16_t u16At(const unsigned char* p) { return uint16_t(unsigned(p[0]) | unsigned(p[1]) << 8); }
+
+uint32_t u32At(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+double magnitude(double i, double q) { return std::sqrt(i * i + q * q); }
+
+} // namespace
+
+bool MxForwardImage::Geometry::operator==(const Geometry& o) const
+{
+    return beams == o.beams && rows == o.rows && range == o.range && reso == o.reso && angle == o.angle;
+}
+
+MxForwardImage::MxForwardImage(int width, int height)
+    : m_width(std::max(width, 0))
+    , m_height(std::max(height, 0))
+    , m_side(std::max(m_width, m_height))
+{
+    const std::size_t n = std::size_t(m_side);
+    const std::size_t pixels = n * n;
+    // A row of n pixels holds at most ceil(n / 2) separate stretches.
+    m_runs.resize(n * ((n + 1) / 2));
+    m_first.resize(pixels);
+    m_next.resize(pixels);
+    m_beamFrac.resize(pixels);
+    m_rowFrac.resize(pixels);
+    generateColorTable();
+}
+
+MxForwardImage::~MxForwardImage() = default;
+
+void MxForwardImage::clearMaps()
+{
+    m_runCount = 0;
+    m_pixelCount = 0;
+}
+
+void MxForwardImage::addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac)
+{
+    Run* last = m_runCount > 0 ? &m_runs[m_runCount - 1] : nullptr;
+    if (last && last->pixel + last->count == pixel)
+        ++last->count;
+    else
+        m_runs[m_runCount++] = Run{pixel, 1};
+    m_first[m_pixelCount] = uint32_t(first);
+    m_next[m_pixelCount] = uint32_t(next);
+    m_beamFrac[m_pixelCount] = beamFrac;
+    m_rowFrac[m_pixelCount] = rowFrac;
+    ++m_pixelCount;
+}
+
+void MxForwardImage::generateParameter()
+{
+    const double beams = m_geometry.beams;
+    const double rows = m_geometry.rows;
+    const double range = m_geometry.range;
+    const double reso = m_geometry.reso;
+    const double angle = m_geometry.angle;
+
+    // The fan's radius is 95 % of the image height; the apex sits in row 0
+    // between the two middle columns.
+    const double s = range / (0.95 * m_height);
+    const double t = (angle / beams) * kPi / 180.0;
+    const double arad = angle * kPi / 180.0;
+    const double c = double(m_width / 2) - 0.5;
+    m_scale = s;
+
+    clearMaps();
+    // One beam has no interval to interpolate over, and its only in-fan
+    // direction (straight ahead) never falls on a pixel centre.
+    if (m_geometry.beams < 2)
+        return;
+
+    const uint64_t stride = m_geometry.beams;
+    const uint64_t limit = std::numeric_limits<uint32_t>::max();
+    for (int i = 0; i < m_height; ++i) {
+        const double x = i * s;
+        for (int j = 0; j < m_width; ++j) {
+            const double y = (j - c) * s;
+            const double r = std::sqrt(x * x + y * y);
+            // Negated tests also reject NaN from a malformed header.
+            if (!(r <= range))
+                continue;
+            const double theta = std::atan2(y, x);
+            const double p = (theta - (t / 2 - arad / 2)) / t + 1;
+            if (!(p >= 1 && p <= beams))
+                continue;
+            const double q = r / reso + 1;
+            if (!(q >= 0 && q <= rows - 1))
+                continue;
+            uint64_t k = uint64_t(std::floor(p));
+            const uint64_t g = uint64_t(std::floor(q));
+            double fa = p - double(k);
+            const double fr = q - double(g);
+            // Row index 0 has no lower row: such pixels stay 0.
+            if (g == 0)
+                continue;
+            // At the last beam exactly (fraction 0) take the previous beam
+            // with fraction 1: the same value, without reading the sample
+            // after the last one of the row.
+            if (k == stride) {
+                k = stride - 1;
+                fa = 1.0;
+            }
+            const uint64_t first = (g - 1) * stride + (k - 1);
+            if (first + stride + 1 > limit)
+                continue;
+            addPixel(uint32_t(i) * uint32_t(m_width) + uint32_t(j), first, first + 1, fa, fr);
+        }
+    }
+}
+
+void MxForwardImage::bilinerInp360GenerateMap()
+{
+    const double beams = m_geometry.beams;
+    const double rows = m_geometry.rows;
+    const double range = m_geometry.range;
+    const int n = m_side;
+    const double u = 2 * range / n;
+    const double c = double(n / 2) - 0.5;
+    const double beamStep = 2 * kPi / beams;
+    // The full circle spaces rows by range / rows, not by the resolution field.
+    const double rowStep = range / rows;
+    m_scale = u;
+
+    clearMaps();
+    const uint64_t stride = m_geometry.beams;
+    const uint64_t limit = std::numeric_limits<uint32_t>::max();
+    for (int i = 0; i < n; ++i) {
+        const double x = u * (i - c);
+        for (int j = 0; j < n; ++j) {
+            const double y = u * (j - c);
+            const double theta = std::atan2(y, x);
+            const double v = std::sqrt(x * x + y * y);
+            const double p = (kPi + theta) / beamStep;
+            const double q = v / rowStep;
+            if (!(p >= 0 && p < beams && q >= 0 && q < rows - 1))
+                continue;
+            const uint64_t k = uint64_t(std::floor(p));
+            const uint64_t g = uint64_t(std::floor(q));
+            double fa = p - double(k);
+            double fr = q - double(g);
+            if (std::fabs(fa - 1.0) < 1e-7)
+                fa = 0;
+            if (std::fabs(fr - 1.0) < 1e-7)
+                fr = 0;
+            // The circle closes over beam 0.
+            const uint64_t k2 = k + 1 > stride - 1 ? 0 : k + 1;
+            const uint64_t first = g * stride + k;
+            const uint64_t next = g * stride + k2;
+            if (std::max(first, next) + stride > limit)
+                continue;
+            addPixel(uint32_t(i) * uint32_t(n) + uint32_t(j), first, next, fa, fr);
+        }
+    }
+}
+
+template <class Sample, bool kCircle>
+void MxForwardImage::resample(const unsigned char* data, unsigned char* out) const
+{
+    // Locals, because stores through `out` may alias any member.
+    const std::size_t stride = m_geometry.beams;
+    const Run* runs = m_runs.data();
+    const std::size_t runCount = m_runCount;
+    const uint32_t* first = m_first.data();
+    const uint32_t* next = m_next.data();
+    const double* beamFrac = m_beamFrac.data();
+    const double* rowFrac = m_rowFrac.data();
+
+    // Samples are gathered block by block, so that the arithmetic runs over
+    // contiguous arrays the compiler can vectorise.
+    constexpr uint32_t kBlock = 64;
+    int32_t lo0[kBlock], lo1[kBlock], hi0[kBlock], hi1[kBlock];
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const uint32_t count = runs[r].count;
+        for (uint32_t m0 = 0; m0 < count; m0 += kBlock) {
+            const uint32_t len = std::min(kBlock, count - m0);
+            for (uint32_t m = 0; m < len; ++m) {
+                const std::size_t o = first[n + m];
+                // The sector's upper beam is always the next sample; the
+                // circle's wraps from the last beam to beam 0.
+                const std::size_t t = kCircle ? next[n + m] : o + 1;
+                lo0[m] = Sample::at(data, o);
+                lo1[m] = Sample::at(data, t);
+                hi0[m] = Sample::at(data, o + stride);
+                hi1[m] = Sample::at(data, t + stride);
+            }
+            const double* fa = beamFrac + n;
+            const double* fr = rowFrac + n;
+            unsigned char* dst = out + runs[r].pixel + m0;
+            for (uint32_t m = 0; m < len; ++m) {
+                const double v = bilinear(lo0[m], lo1[m], hi0[m], hi1[m], fa[m], fr[m]);
+                // Truncated toward zero. The circle saturates at 255; the
+                // sector keeps the low 8 bits (16-bit samples wrap).
+                dst[m] = static_cast<unsigned char>(static_cast<int32_t>(kCircle ? std::min(v, 255.0) : v));
+            }
+            n += len;
+        }
+    }
+}
+
+void MxForwardImage::generateImageMem(const unsigned char* data, int sampleBytes, unsigned char* out) const
+{
+    std::memset(out, 0, std::size_t(m_width) * std::size_t(m_height));
+    if (sampleBytes == 1)
+        resample<Byte, false>(data, out);
+    else if (sampleBytes == 2)
+        resample<Word, false>(data, out);
+}
+
+void MxForwardImage::bilinerInp360Cal(const unsigned char* data, int sampleBytes, unsigned char* out) const
+{
+    std::memset(out, 0, std::size_t(m_side) * std::size_t(m_side));
+    if (sampleBytes == 1)
+        resample<Byte, true>(data, out);
+    else if (sampleBytes == 2)
+        resample<Word, true>(data, out);
+}
+
+void MxForwardImage::generateForwardImage(const packageInfo& info, const unsigned char* data,
+                                          unsigned char* out, double& metresPerPixel)
+{
+    const Geometry geometry{info.numPerRow, frameRows(info), info.maxDist, info.distReso, openingAngle(info)};
+    const bool circle = geometry.angle == 360.0;
+    if (!(geometry == m_geometry)) {
+        m_geometry = geometry;
+        if (circle)
+            bilinerInp360GenerateMap();
+        else
+            generateParameter();
+    }
+    metresPerPixel = m_scale;
+
+    const int sampleBytes = sampleBytesOf(info.dataWidth);
+    if (circle)
+        bilinerInp360Cal(data, sampleBytes, out);
+    else
+        generateImageMem(data, sampleBytes, out);
+}
+
+void MxForwardImage::preprocessData(const packageInfo& info, const unsigned char* data, double* out)
+{
+    const std::size_t beams = info.numPerRow;
+    if (info.packType == 1) {
+        const std::size_t count = std::size_t(info.packNumPerFrame) * info.rowNumPerPack * beams;
+        switch (info.dataWidth) {
+        case 0:
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = data[n];
+            break;
+        case 1:
+            // Only the high byte of each 16-bit sample.
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = data[2 * n + 1];
+            break;
+        case 17:
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = magnitude(int16_t(u16At(data + 4 * n)), int16_t(u16At(data + 4 * n + 2)));
+            break;
+        case 18:
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = magnitude(int32_t(u32At(data + 8 * n)), int32_t(u32At(data + 8 * n + 4)));
+            break;
+        default:
+            break;
+        }
+    } else if (info.packType == 2) {
+        const std::size_t count = std::size_t(info.dataHeight) * beams;
+        switch (info.dataWidth) {
+        case 0:
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = data[n];
+            break;
+        case 1:
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = u16At(data + 2 * n);
+            break;
+        case 17:
+            for (std::size_t n = 0; n < count; ++n)
+                out[n] = magnitude(int16_t(u16At(data + 4 * n)), int16_t(u16At(data + 4 * n + 2)));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void MxForwardImage::getColorTable(char* out) const
+{
+    std::memcpy(out, m_colorTable, sizeof m_colorTable);
+}
+
+void MxForwardImage::generateColorTable()
+{
+    for (int i = 0; i < 256; ++i) {
+        int r, g, b;
+        if (i <= 32) {
+            r = 0;
+            g = 16 + i / 2;
+            b = 48 + i / 2;
+        } else if (i <= 208) {
+            r = i - 33;
+            g = i;
+            b = std::min(65 + (i - 33), 80);
+        } else if (i <= 240) {
+            r = 176 + 2 * (i - 209);
+            g = i;
+            b = 79 - (i - 209);
+        } else if (i <= 254) {
+            r = i;
+            g = i;
+            b = 48;
+        } else {
+            r = 255;
+            g = 0;
+            b = 0;
+        }
+        m_colorTable[3 * i] = static_cast<unsigned char>(r);
+        m_colorTable[3 * i + 1] = static_cast<unsigned char>(g);
+        m_colorTable[3 * i + 2] = static_cast<unsigned char>(b);
+    }
+}
+
+} // namespace VoDovuzidEVE

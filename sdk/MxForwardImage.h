@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "VoDovuzidEVE_export.h"
+#include "packageInfo.h"
+
+namespace VoDovuzidEVE {
+
+// Turns one frame of beam data (rows of range samples, one sample per beam)
+// into an 8-bit Cartesian image of the fan by bilinear interpolation.
+//
+// The resampling maps depend only on the frame geometry (beams, rows, range,
+// range resolution, opening angle), so they are built once per geometry and a
+// frame then costs one pass over the pixels inside the fan. The maps are kept
+// as a list of the in-fan pixels, row by row: for each pixel the offset of its
+// first source sample and its two interpolation fractions. All of it is
+// allocated at construction; nothing is allocated per frame.
+//
+// Not copyable: an instance owns several megabytes of maps.
+class VODOVUZIDEVE_EXPORT MxForwardImage
+{
+public:
+    // Sector images are width x height; full-circle images (opening angle
+    // exactly 360) are side x side with side = max(width, height).
+    explicit MxForwardImage(int width = 800, int height = 600);
+    ~MxForwardImage();
+
+    MxForwardImage(const MxForwardImage&) = delete;
+    MxForwardImage& operator=(const MxForwardImage&) = delete;
+
+    // Forms the image of one beam-data frame. `data` is the frame payload,
+    // `out` receives width x height bytes (side x side for a full circle),
+    // `metresPerPixel` the image scale. Sample width codes other than 0
+    // (8-bit) and 1 (16-bit little-endian) give an all-zero image.
+    void generateForwardImage(const packageInfo& info, const unsigned char* data,
+                              unsigned char* out, double& metresPerPixel);
+
+    // Converts a demodulation (type 1) or device-image (type 2) frame into one
+    // magnitude per sample. Other types and unknown widths write nothing.
+    void preprocessData(const packageInfo& info, const unsigned char* data, double* out);
+
+    // Copies the 256 x (red, green, blue) colour table: 768 bytes.
+    void getColorTable(char* out) const;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int side() const { return m_side; }
+
+private:
+    struct Geometry {
+        uint32_t beams = 0;
+        uint32_t rows = 0;
+        float range = 0;
+        float reso = 0;
+        double angle = 0;
+        bool operator==(const Geometry& o) const;
+    };
+    // A stretch of consecutive in-fan pixels of one image row; its pixels
+    // take consecutive entries of the per-pixel arrays.
+    struct Run {
+        uint32_t pixel;
+        uint32_t count;
+    };
+
+    void generateParameter();
+    void generateImageMem(const unsigned char* data, int sampleBytes, unsigned char* out) const;
+    void bilinerInp360GenerateMap();
+    void bilinerInp360Cal(const unsigned char* data, int sampleBytes, unsigned char* out) const;
+    void generateColorTable();
+
+    template <class Sample, bool kCircle>
+    void resample(const unsigned char* data, unsigned char* out) const;
+    void clearMaps();
+    void addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac);
+
+    int m_width;
+    int m_height;
+    int m_side;
+
+    Geometry m_geometry;
+    double m_scale = 0;
+
+    // In-fan pixels in image order. m_first is the sample at the pixel's lower
+    // beam and lower row; the full circle also needs m_next, the same row at
+    // the following beam, because the circle closes over beam 0.
+    std::vector<Run> m_runs;
+    std::vector<uint32_t> m_first;
+    std::vector<uint32_t> m_next;
+    std::vector<double> m_beamFrac;
+    std::vector<double> m_rowFrac;
+    std::size_t m_runCount = 0;
+    std::size_t m_pixelCount = 0;
+
+    unsigned char m_colorTable[256 * 3];
+};
+
+} // namespace VoDovuzidEVE

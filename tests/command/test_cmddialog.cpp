@@ -1,0 +1,661 @@
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDateTime>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "CmdDialog.h"
+#include "FakeHead.h"
+#include "QtWait.h"
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+// Replaces the two dialogs so that nothing blocks.
+class TestCmdDialog : public CmdDialog
+{
+public:
+    std::vector<std::pair<QString, QString>> warnings;
+    std::vector<QString> filters;
+    QString chosen;
+
+protected:
+    void showWarning(const QString& title, const QString& text) override { warnings.emplace_back(title, text); }
+    QString chooseFile(const QString& filter) override
+    {
+        filters.push_back(filter);
+        return chosen;
+    }
+};
+
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+std::string realFrame(int code, float v)
+{
+    std::string f = "CMD";
+    f.push_back(static_cast<char>(code));
+    char b[4];
+    std::memcpy(b, &v, 4);
+    return f + std::string(b, 4);
+}
+
+std::string frame(std::initializer_list<int> afterCmd)
+{
+    return "CMD" + bytesOf(afterCmd);
+}
+
+class Facade : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dlg = std::make_unique<TestCmdDialog>();
+        dlg->setCommandPort(head.port());
+        record();
+    }
+    void TearDown() override { dlg.reset(); }
+
+    void record()
+    {
+        CmdDialog* d = dlg.get();
+        QObject::connect(d, &CmdDialog::sig_cmdMsg, [this](QString m) { events.push_back(m); });
+        QObject::connect(d, &CmdDialog::sigFailed, [this] { events.push_back("[failed]"); });
+        QObject::connect(d, &CmdDialog::sig_recvSonarPort, [this](QString p) { events.push_back("[port]" + p); });
+        QObject::connect(d, &CmdDialog::sigErrCirSet,
+                         [this](float c) { events.push_back("[errcir]" + QString::number(c)); });
+        QObject::connect(d, &CmdDialog::sigCloseForbiddenMask, [this] { events.push_back("[mask]"); });
+        QObject::connect(d, &CmdDialog::sigCompassRes, [this](int r) { compass.push_back(r); });
+        QObject::connect(d, &CmdDialog::sig_disconnect, [this] { ++disconnects; });
+    }
+
+    void connectHead()
+    {
+        const int before = head.connections();
+        ASSERT_TRUE(dlg->tryConnect("127.0.0.1", "127.0.0.1"));
+        ASSERT_TRUE(head.waitConnections(before + 1, 2000));
+        head.clear();
+        events.clear();
+    }
+
+    void setHeader(const std::function<void(packageInfo&)>& edit)
+    {
+        packageInfo h;
+        edit(h);
+        dlg->getCurInfo(h);
+    }
+
+    QTimer* timer(const char* name) { return dlg->findChild<QTimer*>(QString::fromLatin1(name)); }
+
+    std::vector<std::string> framesAfter(std::size_t n, int ms = 2000)
+    {
+        head.waitChunks(n, ms);
+        pumpFor(20);
+        return head.frames();
+    }
+
+    FakeHead head;
+    std::unique_ptr<TestCmdDialog> dlg;
+    std::vector<QString> events;
+    std::vector<int> compass;
+    int disconnects = 0;
+};
+
+struct SettingCase {
+    const char* name;
+    std::function<void(packageInfo&)> header;
+    std::function<void(CmdDialog&)> call;
+    std::string frame;  // empty: nothing may be sent
+    std::vector<QString> events;
+};
+
+} // namespace
+
+TEST_F(Facade, SettingsConvertCheckSendAndReport)
+{
+    const auto none = [](packageInfo&) {};
+    const SettingCase cases[] = {
+        {"window already in header", [](packageInfo& h) { h.windowFunc = 4; }, [](CmdDialog& d) { d.winSetting(4); },
+         "", {}},
+        {"window", none, [](CmdDialog& d) { d.winSetting(4); }, frame({22, 4}), {u("设置窗函数：Hamming")}},
+        {"undefined sync mode", none, [](CmdDialog& d) { d.syncSetting(7); }, frame({1, 7}),
+         {u("设置同步模式：未定义的同步模式")}},
+        {"signal mode", none, [](CmdDialog& d) { d.sigModeSetting(2); }, frame({17, 2}),
+         {u("设置信号模式：CHIRP 1.6ms")}},
+        {"tvg already in header", [](packageInfo& h) { h.TVGSet = 3; }, [](CmdDialog& d) { d.ntvgSetting("3"); },
+         "", {}},
+        {"tvg", none, [](CmdDialog& d) { d.ntvgSetting("6"); }, frame({18, 6}), {u("设置tvg：固定C=15")}},
+        {"undefined data source", none, [](CmdDialog& d) { d.dataSetting(9); }, frame({21, 9}),
+         {u("上传数据源：未定义的图像类型")}},
+        {"range resolution mm to m", [](packageInfo& h) { h.distReso = 0.1f; },
+         [](CmdDialog& d) { d.distResSetting("50"); }, realFrame(26, 0.05f), {u("设置距离分辨率：50")}},
+        {"range resolution within 0.001", [](packageInfo& h) { h.distReso = 0.0505f; },
+         [](CmdDialog& d) { d.distResSetting("50"); }, "", {}},
+        {"angle resolution within 0.01", [](packageInfo& h) { h.horAngleReso = 120.005f; },
+         [](CmdDialog& d) { d.angleResSetting("120"); }, "", {}},
+        {"frequency kHz to Hz", none, [](CmdDialog& d) { d.realFcSetting("720"); }, realFrame(138, 720000.0f),
+         {u("设置频率：720")}},
+        {"doa frequency kHz to Hz", none, [](CmdDialog& d) { d.doaFcSetting("37.5"); }, realFrame(12, 37500.0f),
+         {u("设置被动检测频率：37.5")}},
+        {"udp upload flag 0 sends 1", none, [](CmdDialog& d) { d.setUdpSendFlag(0); }, frame({31, 1}),
+         {u("设置udp数据上传：true")}},
+        {"udp upload flag 1 sends 0", none, [](CmdDialog& d) { d.setUdpSendFlag(1); }, frame({31, 0}),
+         {u("设置udp数据上传：false")}},
+        {"dynamic improvement", none, [](CmdDialog& d) { d.dynImproveSetting(3); }, frame({29, 3}),
+         {u("设置动态改善：true")}},
+        {"static ip negative", none, [](CmdDialog& d) { d.dhcpFlay(-1); }, frame({39, 0xFF}),
+         {u("设置静态IP使能：false")}},
+        {"start", none, [](CmdDialog& d) { d.startSetting(1); }, frame({6, 1}), {u("启动")}},
+        {"start other value", none, [](CmdDialog& d) { d.startSetting(2); }, frame({6, 2}), {}},
+        {"stop passive detection", none, [](CmdDialog& d) { d.passiveDetection(0); }, frame({11, 0}),
+         {u("停止被动检测")}},
+        {"transmit power", none, [](CmdDialog& d) { d.txSetting("255"); }, frame({16, 255}),
+         {u("设置发射功率：255")}},
+        {"brightness already in header", [](packageInfo& h) { h.brightness = 80; },
+         [](CmdDialog& d) { d.luminSetting("80"); }, "", {}},
+        {"firN", none, [](CmdDialog& d) { d.firNSetting("300"); }, frame({112, 0x2C, 0x01}), {u("设置firN：300")}},
+        {"advanced tvg", none, [](CmdDialog& d) { d.adtvgSetting("1", "2", "-2"); },
+         frame({23, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0xC0}), {u("设置高级TVG：1  2  -2")}},
+        {"advanced tvg already in header",
+         [](packageInfo& h) {
+             h.TVGA = 1.001f;
+             h.TVGB = 2;
+             h.TVGC = 3;
+         },
+         [](CmdDialog& d) { d.adtvgSetting("1", "2", "3"); }, "", {}},
+        {"receive address and port", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1.10", "5008"); },
+         frame({0x00, 0x0A, 0x01, 0xA8, 0xC0, 0x90, 0x13}),
+         {u("设置接收ip和端口成功"), "[port]5008", u("接收ip：192.168.1.10 接收端口：5008")}},
+        {"default address", none, [](CmdDialog& d) { d.setDevDefaultIp("192.168.1.100"); },
+         frame({0x24, 0x64, 0x01, 0xA8, 0xC0}), {u("设置默认ip：192.168.1.100")}},
+        {"short receive address", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1", "5008"); }, "",
+         {u("设置接收ip和端口失败")}},
+        {"receive address out of range", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1.256", "5008"); },
+         "", {u("设置接收ip和端口失败")}},
+        {"receive address not numbers", none, [](CmdDialog& d) { d.ipAndPortSetting("a.b..c", "5008"); }, "",
+         {u("设置接收ip和端口失败")}},
+        {"default address out of range", none, [](CmdDialog& d) { d.setDevDefaultIp("300.1.1.1"); }, "",
+         {u("设置默认ip失败")}},
+        {"detection threshold is not sent", none, [](CmdDialog& d) { d.detectionThreshold("3"); }, "", {}},
+        {"save configuration", none, [](CmdDialog& d) { d.saveConfigInfo(); }, frame({32}), {u("保存配置成功")}},
+    };
+    connectHead();
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setHeader(c.header);
+        head.clear();
+        events.clear();
+        c.call(*dlg);
+        if (c.frame.empty()) {
+            pumpFor(50);
+            EXPECT_TRUE(head.bytes().empty()) << hexOf(head.bytes());
+        } else {
+            const auto frames = framesAfter(1);
+            ASSERT_EQ(frames.size(), 1u);
+            EXPECT_EQ(hexOf(frames[0]), hexOf(c.frame));
+        }
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+TEST_F(Facade, TimeServiceSendsHostMilliseconds)
+{
+    connectHead();
+    const auto before = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
+    dlg->timeService();
+    const auto frames = framesAfter(1);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].size(), 12u);
+    EXPECT_EQ(frames[0][3], 28);
+    uint64_t sent = 0;
+    for (int i = 11; i >= 4; --i)
+        sent = (sent << 8) | static_cast<unsigned char>(frames[0][i]);
+    EXPECT_GE(sent, before);
+    EXPECT_LE(sent, before + 5000);
+    EXPECT_EQ(events, std::vector<QString>{u("UTC授时")});
+}
+
+TEST_F(Facade, RefusedCommands)
+{
+    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
+        {"standard", [](CmdDialog& d) { d.winSetting(1); }},
+        {"failed after feedback", [](CmdDialog& d) { d.verAngle("12"); }},
+        {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
+        {"receive address", [](CmdDialog& d) { d.ipAndPortSetting("10.0.0.2", "5008"); }},
+    };
+    const std::vector<QString> expected[] = {
+        {"[failed]", u("设置窗函数：Chebyshev 30dB")},
+        {u("设置垂直开角：12"), "[failed]"},
+        {u("保存配置失败"), "[failed]"},
+        {u("设置接收ip和端口失败")},
+    };
+    head.setResponder([](const std::string&) { return std::string("NO\n"); });
+    connectHead();
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        SCOPED_TRACE(calls[i].first);
+        events.clear();
+        calls[i].second(*dlg);
+        EXPECT_EQ(events, expected[i]);
+    }
+}
+
+TEST_F(Facade, LostConnectionClosesAndShowsTheFailureText)
+{
+    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
+        {"standard", [](CmdDialog& d) { d.winSetting(1); }},
+        {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
+        {"no failure text", [](CmdDialog& d) { d.txSetting("0"); }},
+    };
+    const std::vector<QString> expected[] = {
+        {u("设置窗函数失败"), u("设置窗函数：Chebyshev 30dB")},
+        {u("保存配置失败")},
+        {u("设置发射功率：0")},
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        SCOPED_TRACE(calls[i].first);
+        connectHead();
+        head.reset();
+        pumpFor(50);
+        calls[i].second(*dlg);
+        EXPECT_EQ(events, expected[i]);
+        // The socket is closed at once; the connected flag waits for disconnected().
+        EXPECT_EQ(dlg->findChild<QTimer*>("heartbeatTimer")->isActive(), true);
+        EXPECT_TRUE(dlg->connectOrNot());
+    }
+    const int before = head.connections();
+    events.clear();
+    dlg->saveConfigInfo();
+    EXPECT_EQ(events, std::vector<QString>{u("保存配置失败")});
+    EXPECT_EQ(head.connections(), before);
+}
+
+TEST_F(Facade, NotConnectedSettingsShowOnlyTheirFeedback)
+{
+    dlg->winSetting(1);
+    dlg->restoreFacSet();
+    pumpFor(50);
+    EXPECT_EQ(events, (std::vector<QString>{u("设置窗函数：Chebyshev 30dB"), u("恢复出厂失败")}));
+    EXPECT_EQ(head.connections(), 0);
+}
+
+TEST_F(Facade, RangeAndWorkCycleRules)
+{
+    connectHead();
+    // Cycle 0.2 s covers 150 m; the header shows 50 m.
+    setHeader([](packageInfo& h) {
+        h.workCycle = 0.2f;
+        h.maxDist = 50;
+    });
+    dlg->maxSetting("100");
+    auto frames = framesAfter(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(9, 100)));
+    EXPECT_EQ(events, std::vector<QString>{u("设置作用距离：100")});
+    EXPECT_FALSE(timer("rangeTimer")->isActive());
+
+    head.clear();
+    events.clear();
+    dlg->maxSetting("200");
+    frames = framesAfter(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(2, 0)));
+    EXPECT_TRUE(events.empty());
+    ASSERT_TRUE(waitUntil([&] { return head.chunks().size() == 2; }, 2000));
+    const auto chunks = head.chunks();
+    EXPECT_EQ(hexOf(chunks[1].bytes), hexOf(realFrame(9, 200)));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(chunks[1].at - chunks[0].at).count(), 450);
+    ASSERT_TRUE(waitUntil([&] { return !events.empty(); }, 1000));
+    EXPECT_EQ(events, std::vector<QString>{u("设置作用距离：200")});
+    EXPECT_FALSE(timer("rangeTimer")->isActive());
+
+    head.clear();
+    events.clear();
+    dlg->maxSetting("50.005");
+    pumpFor(50);
+    EXPECT_TRUE(head.bytes().empty());
+
+    struct Cycle {
+        const char* text;
+        std::string frame;
+        std::vector<QString> events;
+    };
+    const Cycle cycles[] = {
+        {"0.1", "", {"[errcir]0.5", u("工作周期设置有误，请重新设置")}},
+        {"0.3", realFrame(2, 0.3f), {u("设置工作周期：0.3")}},
+        {"0", realFrame(2, 0), {u("设置工作周期：0")}},
+        {"0.50001", "", {}},
+    };
+    setHeader([](packageInfo& h) {
+        h.workCycle = 0.5f;
+        h.maxDist = 150;
+    });
+    for (const Cycle& c : cycles) {
+        SCOPED_TRACE(c.text);
+        head.clear();
+        events.clear();
+        dlg->periodSetting(c.text);
+        if (c.frame.empty()) {
+            pumpFor(50);
+            EXPECT_TRUE(head.bytes().empty());
+        } else {
+            frames = framesAfter(1);
+            ASSERT_EQ(frames.size(), 1u);
+            EXPECT_EQ(hexOf(frames[0]), hexOf(c.frame));
+        }
+        EXPECT_EQ(events, c.events);
+    }
+    setHeader([](packageInfo& h) { h.workCycle = 0.5f; });
+    events.clear();
+    dlg->periodSetting("1");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Facade, ConnectAndDisconnect)
+{
+    QSignalSpy sockets(dlg.get(), &CmdDialog::sigSocket);
+    dlg->setCommandPort(closedPort());
+    EXPECT_FALSE(dlg->tryConnect("127.0.0.1", "127.0.0.1"));
+    EXPECT_EQ(events, (std::vector<QString>{"[failed]", u("连接失败：127.0.0.1")}));
+    EXPECT_FALSE(dlg->connectOrNot());
+    EXPECT_EQ(sockets.count(), 0);
+
+    events.clear();
+    dlg->setCommandPort(head.port());
+    EXPECT_TRUE(dlg->tryConnect("127.0.0.1", "127.0.0.2"));
+    ASSERT_TRUE(head.waitConnections(1, 2000));
+    EXPECT_EQ(head.lastPeerAddress(), "127.0.0.2");
+    EXPECT_EQ(events, std::vector<QString>{u("连接成功：127.0.0.1")});
+    EXPECT_TRUE(dlg->connectOrNot());
+    EXPECT_EQ(dlg->sonarIp(), "127.0.0.1");
+    EXPECT_EQ(dlg->hostIp(), "127.0.0.2");
+    ASSERT_EQ(sockets.count(), 1);
+    EXPECT_NE(sockets[0][0].value<TYPE_SOCKET>(), ~TYPE_SOCKET(0));
+    EXPECT_TRUE(timer("heartbeatTimer")->isActive());
+    EXPECT_EQ(timer("heartbeatTimer")->interval(), 3000);
+
+    events.clear();
+    dlg->disconnected();
+    EXPECT_EQ(head.frames(), (std::vector<std::string>{frame({16, 0}), frame({6, 0})}));
+    EXPECT_TRUE(head.waitPeerClosed(2000));
+    EXPECT_EQ(events, std::vector<QString>{u("断开连接")});
+    EXPECT_FALSE(dlg->connectOrNot());
+    EXPECT_FALSE(timer("heartbeatTimer")->isActive());
+
+    events.clear();
+    dlg->connectDirect("127.0.0.1");
+    ASSERT_TRUE(head.waitConnections(2, 2000));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(dlg->connectOrNot());
+}
+
+TEST_F(Facade, DestructionStopsTheHeadAndItsTransmitter)
+{
+    connectHead();
+    dlg.reset();
+    EXPECT_EQ(head.frames(),
+              (std::vector<std::string>{frame({6, 0}), frame({16, 0}), frame({16, 0}), frame({6, 0})}));
+    EXPECT_TRUE(head.waitPeerClosed(2000));
+}
+
+TEST_F(Facade, HeartbeatReportsALostConnectionUntilDisconnected)
+{
+    connectHead();
+    timer("heartbeatTimer")->setInterval(100);
+    ASSERT_TRUE(waitUntil([&] { return head.chunks().size() >= 2; }, 2000));
+    EXPECT_EQ(hexOf(head.frames()[0]), "43 4D 44 4D");
+    EXPECT_EQ(disconnects, 0);
+
+    head.reset();
+    ASSERT_TRUE(waitUntil([&] { return disconnects >= 3; }, 3000));
+    dlg->disconnected();
+    const int after = disconnects;
+    pumpFor(400);
+    EXPECT_EQ(disconnects, after);
+}
+
+TEST_F(Facade, TvgChangePausesTheHeartbeat)
+{
+    connectHead();
+    timer("heartbeatResumeTimer")->setInterval(100);
+    dlg->ntvgSetting("2");
+    EXPECT_FALSE(timer("heartbeatTimer")->isActive());
+    EXPECT_TRUE(timer("heartbeatResumeTimer")->isActive());
+    EXPECT_TRUE(waitUntil([&] { return timer("heartbeatTimer")->isActive(); }, 1000));
+}
+
+TEST_F(Facade, LateResultsOfCalibrationAndZeroing)
+{
+    struct Late {
+        const char* name;
+        bool compassRun;
+        std::string reply;
+        std::vector<int> result;
+    };
+    const Late cases[] = {
+        {"calibration failed", true, bytesOf({25, 0, 'E', 'R', 'R'}), {0}},
+        {"calibration succeeded", true, bytesOf({25, 0, 'O', 'K', '\n'}), {1}},
+        {"pressure zeroed", false, bytesOf({30, 0, 'O', 'K', '\n'}), {2}},
+        {"unknown five bytes", true, bytesOf({30, 0, 'E', 'R', 'R'}), {}},
+    };
+    connectHead();
+    for (const Late& c : cases) {
+        SCOPED_TRACE(c.name);
+        compass.clear();
+        head.clear();
+        if (c.compassRun)
+            dlg->compassSetting();
+        else
+            dlg->pressZeroSetting();
+        EXPECT_EQ(timer("waitTimer")->interval(), c.compassRun ? 120000 : 10000);
+        EXPECT_EQ(head.frames(), std::vector<std::string>{frame({c.compassRun ? 25 : 30})});
+        head.push(c.reply);
+        ASSERT_TRUE(waitUntil([&] { return !timer("waitTimer")->isActive(); }, 3000));
+        pumpFor(20);
+        EXPECT_EQ(compass, c.result);
+    }
+
+    // No answer: the wait timer ends it.
+    compass.clear();
+    dlg->compassSetting();
+    timer("waitTimer")->setInterval(100);
+    ASSERT_TRUE(waitUntil([&] { return !compass.empty(); }, 3000));
+    EXPECT_EQ(compass, std::vector<int>{3});
+    EXPECT_FALSE(timer("waitTimer")->isActive());
+}
+
+TEST_F(Facade, HeartbeatSkipsWhileALateAnswerIsAwaited)
+{
+    connectHead();
+    dlg->compassSetting();
+    head.clear();
+    timer("heartbeatTimer")->setInterval(50);
+    pumpFor(400);
+    EXPECT_TRUE(head.bytes().empty());
+    dlg->timeOut();
+    ASSERT_TRUE(waitUntil([&] { return !head.bytes().empty(); }, 2000));
+    EXPECT_EQ(hexOf(head.frames()[0]), "43 4D 44 4D");
+}
+
+TEST_F(Facade, VersionQuery)
+{
+    dlg->getVersionInfo();
+    EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{u("版本信息"), u("连接已断开")}}));
+    EXPECT_EQ(events, (std::vector<QString>{u("断开连接"), "[mask]"}));
+
+    connectHead();
+    dlg->warnings.clear();
+    dlg->getVersionInfo();
+    ASSERT_TRUE(head.waitChunks(1, 2000));
+    EXPECT_EQ(hexOf(head.bytes()), "43 4D 44 4E");
+    head.push(bytesOf({78, 0}) + std::string("2.1.0\0", 6));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->warnings.empty(); }, 3000));
+    EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{u("版本信息"), u("2.1.0")}}));
+    EXPECT_EQ(events, std::vector<QString>{"[mask]"});
+    EXPECT_FALSE(timer("versionTimer")->isActive());
+
+    dlg->warnings.clear();
+    events.clear();
+    dlg->getVersionInfo();
+    EXPECT_EQ(timer("versionTimer")->interval(), 3000);
+    timer("versionTimer")->setInterval(100);
+    ASSERT_TRUE(waitUntil([&] { return !dlg->warnings.empty(); }, 3000));
+    EXPECT_EQ(dlg->warnings,
+              (std::vector<std::pair<QString, QString>>{{u("版本信息"), u("查询版本号超时，请重试")}}));
+    EXPECT_EQ(events, std::vector<QString>{"[mask]"});
+}
+
+TEST_F(Facade, SettingsRecordIsRepublished)
+{
+    QSignalSpy spy(dlg.get(), &CmdDialog::sigConfigInfo);
+    deviceSettingStatus s;
+    s.syncMode = 2;
+    s.maxDis = 120;
+    s.ip[0] = 192;
+    s.ip[1] = 168;
+    s.ip[2] = 1;
+    s.ip[3] = 5;
+    s.port = 5008;
+    s.workMode = 3;
+    dlg->rcvHeadInfo(s);
+    ASSERT_EQ(spy.count(), 1);
+    const QList<QVariant> a = spy[0];
+    EXPECT_EQ(a[0].toInt(), 2);
+    EXPECT_FLOAT_EQ(a[4].toFloat(), 120);
+    EXPECT_FLOAT_EQ(a[9].toFloat(), 2);  // syncDelay takes the sync mode
+    EXPECT_EQ(a[18].toString(), "192.168.1.5");
+    EXPECT_EQ(a[19].toInt(), 5008);
+    EXPECT_EQ(a[22].toInt(), 3);
+    EXPECT_TRUE(a[23].toBool());
+}
+
+TEST_F(Facade, ParameterQueryLogsTwoBytes)
+{
+    std::string block(64, '\0');
+    block[31] = 7;
+    block[32] = 9;
+    head.setResponder([block](const std::string& c) { return c[3] == 64 ? block : FakeHead::ackCommands(c); });
+    connectHead();
+    LogCapture log;
+    dlg->getParamInfo();
+    EXPECT_EQ(hexOf(head.bytes()), "43 4D 44 40");
+    EXPECT_EQ(log.count("7   9"), 1);
+}
+
+class Upload : public Facade
+{
+protected:
+    QString file(qint64 size)
+    {
+        const QString path = dir.filePath(QString::number(size) + ".orv");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray data(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i % 251);
+        f.write(data);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Upload, LargestFileIsOneFullFrameAfterTheStopCommand)
+{
+    connectHead();
+    QSignalSpy flag(dlg.get(), &CmdDialog::isUpdateAppChanged);
+    const qint64 size = CmdDialog::kMaxUploadFile;
+    ASSERT_EQ(size, 10485752);
+    EXPECT_TRUE(dlg->uploadApp(file(size)));
+    ASSERT_TRUE(head.waitBytes(5 + 10485760, 10000));
+    const std::string all = head.bytes();
+    ASSERT_EQ(all.size(), 5u + 10485760u);
+    EXPECT_EQ(hexOf(all.substr(0, 5)), "43 4D 44 06 00");
+    EXPECT_EQ(hexOf(all.substr(5, 8)), "43 4D 44 A5 00 00 A0 00");
+    bool same = true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(size) && same; ++i)
+        same = static_cast<unsigned char>(all[13 + i]) == i % 251;
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(dlg->isUpdateApp());
+    EXPECT_EQ(flag.count(), 1);
+    EXPECT_EQ(events, std::vector<QString>{u("停止启动")});
+    EXPECT_TRUE(dlg->warnings.empty());
+}
+
+TEST_F(Upload, RefusedFiles)
+{
+    connectHead();
+    const std::pair<QString, QString> cases[] = {
+        {file(CmdDialog::kMaxUploadFile + 1), "file is error!"},
+        {file(0), "file is error!"},
+        {dir.filePath("missing.orv"), "open file error!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first.toStdString());
+        dlg->warnings.clear();
+        EXPECT_FALSE(dlg->uploadApp(c.first));
+        EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{"warning!", c.second}}));
+    }
+    pumpFor(50);
+    EXPECT_TRUE(head.bytes().empty());
+    EXPECT_FALSE(dlg->isUpdateApp());
+}
+
+TEST_F(Upload, ReceiverProgramAndFileChoice)
+{
+    connectHead();
+    dlg->chosen = file(3);
+    dlg->updateRcv();
+    ASSERT_TRUE(head.waitBytes(11, 2000));
+    EXPECT_EQ(hexOf(head.bytes()), "43 4D 44 50 0B 00 00 00 00 01 02");
+    EXPECT_FALSE(dlg->isUpdateApp());
+
+    dlg->chosen.clear();
+    head.clear();
+    EXPECT_FALSE(dlg->updateApp());
+    EXPECT_EQ(dlg->filters, (std::vector<QString>{"sonarInfo file(*.bin)", "sonarInfo file(*.orv)"}));
+    pumpFor(50);
+    EXPECT_TRUE(head.bytes().empty());
+}
+
+TEST_F(Upload, NothingSentIsNotReportedAsAnUpload)
+{
+    EXPECT_FALSE(dlg->uploadApp(file(16)));
+    EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{"warning!", "send file error!"}}));
+    EXPECT_FALSE(dlg->isUpdateApp());
+}
+
+TEST(FacadeQml, CreatableFromTheInterfaceWithItsSlotsAndProperty)
+{
+    qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\n"
+                      "import CmdDialog.module 1.0\n"
+                      "CmdDialog {\n"
+                      "  objectName: 'c_cppCmdDialog'\n"
+                      "  property string last\n"
+                      "  property bool linked: connectOrNot()\n"
+                      "  onSig_cmdMsg: (a_cmdMsg) => last = a_cmdMsg\n"
+                      "  Component.onCompleted: { isUpdateApp = true; winSetting(4) }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> obj(component.create());
+    ASSERT_TRUE(obj) << component.errorString().toStdString();
+    auto* dlg = qobject_cast<CmdDialog*>(obj.get());
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(dlg->isUpdateApp());
+    EXPECT_FALSE(obj->property("linked").toBool());
+    EXPECT_EQ(obj->property("last").toString(), u("设置窗函数：Hamming"));
+}

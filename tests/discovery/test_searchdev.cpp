@@ -1,0 +1,185 @@
+#include <cstring>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include "CmdDialog.h"
+#include "IniInfo.h"
+#include "InformationCenter.h"
+#include "SearchDev.h"
+#include "UdpSerchDev.h"
+
+// These tests run in a network namespace of their own with only loopback up
+// (see tests/CMakeLists.txt), so nothing they send can leave the machine.
+
+namespace {
+
+QByteArray record(const char* name)
+{
+    QByteArray r(UdpSerchDev::kRecordSize, '\0');
+    r[0] = char(0xA0);
+    std::memcpy(r.data() + 1, name, std::min<std::size_t>(std::strlen(name), 15));
+    r[28] = 2;  // two work modes
+    r[30] = 1;
+    r[31] = 1;
+    return r;
+}
+
+// A head's command port: acknowledges every frame and notes when it came.
+class FakeHead : public QObject
+{
+public:
+    struct Frame { qint64 ms; QByteArray bytes; };
+    FakeHead()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = server.nextPendingConnection();
+            clock.start();
+            connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                frames.push_back({clock.elapsed(), s->readAll()});
+                s->write("OK\n");
+            });
+        });
+    }
+    QTcpServer server;
+    QElapsedTimer clock;
+    std::vector<Frame> frames;
+};
+
+struct Fixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString oldCwd = QDir::currentPath();
+    std::unique_ptr<InformationCenter> center;
+    std::unique_ptr<CmdDialog> cmd;
+    std::unique_ptr<IniInfo> ini;
+    std::unique_ptr<SearchDev> search;
+    void SetUp() override
+    {
+        QDir::setCurrent(dir.path()); // the ini files live in the working directory
+        center = std::make_unique<InformationCenter>();
+        cmd = std::make_unique<CmdDialog>();
+        ini = std::make_unique<IniInfo>();
+        search = std::make_unique<SearchDev>(center.get(), cmd.get(), ini.get());
+    }
+    void TearDown() override
+    {
+        search.reset();
+        cmd.reset();
+        QDir::setCurrent(oldCwd);
+    }
+};
+
+} // namespace
+
+TEST(SearchDevList, SortedNumericallyIgnoringCase)
+{
+    QList<SearchDev::FoundDevice> found = {
+        {"127.0.0.1", "192.168.1.20", record("B")},
+        {"127.0.0.1", "192.168.1.3", record("a")},
+        {"127.0.0.1", "10.0.0.10", record("S10")},
+        {"127.0.0.1", "10.0.0.9", record("S9")},
+        {"127.0.0.1", "10.0.0.5", record("FifteenCharName")},
+    };
+    EXPECT_EQ(SearchDev::publishedList(found),
+              (QStringList{"a\n192.168.1.3", "B\n192.168.1.20", "FifteenCharName\n10.0.0.5", "S9\n10.0.0.9", "S10\n10.0.0.10"}));
+}
+
+TEST_F(Fixture, LoopbackOnlyMeansNoNetworkAndAnswersAreKeptOncePerHead)
+{
+    QSignalSpy dialogs(center.get(), &InformationCenter::sigTipsDialog);
+    emit center->sigCreateSearchThread(true);
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.at(0).at(1).toString(), QStringLiteral("无网络"));
+
+    emit center->sigSearching(true);
+    search->f_recvDevPack(record("Second"), "10.1.1.2", "10.1.1.1");
+    search->f_recvDevPack(record("First"), "10.1.1.3", "10.1.1.1");
+    search->f_recvDevPack(record("Again"), "10.1.1.2", "10.1.1.9");
+    ASSERT_EQ(search->foundDevices().size(), 2);
+    EXPECT_EQ(search->foundDevices().at(0).hostIp, QStringLiteral("10.1.1.1")) << "the first answer's record and host stay";
+    EXPECT_EQ(search->foundDevices().at(0).record, record("Second"));
+
+    QSignalSpy list(center.get(), &InformationCenter::searchedNameAndIpChanged);
+    ASSERT_TRUE(list.wait(4000)) << "published after the 3 s cycle";
+    EXPECT_EQ(center->searchedNameAndIp(), (QStringList{"First\n10.1.1.3", "Second\n10.1.1.2"}));
+    EXPECT_TRUE(search->foundDevices().isEmpty()) << "a new cycle starts empty";
+
+    emit center->sigCreateSearchThread(false);
+    search->f_recvDevPack(record("Late"), "10.1.1.4", "10.1.1.1");
+    EXPECT_TRUE(search->foundDevices().isEmpty()) << "answers are dropped while the machinery is off";
+}
+
+TEST_F(Fixture, UnknownAddressTimesOutAfterTwoSeconds)
+{
+    QSignalSpy tips(center.get(), &InformationCenter::sigTipsCMD);
+    QSignalSpy dialogs(center.get(), &InformationCenter::sigTipsDialog);
+    QSignalSpy failed(center.get(), &InformationCenter::sigTryConnectFailed);
+    search->discovery()->setProbePort(9); // nobody answers there
+    emit center->sigCreateSearchThread(true);
+    dialogs.clear();
+    QElapsedTimer t;
+    t.start();
+    emit center->sigConnecting(true, QStringLiteral("127.0.0.7"));
+    ASSERT_TRUE(failed.wait(3000));
+    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("127.0.0.7"));
+    ASSERT_EQ(tips.count(), 1);
+    EXPECT_EQ(tips.at(0).at(0).toString(), QStringLiteral("连接超时：127.0.0.7"));
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.at(0).at(1).toString(), QStringLiteral("连接失败"));
+}
+
+TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
+{
+    FakeHead head;
+    cmd->setCommandPort(head.server.serverPort());
+    ini->setGamma(1.2);
+    ini->setBrightness(20);
+    ini->setCurDist(50);
+    center->setHostUdpPort(QStringLiteral("5010"));
+
+    emit center->sigCreateSearchThread(true);
+    emit center->sigSearching(true);
+    search->f_recvDevPack(record("Head"), "127.0.0.1", "127.0.0.1");
+
+    QSignalSpy status(center.get(), &InformationCenter::connectStatusChanged);
+    emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_EQ(center->connectStatus(), InformationCenter::Connected);
+    EXPECT_EQ(center->dstIp(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(center->hostIp(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(center->deviceName(), QStringLiteral("Head"));
+    EXPECT_TRUE(search->foundDevices().isEmpty());
+
+    QTest::qWait(1700);
+    // code, earliest and latest arrival after the connection (ms)
+    struct Expect { int code; int from; int to; };
+    const Expect expected[] = {
+        {28, 0, 150},     // time service at once
+        {38, 150, 350},   // gamma
+        {24, 350, 550},   // brightness
+        {2, 550, 750},    // range 50 m needs the automatic work cycle first...
+        {0, 950, 1150},   // data address and port
+        {9, 1050, 1300},  // ...and the range itself 500 ms later
+        {16, 1150, 1400}, // transmit power 0
+    };
+    std::vector<FakeHead::Frame> frames = head.frames;
+    ASSERT_EQ(frames.size(), std::size(expected));
+    std::sort(frames.begin(), frames.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto& e = expected[i];
+        ASSERT_GE(frames[i].bytes.size(), 4);
+        EXPECT_EQ(quint8(frames[i].bytes[3]), e.code) << "frame " << i;
+        EXPECT_GE(frames[i].ms, e.from) << "code " << e.code;
+        EXPECT_LE(frames[i].ms, e.to) << "code " << e.code;
+    }
+    EXPECT_EQ(frames[4].bytes, QByteArray::fromHex("434d44000100007f9213")) << "127.0.0.1 port 5010";
+}

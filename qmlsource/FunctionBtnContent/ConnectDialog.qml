@@ -47,8 +47,11 @@ Rectangle {
             dialog.connecting = false
         }
         function onSearchedNameAndIpChanged() {
-            if (ipInput.text.length === 0 && deviceList.currentIndex >= 0)
-                ipInput.text = dialog.entryParts(dialog.center.searchedNameAndIp[deviceList.currentIndex])[1]
+            const list = dialog.center.searchedNameAndIp
+            if (ipInput.text.length > 0 || list.length === 0)
+                return
+            const i = Math.min(Math.max(deviceList.currentIndex, 0), list.length - 1)
+            ipInput.text = dialog.entryParts(list[i])[1]
         }
     }
 

@@ -11,6 +11,9 @@ Rectangle {
     // that it follows a language switch.
     property string sonarState: QT_TRANSLATE_NOOP("MainFooter", "未连接")
     readonly property string sonarStateText: qsTranslate("MainFooter", sonarState)
+    readonly property string fileStateText: center.isSavingFile && center.isReadingFile ? qsTr("保存回放中")
+                                            : center.isSavingFile ? qsTr("保存中")
+                                            : center.isReadingFile ? qsTr("回放中") : ""
     property bool tipsExpanded: false
     readonly property int maxTips: 50
     readonly property int rowHeight: 28
@@ -54,9 +57,7 @@ Rectangle {
         FooterSeparator {}
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: footer.center.isSavingFile && footer.center.isReadingFile ? qsTr("保存回放中")
-                : footer.center.isSavingFile ? qsTr("保存中")
-                : footer.center.isReadingFile ? qsTr("回放中") : ""
+            text: footer.fileStateText
             color: "white"
             font.pixelSize: 15
         }

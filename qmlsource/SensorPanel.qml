@@ -15,12 +15,14 @@ InfoPanel {
     visible: showDepth || center.isDoaData
 
     ReadoutText {
+        objectName: "depthLine"
         text: qsTr("深度：") + (panel.center.press / 100).toFixed(2)
         font.pixelSize: panel.textSize
         visible: panel.showDepth
     }
     // The passive detection readouts are engineering values and stay untranslated.
     ReadoutText {
+        objectName: "doaFreqLine"
         text: "doa最大频率：" + (panel.center.doaFreq / 1000).toFixed(1) + "k"
         font.pixelSize: panel.textSize
         visible: panel.center.isDoaData

@@ -18,6 +18,7 @@ InfoPanel {
         font.pixelSize: panel.textSize
     }
     ReadoutText {
+        objectName: "dstIpLine"
         text: panel.center.dstIp
         font.pixelSize: panel.textSize
         visible: !panel.center.isReadingFile
@@ -31,6 +32,7 @@ InfoPanel {
         font.pixelSize: panel.textSize
     }
     ReadoutText {
+        objectName: "maxChannelLine"
         text: qsTr("最大值通道：") + panel.center.sumPointValue
         font.pixelSize: panel.textSize
         visible: panel.center.packType === 1 && panel.center.sumDemodulation

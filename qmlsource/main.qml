@@ -196,6 +196,7 @@ ApplicationWindow {
         }
 
         SensorPanel {
+            objectName: "sensorPanel"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.top: logo.bottom

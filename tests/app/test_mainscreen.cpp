@@ -219,6 +219,55 @@ TEST_F(MainScreenTest, AttitudeWarningThresholds)
     }
 }
 
+TEST_F(MainScreenTest, StatusAndSensorPanelsFollowConnectionPlaybackAndDataKind)
+{
+    struct Case {
+        bool connected, reading, doa;
+        int packType;
+        bool status, dstIp, maxChannel, sensor, depth, doaLines;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, false, false, false, false, false, false},
+        {true, false, false, 0, true, true, false, true, true, false},
+        {false, true, false, 1, true, false, true, true, true, false},
+        {true, false, true, 0, true, true, false, true, false, true},
+        {false, false, true, 0, false, false, false, true, false, true},
+    };
+    // A line counts as visible only while its panel is.
+    for (const Case& c : cases) {
+        if (c.connected)
+            m_center->f_setConnectStatusConnected();
+        else
+            m_center->f_setConnectStatusNone();
+        m_center->setProperty("isReadingFile", c.reading);
+        m_center->setProperty("isDoaData", c.doa);
+        m_center->setProperty("packType", c.packType);
+        const int row = static_cast<int>(&c - cases);
+        EXPECT_EQ(item("statusPanel")->isVisible(), c.status) << row;
+        EXPECT_EQ(prop("dstIpLine", "visible").toBool(), c.dstIp) << row;
+        EXPECT_EQ(prop("maxChannelLine", "visible").toBool(), c.maxChannel) << row;
+        EXPECT_EQ(item("sensorPanel")->isVisible(), c.sensor) << row;
+        EXPECT_EQ(prop("depthLine", "visible").toBool(), c.depth) << row;
+        EXPECT_EQ(prop("doaFreqLine", "visible").toBool(), c.doaLines) << row;
+    }
+
+    m_center->setProperty("press", 1234.0);
+    m_center->setProperty("doaFreq", 20050.0);
+    EXPECT_EQ(prop("depthLine", "text").toString(), "深度：12.34");
+    EXPECT_EQ(prop("doaFreqLine", "text").toString(), "doa最大频率：20.1k");
+}
+
+TEST_F(MainScreenTest, FooterFileStateFollowsRecordingAndPlayback)
+{
+    struct Case { bool saving, reading; const char* text; };
+    for (const Case& c : {Case{false, false, ""}, Case{true, false, "保存中"}, Case{false, true, "回放中"},
+                          Case{true, true, "保存回放中"}}) {
+        m_center->setProperty("isSavingFile", c.saving);
+        m_center->setProperty("isReadingFile", c.reading);
+        EXPECT_EQ(prop("mainFooter", "fileStateText").toString(), c.text) << c.saving << c.reading;
+    }
+}
+
 TEST_F(MainScreenTest, ConnectButtonWalksThroughSearchStopAndDisconnect)
 {
     QSignalSpy create(m_center, &InformationCenter::sigCreateSearchThread);

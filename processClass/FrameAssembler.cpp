@@ -1,0 +1,72 @@
+#include "FrameAssembler.h"
+
+#include <algorithm>
+#include <cstring>
+
+using VoDovuzidEVE::packageInfo;
+using VoDovuzidEVE::PacketPlacement;
+
+FrameAssembler::FrameAssembler() = default;
+
+int FrameAssembler::addPacket(const uint8_t* packet)
+{
+    const packageInfo h = packageInfo::decode(packet);
+    const PacketPlacement place = VoDovuzidEVE::placePacket(h);
+    if (!place.valid)
+        return Rejected;
+
+    const packageInfo& c = m_slots[m_current].header;
+    if (c.packNumPerFrame == 0) {
+        store(h, packet, place);
+        if (h.packNumPerFrame == 1) {
+            switchSlots();
+            return Completed;
+        }
+        return Stored;
+    }
+    // The last packet by serial number closes the frame whatever its frame number.
+    if (uint32_t(h.packSerialNum) + 1 == c.packNumPerFrame) {
+        store(h, packet, place);
+        switchSlots();
+        return Completed;
+    }
+    if (h.frameSerialNum == c.frameSerialNum) {
+        store(h, packet, place);
+        return Stored;
+    }
+    // A packet of another frame: the incomplete one is finished as it is and
+    // this packet starts the next.
+    switchSlots();
+    store(h, packet, place);
+    return Completed;
+}
+
+std::size_t FrameAssembler::takeFrame(packageInfo& header, uint8_t* payload) const
+{
+    const Slot& done = m_slots[1 - m_current];
+    header = done.header;
+    const int b = VoDovuzidEVE::bytesPerSample(header.dataWidth);
+    if (b < 0)
+        return 0;
+    const std::size_t size = std::min<std::size_t>(
+        std::size_t(header.packNumPerFrame) * header.rowNumPerPack * header.numPerRow * std::size_t(b),
+        VoDovuzidEVE::kFrameBufferSize);
+    std::memcpy(payload, done.payload.data(), size);
+    return size;
+}
+
+void FrameAssembler::store(const packageInfo& header, const uint8_t* packet, const PacketPlacement& place)
+{
+    Slot& s = m_slots[m_current];
+    s.header = header;
+    std::memcpy(s.payload.data() + place.offset, packet + packageInfo::kSize, place.length);
+    s.payload.markUsed(place.offset + place.length);
+}
+
+void FrameAssembler::switchSlots()
+{
+    m_current = 1 - m_current;
+    Slot& s = m_slots[m_current];
+    s.header = packageInfo();
+    s.payload.clearUsed();
+}

@@ -1,0 +1,213 @@
+#include "Processing.h"
+
+#include <QDebug>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "InformationCenter.h"
+#include "PacketRing.h"
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+// The completed-frame buffer has a little room past the frame capacity: the
+// sector generator's interpolation may touch the sample just after the last row.
+constexpr std::size_t kFrameSlack = 16;
+} // namespace
+
+Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* parent)
+    : QObject(parent),
+      m_ring(ring),
+      m_info(info),
+      m_frame(VoDovuzidEVE::kFrameBufferSize + kFrameSlack),
+      m_forwardImage(kSectorWidth, kSectorHeight),
+      m_sector(std::size_t(kSectorWidth) * kSectorWidth),
+      m_decoded(kDecodedImageSize),
+      m_doubleSamples(VoDovuzidEVE::kFrameBufferSize),
+      m_byteSamples(VoDovuzidEVE::kFrameBufferSize)
+{
+    registerPackageInfoMetaType();
+    syncSettings();
+    m_isAvoidCollision = m_info->isAvoidCollision();
+    m_isReadingFile = m_info->isReadingFile();
+    connectStateModel();
+    connect(this, &Processing::sigShowInitImg, this, &Processing::slotsShowInitImg);
+    // The mirror flags may have been restored before this object existed.
+    QMetaObject::invokeMethod(this, &Processing::slotsRedraw, Qt::QueuedConnection);
+}
+
+Processing::~Processing()
+{
+    stopAndJoin();
+}
+
+void Processing::connectStateModel()
+{
+    InformationCenter* ic = m_info;
+    connect(ic, &InformationCenter::isAvoidCollisionChanged, this,
+            [this] { m_isAvoidCollision = m_info->isAvoidCollision(); });
+    for (auto redraw : {&InformationCenter::colorTableChanged, &InformationCenter::showImageWidthChanged,
+                        &InformationCenter::showImageHeightChanged, &InformationCenter::showImagePixelRatioChanged,
+                        &InformationCenter::isShowSonarScaleChanged, &InformationCenter::mirrorHorChanged,
+                        &InformationCenter::isMirrorVecChanged})
+        connect(ic, redraw, this, &Processing::slotsRedraw);
+    for (auto sync : {&InformationCenter::isScreenProjectionChanged, &InformationCenter::screenProjectionWidthChanged,
+                      &InformationCenter::screenProjectionHeightChanged,
+                      &InformationCenter::screenProjectionPixelRatioChanged, &InformationCenter::demodulationChanged})
+        connect(ic, sync, this, &Processing::slotsSyncSettings);
+    connect(ic, &InformationCenter::sigBrightnessOffset, this, &Processing::slotsBrightnessOffset);
+    connect(ic, &InformationCenter::sigGammaOffset, this, &Processing::slotsGammaOffset);
+    connect(ic, &InformationCenter::isReadingFileChanged, this, &Processing::slotsReadingFileChanged);
+    connect(ic, &InformationCenter::sigMixImgPixCount, this, &Processing::f_setMixMaxImgCount,
+            Qt::QueuedConnection);
+    connect(this, &Processing::sigIsDoaType, ic, &InformationCenter::slotsIsDoaData);
+}
+
+void Processing::syncSettings()
+{
+    DisplaySettings s;
+    s.colorTable = m_info->colorTable();
+    s.showWidth = m_info->showImageWidth();
+    s.showHeight = m_info->showImageHeight();
+    s.showPixelRatio = m_info->showImagePixelRatio();
+    s.showSonarScale = m_info->isShowSonarScale();
+    s.screenProjection = m_info->isScreenProjection();
+    s.projectionWidth = m_info->screenProjectionWidth();
+    s.projectionHeight = m_info->screenProjectionHeight();
+    s.projectionPixelRatio = m_info->screenProjectionPixelRatio();
+    s.demodulation = m_info->demodulation();
+    s.margin = m_info->showImageMargin();
+    m_settings = s;
+    m_mirrorHor = m_info->isMirrorHor();
+    m_mirrorVec = m_info->isMirrorVec();
+}
+
+void Processing::slotsSyncSettings()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    syncSettings();
+}
+
+void Processing::slotsRedraw()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    syncSettings();
+    if (!m_curImage.isNull())
+        fUpdate(m_curImage, m_curHeader);
+}
+
+void Processing::slotsShowInitImg()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    syncSettings();
+    m_curHeader = packageInfo();
+    m_curHeader.packType = 0;
+    m_curHeader.horAngleReso = 60;
+    m_curHeader.maxDist = 90;
+    m_curImage = QImage(640, 512, QImage::Format_ARGB32);
+    m_curImage.fill(QColor(0x00, 0x1d, 0x41));
+    fUpdate(m_curImage, m_curHeader);
+}
+
+void Processing::slotsBrightnessOffset(int inOffset)
+{
+    const double root2 = std::sqrt(2.0);
+    double k = 1.0;
+    for (int i = 0; i < std::abs(inOffset); ++i)
+        k = inOffset > 0 ? k * root2 : k / root2;
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    m_brightness = k;
+    qDebug().noquote() << "亮度偏移：" << k;
+}
+
+void Processing::slotsGammaOffset(const QString& inGammaOffset)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    m_gammaOffset = inGammaOffset.toDouble();
+}
+
+void Processing::slotsReadingFileChanged()
+{
+    const bool reading = m_info->isReadingFile();
+    m_isReadingFile = reading;
+    if (!reading)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    m_brightness = 1.0;
+    m_gammaOffset = 0.0;
+    qDebug().noquote() << "亮度偏移：" << m_brightness;
+}
+
+void Processing::f_setMixMaxImgCount(int inMixMaxImgCount)
+{
+    if (inMixMaxImgCount <= 0) {
+        // Refused rather than ending the application: the current count stays.
+        qDebug().noquote() << "混合图片至少需要混合一张，即显示原图";
+        return;
+    }
+    m_mixMaxCount = inMixMaxImgCount;
+}
+
+void Processing::DBToImage(int inFormat, bool inOn)
+{
+    m_exportJpeg = inFormat != 0;
+    m_exportImage = inOn;
+}
+
+QImage Processing::currentImage() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    return m_curImage;
+}
+
+packageInfo Processing::currentFrameInfo() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    return m_curHeader;
+}
+
+void Processing::run()
+{
+    using Clock = std::chrono::steady_clock;
+    while (m_running) {
+        if (!m_ring->displayHasData()) {
+            if (++m_emptyPolls >= 10) {
+                const auto until = Clock::now() + std::chrono::milliseconds(1);
+                std::this_thread::sleep_until(until);
+                m_emptyPolls = 0;
+            }
+            continue;
+        }
+        fTakePacket();
+    }
+}
+
+void Processing::fTakePacket()
+{
+    m_ring->displayTake(m_packet.data());
+    const int result = m_assembler.addPacket(m_packet.data());
+    if (result == FrameAssembler::Rejected) {
+        qDebug().noquote() << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
+        return;
+    }
+    ++m_acceptedPackets;
+    if (result == FrameAssembler::Stored)
+        return;
+
+    packageInfo header;
+    const std::size_t length = m_assembler.takeFrame(header, m_frame.data());
+    const int accepted = m_acceptedPackets;
+    m_acceptedPackets = 0;
+
+    // Too far behind the receiver: drop whole frames rather than queue them.
+    if (m_ring->displayPending() > 3 * int(header.packNumPerFrame))
+        return;
+    if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
+        qDebug().noquote() << "jpg 数据损坏，丢弃。数据总包数：" + QString::number(header.packNumPerFrame) +
+                                  " 当前写入的包数：" + QString::number(accepted);
+        return;
+    }
+    fProcessFrame(header, m_frame.data(), length);
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "AvoidCollision.h"
+#include "FrameAssembler.h"
+#include "MxForwardImage.h"
+#include "PackageInfoMeta.h"
+#include "WhileThread.h"
+#include "ZeroedBuffer.h"
+
+class InformationCenter;
+class PacketRing;
+
+// The frame worker: takes packets from the display side of the ring,
+// reassembles frames, forms the 8-bit image for the packet type, mixes and
+// corrects it, and hands the display images out by queued signals.
+//
+// Created on the UI thread. Frame handling runs on the worker thread; the
+// redraws that display settings trigger run on the UI thread. Both go through
+// m_frameLock because they share the current image, the current header and
+// the pipeline state.
+//
+// Images leave as QImage: pixmaps may only be made on the UI thread, so the
+// display items convert on receipt.
+class Processing : public QObject, public WhileThread
+{
+    Q_OBJECT
+
+public:
+    Processing(PacketRing* ring, InformationCenter* info, QObject* parent = nullptr);
+    ~Processing() override;
+
+    void run() override;
+
+    // Takes one packet from the ring and, when it completes a frame that is
+    // neither too late nor a damaged JPEG, hands the frame to fProcessFrame.
+    // The loop's step for a ring with data.
+    void fTakePacket();
+
+    // Frame handling (ProcessingImage.cpp). `length` is the number of payload
+    // bytes the assembler delivered; nothing past it is read.
+    bool fProcessFrame(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
+    void fUpdate(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    void fUpdateScreenProjectionPixmap(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    bool fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour);
+    void f_addMixBuffer(int count, int packType);
+    bool f_mixImgColor(uint8_t* pixels, std::size_t length);
+
+    // Overlays (ProcessingOverlay.cpp). W x H is the drawing area in display
+    // units, r the device pixels per display unit.
+    bool fDrawSectorScale(QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r,
+                          const QColor& background);
+    bool fDrawHorScale(QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r);
+    bool fDrawDoaGrid(QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r,
+                      const QColor& background);
+    bool fDrawFrameText(QImage& image, const VoDovuzidEVE::packageInfo& header);
+    void fUpdateSonarOrigin(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H);
+
+    // The image and header last shown (for screenshots and redraws).
+    QImage currentImage() const;
+    VoDovuzidEVE::packageInfo currentFrameInfo() const;
+
+    static constexpr int kSectorWidth = 968;
+    static constexpr int kSectorHeight = 512;
+    static constexpr std::size_t kDecodedImageSize = 1280000;
+
+public Q_SLOTS:
+    void f_setMixMaxImgCount(int inMixMaxImgCount);
+    // Per-frame export into "outImage": format 0 PNG, any other JPEG.
+    void DBToImage(int inFormat, bool inOn);
+
+Q_SIGNALS:
+    void sigUpdatePixmap(QImage sectorImage);
+    void sigUpdatescreenProjectionPixmap(QImage sectorImage);
+    void sig_packageInfo(VoDovuzidEVE::packageInfo a_curFrameInfo);
+    void sigIsDoaType(bool isDoa);
+    void sigShowInitImg();
+
+private:
+    // Display settings copied from the state model on the UI thread, so that
+    // the worker never reads the model directly.
+    struct DisplaySettings {
+        int colorTable = 1;
+        double showWidth = 0;
+        double showHeight = 0;
+        double showPixelRatio = 1.0;
+        bool showSonarScale = true;
+        bool screenProjection = false;
+        double projectionWidth = 0;
+        double projectionHeight = 0;
+        double projectionPixelRatio = 1.0;
+        bool demodulation = false;
+        double margin = 0.08;
+    };
+
+    void connectStateModel();
+    void syncSettings();
+    void slotsSyncSettings();
+    void slotsRedraw();
+    void slotsShowInitImg();
+    void slotsBrightnessOffset(int inOffset);
+    void slotsGammaOffset(const QString& inGammaOffset);
+    void slotsReadingFileChanged();
+
+    // Image formation by packet type (ProcessingImage.cpp); each leaves the
+    // result in m_curImage and may adjust the header copy it is given.
+    bool formBeamImage(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
+    bool formDeviceImage(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
+    bool formCompressedImage(VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
+    void updateMixList(int packType);
+    void playbackCorrection(uint8_t* pixels, std::size_t length, const VoDovuzidEVE::packageInfo& header);
+    void exportImage(const VoDovuzidEVE::packageInfo& header);
+    QList<QRgb> selectedPalette() const;
+    // Prepares the display copy for an area W x H at ratio r (fUpdate step 1-3).
+    QImage prepareDisplayImage(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H,
+                               double r, const char* caller);
+
+    PacketRing* m_ring;
+    InformationCenter* m_info;
+
+    // Intake, used by the worker thread only.
+    FrameAssembler m_assembler;
+    std::array<uint8_t, VoDovuzidEVE::kPacketSize> m_packet{};
+    ZeroedBuffer<uint8_t> m_frame;
+    int m_acceptedPackets = 0;
+    int m_emptyPolls = 0;
+
+    // Everything below is guarded by m_frameLock, except the atomics.
+    // Recursive: a slot connected directly to an emission made under the lock
+    // (a UI-thread redraw) may read the current image.
+    mutable std::recursive_mutex m_frameLock;
+    VoDovuzidEVE::packageInfo m_curHeader;
+    QImage m_curImage;
+    DisplaySettings m_settings;
+    bool m_mirrorHor = false;
+    bool m_mirrorVec = false;
+
+    VoDovuzidEVE::MxForwardImage m_forwardImage;
+    ZeroedBuffer<uint8_t> m_sector;
+    ZeroedBuffer<uint8_t> m_decoded;
+    ZeroedBuffer<double> m_doubleSamples;
+    ZeroedBuffer<uint8_t> m_byteSamples;
+
+    std::deque<ZeroedBuffer<uint8_t>> m_mixList;
+    std::size_t m_mixIndex = 0;
+    int m_mixType = 0;
+    std::atomic<int> m_mixMaxCount{2};
+
+    double m_brightness = 1.0;
+    double m_gammaOffset = 0.0;
+    std::atomic<bool> m_isReadingFile{false};
+    std::atomic<bool> m_isAvoidCollision{false};
+
+    std::atomic<bool> m_exportImage{false};
+    std::atomic<bool> m_exportJpeg{false};
+
+    // Bounds of the latest direction-of-arrival frame, for the grid labels.
+    float m_doaMinFre = 0;
+    float m_doaMaxFre = 0;
+    float m_doaMinAngle = 0;
+    float m_doaMaxAngle = 0;
+
+    AvoidCollision m_avoidCollision;
+};

@@ -1,0 +1,422 @@
+// Image formation, frame mixing, playback correction, crop, fan mask and
+// export of the frame pipeline.
+#include "Processing.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "ColorTable.h"
+#include "InformationCenter.h"
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+const QColor kBackground(0x00, 0x1d, 0x41);
+
+// Chord of a fan of radius r and opening angle a (degrees), in single
+// precision like the crop widths it decides.
+float chordLength(float r, double a)
+{
+    const float rad = float(a * 3.141592653589793 / 180.0);
+    return std::sqrt(2.f * r * r - 2.f * r * r * std::cos(rad));
+}
+
+// The centred strip of the chord's width over the given rows; columns outside
+// the source read as 0.
+QImage cropToChord(const QImage& image, float chord, int rows)
+{
+    const int width = int(std::floor(chord));
+    const int left = int((float(image.width()) - chord) / 2.f);
+    return image.copy(left, 0, width, rows);
+}
+
+std::size_t mixBufferSize(int packType)
+{
+    switch (packType) {
+    case 0: return std::size_t(Processing::kSectorWidth) * Processing::kSectorWidth;
+    case 2: return Processing::kDecodedImageSize;
+    case 1:
+    case 3:
+    case 4:
+    case 5: return VoDovuzidEVE::kFrameBufferSize;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, std::size_t length)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    packageInfo h = header;
+    updateMixList(h.packType);
+    emit sigIsDoaType(h.packType == 5);
+
+    switch (h.packType) {
+    case 0:
+        if (!formBeamImage(h, data, length))
+            return false;
+        break;
+    case 2:
+        if (!formDeviceImage(h, data, length))
+            return false;
+        break;
+    case 3:
+    case 4:
+        if (!formCompressedImage(h, data, length))
+            return false;
+        break;
+    case 1:
+    case 5:
+        // Demodulation and direction-of-arrival images are not formed yet.
+        qDebug().noquote() << "暂不处理该类型的图像数据：" << h.packType;
+        return false;
+    default:
+        break;
+    }
+
+    m_curHeader = h;
+    if (m_curImage.format() == QImage::Format_Indexed8)
+        m_curImage.setColorTable(selectedPalette());
+    if (m_curImage.isNull()) {
+        qDebug().noquote() << "声呐图片为空，不显示";
+        return false;
+    }
+    if (m_exportImage)
+        exportImage(h);
+    fUpdate(m_curImage, h);
+    if (m_settings.screenProjection)
+        fUpdateScreenProjectionPixmap(m_curImage, h);
+    return true;
+}
+
+bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::size_t length)
+{
+    // The generator reads rows x beams samples without knowing the frame
+    // length, so a header that claims more rows than arrived is refused.
+    const std::size_t needed = std::size_t(VoDovuzidEVE::frameRows(h)) * h.numPerRow *
+                               std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth));
+    if (needed > length) {
+        qDebug().noquote() << "帧数据不足，不显示。需要字节数：" << needed << " 帧字节数：" << length;
+        return false;
+    }
+
+    const bool fullCircle = h.horAngleReso == 360.f;
+    const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
+    const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
+    std::memset(m_sector.data(), 0, pixels);
+    double metresPerPixel = 0;
+    m_forwardImage.generateForwardImage(h, data, m_sector.data(), metresPerPixel);
+
+    if (!f_mixImgColor(m_sector.data(), pixels)) {
+        qDebug().noquote() << "混合颜色失败，不显示图像";
+        return false;
+    }
+    playbackCorrection(m_sector.data(), pixels, h);
+    const QImage wrapped(m_sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
+
+    const float margin = fullCircle ? 0.f : 0.05f;
+    const double angle = h.horAngleReso < 3 ? double(h.numPerRow) * h.horAngleReso : double(h.horAngleReso);
+    const float radius = float(outHeight) * (1.f - margin);
+    const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
+    if (fullCircle)
+        m_curImage = wrapped.copy(0, 0, kSectorWidth, rows);
+    else
+        m_curImage = cropToChord(wrapped, chordLength(radius, angle), rows);
+    return true;
+}
+
+bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std::size_t length)
+{
+    const std::size_t rows = h.dataHeight;
+    const std::size_t cols = h.numPerRow;
+    const std::size_t pixels = rows * cols;
+    if (pixels > kDecodedImageSize) {
+        qDebug().noquote() << "设备图像超出缓冲区，不显示：" << cols << "x" << rows;
+        return false;
+    }
+    if (pixels * std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth)) > length) {
+        qDebug().noquote() << "帧数据不足，不显示。图像：" << cols << "x" << rows << " 帧字节数：" << length;
+        return false;
+    }
+
+    m_doubleSamples.clearUsed();
+    m_byteSamples.clearUsed();
+    m_forwardImage.preprocessData(h, data, m_doubleSamples.data());
+    m_doubleSamples.markUsed(pixels);
+    const double* samples = m_doubleSamples.data();
+    uint8_t* out = m_decoded.data();
+    const double divisor = h.dataWidth != 0 ? 256.0 : 1.0;
+    for (std::size_t i = 0; i < pixels; ++i)
+        out[i] = uint8_t(int64_t(samples[i] / divisor));
+
+    if (!f_mixImgColor(out, pixels)) {
+        qDebug().noquote() << "混合颜色失败，不显示图像";
+        return false;
+    }
+    playbackCorrection(out, pixels, h);
+    const QImage wrapped(out, int(cols), int(rows), int(cols), QImage::Format_Indexed8);
+    if (h.horAngleReso != 360.f)
+        m_curImage = cropToChord(wrapped, chordLength(float(rows), h.horAngleReso), int(rows));
+    else
+        m_curImage = wrapped.copy();
+    return true;
+}
+
+bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::size_t length)
+{
+    const std::size_t offered = std::min(std::size_t(h.packNumPerFrame) * VoDovuzidEVE::kPayloadPerPacket, length);
+    const QImage decoded = QImage::fromData(data, int(offered), h.packType == 3 ? "PNG" : nullptr);
+    if (decoded.isNull())
+        return false;
+    const std::size_t width = std::size_t(decoded.width());
+    const std::size_t height = std::size_t(decoded.height());
+    if (width * height > kDecodedImageSize) {
+        qDebug().noquote() << "解码图像超出缓冲区，不显示：" << width << "x" << height;
+        return false;
+    }
+
+    const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);
+    uint8_t* out = m_decoded.data();
+    for (std::size_t y = 0; y < height; ++y)
+        std::memcpy(out + y * width, grey.constScanLine(int(y)), width);
+    const std::size_t pixels = width * height;
+    if (!f_mixImgColor(out, pixels)) {
+        qDebug().noquote() << "混合颜色失败，不显示图像";
+        return false;
+    }
+    playbackCorrection(out, pixels, h);
+    const QImage wrapped(out, int(width), int(height), int(width), QImage::Format_Indexed8);
+
+    if (m_isAvoidCollision) {
+        // The target block follows the image file; only the frame's own bytes are offered.
+        const std::size_t offset = std::min<std::size_t>(h.dataHeight, length);
+        const QString msgs = m_avoidCollision.fGetTargetMsgs(reinterpret_cast<const char*>(data) + offset,
+                                                             length - offset);
+        m_info->postUpdateAvoidCollisionMsgs(msgs);
+    }
+
+    h.numPerRow = uint16_t(width);
+    h.dataHeight = uint32_t(height);
+    if (h.horAngleReso != 360.f)
+        m_curImage = cropToChord(wrapped, chordLength(float(height), h.horAngleReso), int(height));
+    else
+        m_curImage = wrapped.copy();
+    return true;
+}
+
+void Processing::updateMixList(int packType)
+{
+    if (packType != m_mixType) {
+        m_mixType = packType;
+        qDebug().noquote() << "清空容器";
+        while (!m_mixList.empty()) {
+            m_mixList.pop_front();
+            qDebug().noquote() << "清空容器";
+        }
+        f_addMixBuffer(m_mixMaxCount, packType);
+        m_mixIndex = 0;
+    }
+    const std::size_t count = std::size_t(m_mixMaxCount.load());
+    if (count > m_mixList.size()) {
+        f_addMixBuffer(int(count - m_mixList.size()), packType);
+    } else if (count < m_mixList.size()) {
+        const std::size_t surplus = m_mixList.size() - count;
+        qDebug().noquote() << "删除容器数据" << surplus;
+        for (std::size_t i = 0; i < surplus; ++i) {
+            if (m_mixList.empty()) {
+                qDebug().noquote() << "容器为空，操作删除容器中一个内存失败!!!";
+                break;
+            }
+            m_mixList.pop_front();
+        }
+        m_mixIndex = 0;
+    }
+}
+
+void Processing::f_addMixBuffer(int count, int packType)
+{
+    qDebug().noquote() << "增加容器数据" << count;
+    const std::size_t size = mixBufferSize(packType);
+    for (int i = 0; i < count; ++i) {
+        if (size == 0) {
+            qDebug().noquote() << "开辟内存失败，未设置该类型的开辟内存规则" << "Processing::f_addMixBuffer";
+            continue;
+        }
+        m_mixList.emplace_back(size);
+    }
+}
+
+bool Processing::f_mixImgColor(uint8_t* pixels, std::size_t length)
+{
+    if (m_mixMaxCount == 1)
+        return true;
+    if (m_mixList.empty()) {
+        qDebug().noquote() << "除0 错误：" << "Processing::f_mixImgColor";
+        return false;
+    }
+    if (m_mixIndex >= m_mixList.size())
+        m_mixIndex = 0;
+    if (length > m_mixList[m_mixIndex].capacity())
+        return false;
+    std::memcpy(m_mixList[m_mixIndex].data(), pixels, length);
+
+    const std::size_t count = m_mixList.size();
+    std::vector<const uint8_t*> buffers;
+    buffers.reserve(count);
+    for (const ZeroedBuffer<uint8_t>& b : m_mixList)
+        buffers.push_back(b.data());
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned sum = 0;
+        for (const uint8_t* b : buffers)
+            sum += b[i];
+        pixels[i] = uint8_t(sum / count);
+    }
+    ++m_mixIndex;
+    return true;
+}
+
+void Processing::playbackCorrection(uint8_t* pixels, std::size_t length, const packageInfo& header)
+{
+    if (!m_isReadingFile)
+        return;
+    const double g = m_gammaOffset;
+    const double k = m_brightness;
+    const bool gamma = std::fabs(g) > 0.001;
+    const bool bright = std::fabs(k - 1.0) > 0.001;
+    if (!gamma && !bright)
+        return;
+    double b = header.gamma;
+    if (std::fabs(b) < 0.001)
+        b = 1.0;
+    double p = b + g;
+    if (p <= 0) {
+        qDebug().noquote() << "伽马值错误，伽马值小于等于0：" << p;
+        p = 0.01;
+    }
+    // One table per frame: the rule depends only on the byte value.
+    uint8_t table[256];
+    table[0] = 0;
+    for (int v = 1; v < 256; ++v) {
+        double x = v;
+        if (gamma)
+            x = std::ceil(255.0 * std::pow(std::pow(10.0, std::log10(x / 255.0) / b), p));
+        if (bright)
+            x = std::ceil(x * k);
+        table[v] = uint8_t(std::min(x, 255.0));
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        pixels[i] = table[pixels[i]];
+}
+
+void Processing::exportImage(const packageInfo& header)
+{
+    QDir().mkpath(QStringLiteral("outImage"));
+    const QString path = QStringLiteral("outImage/%1.%2")
+                             .arg(header.frameSerialNum)
+                             .arg(m_exportJpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
+    if (!m_curImage.save(path))
+        qWarning().noquote() << "保存失败:" + path;
+}
+
+QList<QRgb> Processing::selectedPalette() const
+{
+    return ColorTable::instance().palette(ColorTable::colorName(m_settings.colorTable));
+}
+
+QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& header, double W, double H, double r,
+                                       const char* caller)
+{
+    QImage copy = image.mirrored(m_mirrorHor, !m_mirrorVec);
+    if (copy.format() == QImage::Format_Indexed8)
+        copy.setColorTable(selectedPalette());
+    switch (header.packType) {
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+        fCutSectorFromMask(copy, header.horAngleReso, kBackground);
+        fDrawSectorScale(copy, header, W, H, r, kBackground);
+        break;
+    case 1:
+        if (!m_settings.demodulation) {
+            fDrawHorScale(copy, header, W, H, r);
+        } else {
+            // The fan view is rendered with the apex at the bottom already.
+            copy = copy.mirrored(m_mirrorHor, !m_mirrorVec);
+            fCutSectorFromMask(copy, header.horAngleReso, kBackground);
+            fDrawSectorScale(copy, header, W, H, r, kBackground);
+        }
+        break;
+    case 5:
+        fDrawDoaGrid(copy, header, W, H, r, kBackground);
+        break;
+    default:
+        qDebug().noquote() << "未出来该类型的图像数据，不进行任何处理" << caller;
+        break;
+    }
+    return copy;
+}
+
+void Processing::fUpdate(const QImage& image, const packageInfo& header)
+{
+    const DisplaySettings& s = m_settings;
+    const QImage shown = prepareDisplayImage(image, header, s.showWidth, s.showHeight, s.showPixelRatio,
+                                             "Processing::fUpdate");
+    emit sigUpdatePixmap(shown);
+    emit sig_packageInfo(header);
+    m_curHeader = header;
+    fUpdateSonarOrigin(image, header, s.showWidth, s.showHeight);
+}
+
+void Processing::fUpdateScreenProjectionPixmap(const QImage& image, const packageInfo& header)
+{
+    const DisplaySettings& s = m_settings;
+    emit sigUpdatescreenProjectionPixmap(prepareDisplayImage(image, header, s.projectionWidth, s.projectionHeight,
+                                                             s.projectionPixelRatio,
+                                                             "Processing::fUpdateScreenProjectionPixmap"));
+}
+
+bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour)
+{
+    if (image.isNull()) {
+        qDebug().noquote() << "需要创建扇形遮罩的图片为空,不进行任何操作" << "Processing::fCutSectorFromMask";
+        return false;
+    }
+    const double a = openingAngle;
+    if (a != 360.0 && a > 180.0) {
+        qDebug().noquote() << "未处理开角大于180 且不等于360 的情况" << "Processing::fCutSectorFromMask";
+        return false;
+    }
+    const double w = image.width();
+    const double h = image.height();
+    QPainterPath fan;
+    if (a == 360.0) {
+        fan.addEllipse(QPointF(w / 2, h / 2), h / 2, h / 2);
+    } else {
+        const QPointF apex(w / 2, m_mirrorVec ? 0.0 : h);
+        const double start = (m_mirrorVec ? 180.0 : 0.0) + (180.0 - a) / 2;
+        fan.moveTo(apex);
+        fan.arcTo(QRectF(apex.x() - h, apex.y() - h, 2 * h, 2 * h), start, a);
+        fan.closeSubpath();
+    }
+
+    QImage masked(image.size(), QImage::Format_ARGB32_Premultiplied);
+    masked.fill(colour);
+    QPainter painter(&masked);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+    painter.drawPath(fan);
+    painter.end();
+    image = masked;
+    return true;
+}

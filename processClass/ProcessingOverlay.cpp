@@ -1,0 +1,410 @@
+// Scales, grid, frame texts and the sonar's place on the display.
+#include "Processing.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+#include "InformationCenter.h"
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+const QColor kScaleGrey(127, 127, 127);
+
+QFont overlayFont(const QString& family, double pixelSize, double spacing)
+{
+    QFont font(family);
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return font;
+}
+
+// Texts are placed by the top-left corner of a box as wide as the text's
+// advance and as high as the font.
+class TextPlacer
+{
+public:
+    explicit TextPlacer(QPainter& painter) : m_painter(painter), m_metrics(painter.font(), painter.device()) {}
+
+    QSizeF size(const QString& text) const { return {m_metrics.horizontalAdvance(text), m_metrics.height()}; }
+    double height() const { return m_metrics.height(); }
+
+    void at(double x, double y, const QString& text) const
+    {
+        const QSizeF s = size(text);
+        m_painter.drawText(QRectF(QPointF(x, y), s), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    }
+    // Centred horizontally on x with the top at y.
+    void centredAt(double x, double y, const QString& text) const { at(x - size(text).width() / 2, y, text); }
+
+private:
+    QPainter& m_painter;
+    QFontMetricsF m_metrics;
+};
+
+} // namespace
+
+bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, double W, double H, double r,
+                                  const QColor& background)
+{
+    if (image.isNull()) {
+        qDebug().noquote() << "绘制网格刻度失败，图片为空";
+        return false;
+    }
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double w = source.width();
+    const double h = source.height();
+    const double A = header.horAngleReso;
+    const double P = double(header.maxDist) / 4.0;
+    const double q = A / 4.0;
+    const double m = m_settings.margin;
+    const double X = W * r;
+    const double Y = H * r;
+
+    QImage scaled;
+    double left = 0;
+    double top = 0;
+    if (X / Y > w / h) {
+        scaled = source.scaledToHeight(int(Y - 2 * m * Y), Qt::FastTransformation);
+        left = (X - scaled.width()) / 2;
+        top = m * Y;
+    } else {
+        scaled = source.scaledToWidth(int(X - 2 * m * X), Qt::FastTransformation);
+        left = m * X;
+        top = (Y - scaled.height()) / 2;
+    }
+    // An area without pixels (the display not laid out yet) has nothing to draw on.
+    if (scaled.isNull())
+        return true;
+    const int K = scaled.height();
+
+    QImage canvas(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(background);
+    {
+        QPainter placing(&canvas);
+        placing.drawImage(QPoint(int(left), int(top)), scaled);
+    }
+    canvas.setDevicePixelRatio(r);
+
+    QPainter p(&canvas);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(1 / r, 1 / r);
+    p.setFont(overlayFont(QStringLiteral("Times New Roman"), 18 * r, r));
+    p.setBrush(Qt::NoBrush);
+    const TextPlacer text(p);
+    const QPen grey(kScaleGrey);
+    const QPen white(Qt::white);
+    const bool inner = m_settings.showSonarScale;
+    const double cw = canvas.width();
+    auto fmt = [this](double value, int decimals) { return m_info->fToFixedRemoveInvalidZeroAndDot(value, decimals); };
+    const QString rangeText = fmt(header.maxDist, 1) + QStringLiteral("m");
+    const QString angleText = fmt(A, 1) + QStringLiteral("°");
+    const QString apexText = QStringLiteral("0.0m");
+
+    if (A == 360.0) {
+        const double rho = K / 2.0;
+        p.translate(cw / 2, top + rho);
+        p.setPen(grey);
+        if (inner) {
+            p.drawLine(QPointF(-rho, 0), QPointF(rho, 0));
+            p.drawLine(QPointF(0, -rho), QPointF(0, rho));
+        }
+        for (int k = inner ? 1 : 4; k <= 4; ++k)
+            p.drawEllipse(QPointF(0, 0), k * rho / 4, k * rho / 4);
+        p.setPen(white);
+        if (inner)
+            text.centredAt(0, 3, apexText);
+        for (int k = inner ? 1 : 4; k <= 4; ++k) {
+            const QString label = fmt(k * P, 1) + QStringLiteral("m");
+            text.centredAt(-k * rho / 4, 3, label);
+            text.centredAt(k * rho / 4, 3, label);
+        }
+    } else if (A <= 180.0 && m_mirrorVec) {
+        // Sonar at the top, the fan opening downward.
+        const double rightEdge = (180.0 - A) / 2;
+        p.translate(cw / 2, top);
+        p.setPen(grey);
+        p.drawPie(QRect(-K, -K, 2 * K, 2 * K), int((rightEdge + 180.0) * 16), int(A * 16));
+        if (inner) {
+            for (int i = 1; i <= 3; ++i) {
+                const double rho = i * K / 4.0;
+                p.drawArc(QRectF(-rho, -rho, 2 * rho, 2 * rho), int((rightEdge + 180.0) * 16), int(A * 16));
+            }
+            p.save();
+            p.rotate(rightEdge);
+            for (int j = 1; j <= 3; ++j) {
+                p.rotate(q);
+                p.drawLine(QPointF(0, 0), QPointF(K, 0));
+            }
+            p.restore();
+        }
+        p.setPen(white);
+        const QSizeF apex = text.size(apexText);
+        text.at(-apex.width() / 2, -apex.height() - 3, apexText);
+        p.save();
+        p.rotate(rightEdge);
+        const QSizeF range = text.size(rangeText);
+        text.at(K - range.width() / 2, -range.height(), rangeText);
+        text.at(K + 3, 3, angleText);
+        p.rotate(A);
+        p.translate(K, 0);
+        p.rotate(180);
+        text.at(-range.width() / 2, -range.height() - 3, rangeText);
+        text.at(-text.size(angleText).width() - 3, 3, angleText);
+        p.restore();
+        if (inner) {
+            for (int i = 1; i <= 3; ++i) {
+                const QString label = fmt(i * P, 1) + QStringLiteral("m");
+                const QSizeF s = text.size(label);
+                p.save();
+                p.rotate(rightEdge);
+                text.at(i * K / 4.0 - s.width() / 2, -s.height(), label);
+                p.rotate(A);
+                p.translate(i * K / 4.0, 0);
+                p.rotate(180);
+                text.at(-s.width() / 2, -s.height() - 3, label);
+                p.restore();
+            }
+        }
+    } else if (A <= 180.0) {
+        // Sonar at the bottom, the fan opening upward.
+        const double start = (180.0 - A) / 2;
+        const double leftEdge = start + 180.0;
+        p.translate(cw / 2, top + K);
+        p.setPen(grey);
+        p.drawPie(QRect(-K, -K, 2 * K, 2 * K), int(start * 16), int(A * 16));
+        if (inner) {
+            for (int i = 1; i <= 3; ++i) {
+                const double rho = i * K / 4.0;
+                p.drawArc(QRectF(-rho, -rho, 2 * rho, 2 * rho), int(start * 16), int(A * 16));
+            }
+            p.save();
+            p.rotate(leftEdge);
+            for (int j = 1; j <= 3; ++j) {
+                p.rotate(q);
+                p.drawLine(QPointF(0, 0), QPointF(K, 0));
+            }
+            p.restore();
+        }
+        p.setPen(white);
+        text.centredAt(0, 3, apexText);
+        const QSizeF range = text.size(rangeText);
+        const QSizeF angle = text.size(angleText);
+        p.save();
+        p.rotate(leftEdge);
+        p.translate(K, 0);
+        p.rotate(90);
+        text.at(-range.width() - 3, -range.height() / 2, rangeText);
+        text.at(3, -angle.height() - 3, angleText);
+        p.restore();
+        p.save();
+        p.rotate(leftEdge + A);
+        p.translate(K, 0);
+        p.rotate(90);
+        text.at(3, -range.height() / 2, rangeText);
+        text.at(-angle.width() - 3, -angle.height() - 3, angleText);
+        p.restore();
+        if (inner) {
+            const int decimals = header.maxDist <= 1.f ? 2 : 1;
+            for (int i = 1; i <= 3; ++i) {
+                const QString label = fmt(i * P, decimals) + QStringLiteral("m");
+                const QSizeF s = text.size(label);
+                p.save();
+                p.rotate(leftEdge);
+                p.translate(i * K / 4.0, 0);
+                p.rotate(90);
+                text.at(-s.width() - 3, -s.height() / 2, label);
+                p.restore();
+                p.save();
+                p.rotate(leftEdge + A);
+                p.translate(i * K / 4.0, 0);
+                p.rotate(90);
+                text.at(3, -s.height() / 2, label);
+                p.restore();
+            }
+        }
+    } else {
+        qDebug().noquote() << "未处理大于180 度且不等于360 度的情况" << "Processing::fDrawSectorScale";
+    }
+    p.end();
+    image = canvas;
+    return true;
+}
+
+bool Processing::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r)
+{
+    if (image.isNull()) {
+        qDebug().noquote() << "在图像中间绘制刻度失败，图片为空" << "Processing::fDrawHorScale";
+        return false;
+    }
+    const double X = W * r;
+    const double Y = H * r;
+    QImage canvas = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                        .scaled(int(X), int(Y), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (canvas.isNull())
+        return true;
+    const int columns = header.numPerRow;
+    const int step = columns <= 32 ? 1 : int(std::floor(columns * 0.03125));
+
+    canvas.setDevicePixelRatio(r);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(1 / r, 1 / r);
+    p.setPen(Qt::white);
+    p.setFont(overlayFont(QStringLiteral("Times New Roman"), 18 * r, r));
+    const TextPlacer text(p);
+    const double fontHeight = text.height();
+    p.translate(0, Y / 2 - fontHeight / 2);
+    for (int l = 0; l < columns; l += step) {
+        double x = X / columns * l + X / columns * 0.5;
+        if (m_mirrorHor)
+            x = X - x;
+        p.drawLine(QPointF(x, 0), QPointF(x, 6));
+        const QString label = QString::number(l);
+        p.drawText(QPointF(x - text.size(label).width() / 2, int(fontHeight + 3)), label);
+    }
+    p.end();
+    image = canvas;
+    return true;
+}
+
+bool Processing::fDrawDoaGrid(QImage& image, const packageInfo& header, double W, double H, double r,
+                              const QColor& background)
+{
+    Q_UNUSED(header);
+    if (image.isNull()) {
+        qDebug().noquote() << "图片为空，不绘制doa 的网格";
+        return false;
+    }
+    const double X = W * r;
+    const double Y = H * r;
+    const double gap = 24 * r;
+    const double side = 16 * r;
+    const double vertical = m_settings.margin * 1.7 * Y;
+
+    QImage canvas(int(X), int(Y), QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return true;
+    canvas.fill(background);
+    const QImage scaled = image.scaled(int(X - 2 * side - gap), int(Y - 2 * vertical), Qt::IgnoreAspectRatio,
+                                       Qt::FastTransformation)
+                              .mirrored(m_mirrorHor, !m_mirrorVec);
+    const double half = scaled.width() / 2.0;
+    const double panelHeight = scaled.height();
+
+    canvas.setDevicePixelRatio(r);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(1 / r, 1 / r);
+    p.setPen(QPen(Qt::white, 1));
+    p.setFont(overlayFont(QStringLiteral("Times New Roman"), 12 * r, r));
+    if (!scaled.isNull()) {
+        p.drawImage(QRectF(side, vertical, half, panelHeight), scaled, QRectF(0, 0, half, panelHeight));
+        p.drawImage(QRectF(side + half + gap, vertical, half, panelHeight), scaled,
+                    QRectF(half, 0, half, panelHeight));
+    }
+
+    const TextPlacer text(p);
+    const double tick = half / 100;
+    auto axis = [&](auto label) {
+        for (int i = 0; i <= 100; ++i) {
+            const double length = i % 10 == 0 ? 10 : (i % 5 == 0 ? 8 : 5);
+            p.drawLine(QPointF(i * tick, 0), QPointF(i * tick, length));
+            if (i % 10 == 0) {
+                const QString t = label(i);
+                p.drawText(QPointF(i * tick - text.size(t).width() / 2, text.height() + 13), t);
+            }
+        }
+    };
+    p.translate(side, panelHeight + vertical);
+    const double fmin = m_doaMinFre, fmax = m_doaMaxFre, bmin = m_doaMinAngle, bmax = m_doaMaxAngle;
+    axis([&](int i) {
+        return QString::number(std::floor(((fmax - fmin) / 100 * i + fmin) / 1000), 'g', 6) + QStringLiteral("k");
+    });
+    p.translate(half + gap, 0);
+    axis([&](int j) {
+        return QString::number(std::floor((bmax - bmin) / 100 * j + bmin), 'g', 6) + QStringLiteral("°");
+    });
+    p.end();
+    image = canvas;
+    return true;
+}
+
+bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
+{
+    if (image.isNull())
+        return false;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32 &&
+        image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    QString family = QStringLiteral("Liberation Serif");
+    for (const QString& candidate : {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}) {
+        if (QFontInfo(QFont(candidate)).exactMatch()) {
+            family = candidate;
+            break;
+        }
+    }
+    const QFont font = overlayFont(family, 18, 1);
+    const QFontMetricsF metrics(font);
+    const double lineStep = metrics.height() + 4;
+    const double ascent = metrics.ascent();
+    const QStringList lines = {
+        m_info->fGetBeiJingTimeFromUTC(header.utcTime),
+        QString::fromLocal8Bit(header.deviceNameText().c_str()),
+        QStringLiteral("帧号：") + QString::number(header.frameSerialNum),
+        QStringLiteral("模式：") + QString::number(header.workMode),
+    };
+
+    const double required = 3 + 3 * lineStep + metrics.descent();
+    if (required > image.height())
+        qWarning() << "Text exceeds image bounds! Required height:" << required << "Actual height:" << image.height();
+
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.setPen(Qt::white);
+    p.setFont(font);
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QPointF(3, 3 + i * lineStep + ascent), lines[i]);
+    return true;
+}
+
+void Processing::fUpdateSonarOrigin(const QImage& image, const packageInfo& header, double W, double H)
+{
+    if (image.isNull()) {
+        qDebug().noquote() << "图片为空，计算声纳坐标失败";
+        return;
+    }
+    const double w = image.width();
+    const double h = image.height();
+    const double m = m_settings.margin;
+    const bool wider = W / H > w / h;
+    const double originX = W / 2;
+    double originY = 0;
+    double ratio = 0;
+    if (header.horAngleReso == 360.f) {
+        originY = H / 2;
+        ratio = (wider ? H - 2 * m * H : W - 2 * m * W) * 0.5 / header.maxDist;
+    } else {
+        double radius = 0;
+        if (wider) {
+            radius = H - 2 * m * H;
+            originY = m_mirrorVec ? m * H : H - m * H;
+        } else {
+            radius = (W - 2 * m * W) / w * h;
+            originY = m_mirrorVec ? (H - radius) / 2 : (H - radius) / 2 + radius;
+        }
+        ratio = radius / header.maxDist;
+    }
+    m_info->setSonarInScreenOriginX(originX);
+    m_info->setSonarInScreenOriginY(originY);
+    m_info->setScreenActualRatio(ratio);
+}

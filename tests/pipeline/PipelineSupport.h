@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QBuffer>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+
+// Collects every log line while alive.
+class LogCapture
+{
+public:
+    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handler)) { lines().clear(); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    bool contains(const QString& text) const
+    {
+        return std::any_of(lines().begin(), lines().end(), [&](const QString& l) { return l.contains(text); });
+    }
+    int count(const QString& text) const
+    {
+        return int(std::count_if(lines().begin(), lines().end(), [&](const QString& l) { return l.contains(text); }));
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
+    QtMessageHandler m_previous;
+};
+
+// One ring slot: the header and up to 5544 payload bytes, zero-padded.
+inline std::vector<uint8_t> makeSlot(const VoDovuzidEVE::packageInfo& h, const uint8_t* payload, std::size_t n)
+{
+    std::vector<uint8_t> slot(VoDovuzidEVE::kPacketSize, 0);
+    h.encode(slot.data());
+    std::memcpy(slot.data() + VoDovuzidEVE::packageInfo::kSize, payload,
+                std::min(n, VoDovuzidEVE::kPayloadPerPacket));
+    return slot;
+}
+
+inline QByteArray encodeImage(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+inline QImage greyImage(int w, int h, uint8_t value)
+{
+    QImage img(w, h, QImage::Format_Grayscale8);
+    img.fill(QColor(value, value, value));
+    return img;
+}
+
+// A processing worker on a live state model and ring, not started: tests
+// drive it synchronously and record what it emits.
+struct PipelineFixture {
+    PipelineFixture()
+    {
+        info.setShowImageWidth(800);
+        info.setShowImageHeight(600);
+        QObject::connect(&proc, &Processing::sig_packageInfo,
+                         [this](const VoDovuzidEVE::packageInfo& h) { shown.append(h.frameSerialNum); });
+        QObject::connect(&proc, &Processing::sigUpdatePixmap, [this](const QImage& img) { lastPixmap = img; });
+    }
+
+    InformationCenter info;
+    PacketRing ring;
+    Processing proc{&ring, &info};
+    QList<uint32_t> shown;
+    QImage lastPixmap;
+};

@@ -1,0 +1,361 @@
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PipelineSupport.h"
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+// Runs one frame through the pipeline. The buffer has a little room past the
+// frame, as the worker's own frame buffer has.
+bool process(Processing& proc, const packageInfo& h, const QByteArray& payload)
+{
+    std::vector<uint8_t> buffer(std::size_t(payload.size()) + 16, 0);
+    std::memcpy(buffer.data(), payload.constData(), std::size_t(payload.size()));
+    return proc.fProcessFrame(h, buffer.data(), std::size_t(payload.size()));
+}
+
+packageInfo deviceHeader(int width, int height, float angle = 360)
+{
+    packageInfo h;
+    h.packType = 2;
+    h.numPerRow = uint16_t(width);
+    h.dataHeight = uint32_t(height);
+    h.rowNumPerPack = 1;
+    h.packNumPerFrame = uint16_t(height);
+    h.horAngleReso = angle;
+    h.maxDist = 30;
+    return h;
+}
+
+QByteArray filled(int n, char value) { return QByteArray(n, value); }
+
+packageInfo compressedHeader(uint8_t type, int fileBytes, int frameBytes, float angle = 360)
+{
+    packageInfo h;
+    h.packType = type;
+    h.numPerRow = uint16_t(frameBytes);
+    h.rowNumPerPack = 1;
+    h.packNumPerFrame = 1;
+    h.dataHeight = uint32_t(fileBytes);
+    h.horAngleReso = angle;
+    h.maxDist = 30;
+    return h;
+}
+
+int pixel(const QImage& img, int x, int y) { return img.pixelIndex(x, y); }
+
+TEST(ImagePipeline, MixesTheLastFramesOfOneType)
+{
+    PipelineFixture f;
+    const packageInfo h = deviceHeader(4, 3);
+    const struct {
+        char value;
+        int shown;
+    } frames[] = {{100, 50}, {100, 100}, {20, 60}, {40, 30}};
+    for (const auto& fr : frames) {
+        ASSERT_TRUE(process(f.proc, h, filled(12, fr.value)));
+        EXPECT_EQ(pixel(f.proc.currentImage(), 1, 1), fr.shown) << int(fr.value);
+    }
+
+    f.proc.f_setMixMaxImgCount(1);
+    LogCapture log;
+    ASSERT_TRUE(process(f.proc, h, filled(12, 20)));
+    EXPECT_EQ(pixel(f.proc.currentImage(), 1, 1), 20);
+    EXPECT_TRUE(log.contains(QStringLiteral("删除容器数据 1")));
+}
+
+TEST(ImagePipeline, NonPositiveMixCountIsRefusedAndKept)
+{
+    for (int n : {0, -3}) {
+        PipelineFixture f;
+        LogCapture log;
+        f.proc.f_setMixMaxImgCount(n);
+        EXPECT_TRUE(log.contains(QStringLiteral("混合图片至少需要混合一张，即显示原图")));
+        ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
+        EXPECT_EQ(pixel(f.proc.currentImage(), 0, 0), 50) << "count 2 still in force after " << n;
+    }
+}
+
+TEST(ImagePipeline, TypeSwitchRebuildsTheMixList)
+{
+    PipelineFixture f;
+    ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
+    ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
+    ASSERT_EQ(pixel(f.proc.currentImage(), 0, 0), 100);
+
+    LogCapture log;
+    const QByteArray png = encodeImage(greyImage(4, 3, 100), "PNG");
+    ASSERT_TRUE(process(f.proc, compressedHeader(4, png.size(), png.size()), png));
+    EXPECT_EQ(log.count(QStringLiteral("清空容器")), 3); // once, then once per released buffer
+    EXPECT_TRUE(log.contains(QStringLiteral("增加容器数据 2")));
+    EXPECT_EQ(pixel(f.proc.currentImage(), 0, 0), 50); // fresh list: the partner buffer is zero
+}
+
+struct CorrectionCase {
+    const char* name;
+    bool reading;
+    const char* gammaOffset;
+    int brightnessOffset;
+    float headerGamma;
+    int in;
+    int out;
+};
+
+class PlaybackCorrection : public testing::TestWithParam<CorrectionCase> {};
+
+TEST_P(PlaybackCorrection, AppliesOnlyDuringPlayback)
+{
+    const CorrectionCase& c = GetParam();
+    PipelineFixture f;
+    f.proc.f_setMixMaxImgCount(1);
+    f.info.setIsReadingFile(c.reading);
+    emit f.info.sigGammaOffset(QString::fromLatin1(c.gammaOffset));
+    emit f.info.sigBrightnessOffset(c.brightnessOffset);
+    packageInfo h = deviceHeader(2, 1);
+    h.gamma = c.headerGamma;
+    QByteArray frame(2, 0);
+    frame[0] = char(c.in);
+    ASSERT_TRUE(process(f.proc, h, frame));
+    EXPECT_EQ(pixel(f.proc.currentImage(), 0, 0), c.out);
+    EXPECT_EQ(pixel(f.proc.currentImage(), 1, 0), 0) << "zero stays zero";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImagePipeline, PlaybackCorrection,
+    testing::Values(CorrectionCase{"Gamma", true, "0.2", 0, 1.0f, 128, 112},
+                    CorrectionCase{"BrightnessHalves", true, "0", -2, 0.f, 100, 50},
+                    CorrectionCase{"BrightnessFractionGoesUp", true, "0", -2, 0.f, 101, 51},
+                    CorrectionCase{"BrightnessCapped", true, "0", 3, 0.f, 100, 255},
+                    CorrectionCase{"GammaNotAboveZeroUsesHundredth", true, "-5", 0, 1.0f, 128, 254},
+                    CorrectionCase{"LiveFramesUnchanged", false, "0.2", -2, 1.0f, 100, 100}),
+    [](const testing::TestParamInfo<CorrectionCase>& i) { return i.param.name; });
+
+TEST(ImagePipeline, BeamFramesAreCutToTheChordStrip)
+{
+    const struct {
+        float angle;
+        uint16_t beams;
+        int width;
+        int height;
+    } cases[] = {{90, 64, 687, 486}, {0.75f, 120, 687, 486}, {360, 64, 968, 968}};
+    for (const auto& c : cases) {
+        PipelineFixture f;
+        packageInfo h;
+        h.packType = 0;
+        h.numPerRow = c.beams;
+        h.dataHeight = 50;
+        h.rowNumPerPack = 1;
+        h.packNumPerFrame = 50;
+        h.maxDist = 25;
+        h.distReso = 0.5f;
+        h.horAngleReso = c.angle;
+        ASSERT_TRUE(process(f.proc, h, filled(50 * c.beams, char(200))));
+        const QImage img = f.proc.currentImage();
+        EXPECT_EQ(img.size(), QSize(c.width, c.height)) << c.angle;
+        EXPECT_EQ(img.format(), QImage::Format_Indexed8);
+        EXPECT_EQ(img.colorCount(), 256) << "palette installed";
+    }
+}
+
+// At 180 degrees the chord (972 pixels) is wider than the 968-pixel sector:
+// the columns beyond it read as 0.
+TEST(ImagePipeline, StripWiderThanTheSectorReadsZerosOutside)
+{
+    PipelineFixture f;
+    packageInfo h;
+    h.packType = 0;
+    h.numPerRow = 64;
+    h.dataHeight = 60;
+    h.maxDist = 25;
+    h.distReso = 0.5f;
+    h.horAngleReso = 180;
+    ASSERT_TRUE(process(f.proc, h, filled(60 * 64, char(200))));
+    const QImage img = f.proc.currentImage();
+    ASSERT_EQ(img.size(), QSize(972, 486));
+    EXPECT_GT(pixel(img, 2, 45), 0) << "sector column 0, inside the fan";
+    EXPECT_EQ(pixel(img, 0, 45), 0);
+    EXPECT_EQ(pixel(img, 971, 45), 0);
+}
+
+TEST(ImagePipeline, BeamFrameClaimingMoreRowsThanArrivedIsRefused)
+{
+    PipelineFixture f;
+    packageInfo h;
+    h.packType = 0;
+    h.numPerRow = 64;
+    h.dataHeight = 500; // only 50 rows in the frame
+    h.maxDist = 25;
+    h.distReso = 0.05f;
+    h.horAngleReso = 90;
+    EXPECT_FALSE(process(f.proc, h, filled(50 * 64, 1)));
+    EXPECT_TRUE(f.shown.isEmpty());
+}
+
+TEST(ImagePipeline, UndecodablePngChangesNothingAndLogsNothing)
+{
+    PipelineFixture f;
+    const QByteArray png = encodeImage(greyImage(30, 20, 77), "PNG");
+    ASSERT_TRUE(process(f.proc, compressedHeader(3, png.size(), png.size()), png));
+    const QImage before = f.proc.currentImage();
+    const int shown = f.shown.size();
+
+    LogCapture log;
+    const QByteArray junk = filled(300, 0x5a);
+    EXPECT_FALSE(process(f.proc, compressedHeader(3, junk.size(), junk.size()), junk));
+    EXPECT_TRUE(LogCapture::lines().isEmpty()) << LogCapture::lines().join('\n').toStdString();
+    EXPECT_EQ(f.shown.size(), shown);
+    EXPECT_EQ(f.proc.currentImage(), before);
+}
+
+TEST(ImagePipeline, ImagesBeyondTheDecodedBufferAreRefused)
+{
+    PipelineFixture f;
+    ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
+    const QImage before = f.proc.currentImage();
+
+    LogCapture log;
+    const QByteArray png = encodeImage(greyImage(1300, 1000, 10), "PNG");
+    EXPECT_FALSE(process(f.proc, compressedHeader(3, png.size(), png.size()), png));
+    EXPECT_TRUE(log.contains(QStringLiteral("解码图像超出缓冲区")));
+    EXPECT_FALSE(process(f.proc, deviceHeader(1281, 1000), filled(1281 * 1000, 1)));
+    EXPECT_TRUE(log.contains(QStringLiteral("设备图像超出缓冲区")));
+    EXPECT_EQ(f.proc.currentImage(), before);
+}
+
+TEST(ImagePipeline, DeviceImageIsConvertedAndCut)
+{
+    PipelineFixture f;
+    f.proc.f_setMixMaxImgCount(1);
+    // 16-bit samples are shown divided by 256.
+    packageInfo h = deviceHeader(200, 100, 60);
+    h.dataWidth = 1;
+    QByteArray frame(200 * 100 * 2, 0);
+    for (int i = 0; i < 200 * 100; ++i) {
+        frame[2 * i] = char(0x34);
+        frame[2 * i + 1] = char(0x12); // 0x1234 / 256 = 18
+    }
+    ASSERT_TRUE(process(f.proc, h, frame));
+    const QImage img = f.proc.currentImage();
+    // Chord of a 60-degree fan of radius 100 is 100 pixels.
+    EXPECT_EQ(img.size(), QSize(100, 100));
+    EXPECT_EQ(pixel(img, 50, 50), 0x12);
+}
+
+TEST(ImagePipeline, ExportsFramesByNumber)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        PipelineFixture f;
+        packageInfo h = deviceHeader(8, 8);
+        f.proc.DBToImage(1, true);
+        h.frameSerialNum = 42;
+        ASSERT_TRUE(process(f.proc, h, filled(64, 100)));
+        f.proc.DBToImage(0, true);
+        h.frameSerialNum = 43;
+        ASSERT_TRUE(process(f.proc, h, filled(64, 100)));
+        f.proc.DBToImage(0, false);
+        h.frameSerialNum = 44;
+        ASSERT_TRUE(process(f.proc, h, filled(64, 100)));
+    }
+    EXPECT_EQ(QImageReader(QStringLiteral("outImage/42.jpg")).format(), QByteArray("jpeg"));
+    EXPECT_EQ(QImageReader(QStringLiteral("outImage/43.png")).format(), QByteArray("png"));
+    EXPECT_EQ(QDir(QStringLiteral("outImage")).entryList(QDir::Files).size(), 2);
+    QDir::setCurrent(previous);
+}
+
+QByteArray targetBlock(uint16_t announced, int written)
+{
+    QByteArray block(3, 0);
+    block[1] = char(announced & 0xff);
+    block[2] = char(announced >> 8);
+    for (int k = 0; k < written; ++k) {
+        const float xy[2] = {1.5f + k, 10.f};
+        block.append(reinterpret_cast<const char*>(xy), sizeof xy);
+        block.append(char(200));
+    }
+    return block;
+}
+
+TEST(ImagePipeline, AvoidanceTargetsFollowTheImage)
+{
+    PipelineFixture f;
+    QStringList msgs;
+    QObject::connect(&f.info, &InformationCenter::sigUpdateAvoidCollisionMsgs,
+                     [&](const QString& m) { msgs.append(m); });
+    const QByteArray png = encodeImage(greyImage(30, 20, 77), "PNG");
+    const QByteArray frame = png + targetBlock(1, 1);
+    const packageInfo h = compressedHeader(3, png.size(), frame.size());
+
+    ASSERT_TRUE(process(f.proc, h, frame));
+    EXPECT_TRUE(msgs.isEmpty()) << "off by default";
+
+    f.info.setIsAvoidCollision(true);
+    ASSERT_TRUE(process(f.proc, h, frame));
+    // A block that announces two targets but ends with the frame after one.
+    const QByteArray cut = png + targetBlock(2, 1);
+    ASSERT_TRUE(process(f.proc, compressedHeader(3, png.size(), cut.size()), cut));
+    EXPECT_EQ(msgs, (QStringList{QStringLiteral("1.50,10.00,200"), QStringLiteral("1.50,10.00,200")}));
+    EXPECT_EQ(f.proc.currentFrameInfo().numPerRow, 30);
+    EXPECT_EQ(f.proc.currentFrameInfo().dataHeight, 20u);
+}
+
+TEST(ImagePipeline, PlaceholderShowsAnEmptySixtyDegreeFan)
+{
+    PipelineFixture f;
+    QList<packageInfo> headers;
+    QObject::connect(&f.proc, &Processing::sig_packageInfo, [&](const packageInfo& h) { headers.append(h); });
+    emit f.proc.sigShowInitImg();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers[0].horAngleReso, 60.f);
+    EXPECT_EQ(headers[0].maxDist, 90.f);
+    EXPECT_EQ(f.proc.currentImage().size(), QSize(640, 512));
+    EXPECT_EQ(f.proc.currentImage().pixelColor(5, 5), QColor(0x00, 0x1d, 0x41));
+    EXPECT_EQ(f.lastPixmap.size(), QSize(800, 600));
+    EXPECT_DOUBLE_EQ(f.info.sonarInScreenOriginX(), 400.0);
+}
+
+TEST(ImagePipeline, DisplaySettingChangesRedrawTheCurrentImage)
+{
+    PipelineFixture f;
+    ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
+    const int emitted = f.shown.size();
+    f.info.setColorTable(3);
+    f.info.setIsMirrorHor(true);
+    f.info.setShowImageWidth(640);
+    EXPECT_EQ(f.shown.size(), emitted + 3);
+    EXPECT_NEAR(f.lastPixmap.width(), 640, 1); // the margin is cut to whole pixels
+}
+
+TEST(ImagePipeline, TypesWithoutImageFormationYet)
+{
+    const struct {
+        uint8_t type;
+        bool doa;
+        const char* log;
+    } cases[] = {{1, false, "暂不处理该类型的图像数据"},
+                 {5, true, "暂不处理该类型的图像数据"},
+                 {7, false, "开辟内存失败，未设置该类型的开辟内存规则"}};
+    for (const auto& c : cases) {
+        PipelineFixture f;
+        QList<bool> doa;
+        QObject::connect(&f.proc, &Processing::sigIsDoaType, [&](bool d) { doa.append(d); });
+        LogCapture log;
+        packageInfo h = deviceHeader(4, 3);
+        h.packType = c.type;
+        process(f.proc, h, filled(12, 1));
+        EXPECT_EQ(doa, QList<bool>{c.doa}) << int(c.type);
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.log))) << int(c.type);
+    }
+}
+
+} // namespace

@@ -21,6 +21,7 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 fan_mean() { convert "$1" -crop 400x200+312+300 -colorspace Gray -format '%[fx:mean]' info:; }
 
 cd "$work"
+export HOME="$work" XDG_CONFIG_HOME="$work/.config"   # fresh settings store: default language
 "$station" >"$work/station.log" 2>&1 &
 station_pid=$!
 sleep 3

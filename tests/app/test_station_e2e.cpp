@@ -2,6 +2,8 @@
 // simulated head in a private pair of network namespaces (scripts/netns-run
 // starts the simulator and this test; see tests/CMakeLists.txt).
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -152,6 +154,18 @@ TEST_F(StationE2E, FindConnectStartAndClose)
         ++i;
     }
     EXPECT_EQ(i, std::size(steps));
+
+    // The data receiver now listens on the address that reaches the head, and
+    // the head was told that address and the port the receiver reported.
+    EXPECT_EQ(m_center->hostIp(), env("STATION_IP"));
+    const QStringList ip = env("STATION_IP").split('.');
+    const quint16 port = m_center->hostUdpPort().toUShort();
+    QByteArray destination = QByteArray::fromHex("434d4400");
+    for (int k = 3; k >= 0; --k)
+        destination.append(char(ip[k].toInt()));
+    destination.append(char(port & 0xff)).append(char(port >> 8));
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const SimFrame& f) { return f.bytes == destination; }))
+        << "expected " << destination.toHex().constData();
 
     // Start: the head streams and the picture changes between two grabs.
     click(item("toolBar", "startButton"));

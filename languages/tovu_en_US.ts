@@ -1,0 +1,745 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>AttitudeGauge</name>
+    <message>
+        <location filename="../qmlsource/AttitudeGauge.qml" line="58"/>
+        <source>提示:姿态偏角过大！</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Beam25DIndicator</name>
+    <message>
+        <location filename="../qmlsource/Beam25DIndicator.qml" line="62"/>
+        <source>开角：</source>
+        <translation>Angle:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Beam25DIndicator.qml" line="63"/>
+        <location filename="../qmlsource/Beam25DIndicator.qml" line="75"/>
+        <source>设置</source>
+        <translation>set</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Beam25DIndicator.qml" line="74"/>
+        <source>朝向：</source>
+        <translation>Orientation:</translation>
+    </message>
+</context>
+<context>
+    <name>CmdDialog</name>
+    <message>
+        <location filename="../showClass/CmdDialog.cpp" line="118"/>
+        <source>连接失败：</source>
+        <translation>Connection failed:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialog.cpp" line="131"/>
+        <source>连接成功：</source>
+        <translation>Connection successful:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialog.cpp" line="161"/>
+        <source>断开连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialog.cpp" line="190"/>
+        <location filename="../showClass/CmdDialog.cpp" line="197"/>
+        <location filename="../showClass/CmdDialog.cpp" line="210"/>
+        <location filename="../showClass/CmdDialog.cpp" line="217"/>
+        <source>版本信息</source>
+        <translation>Version Information</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialog.cpp" line="190"/>
+        <source>连接已断开</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialog.cpp" line="197"/>
+        <source>查询版本失败，请重试</source>
+        <translation>Version query failed, please try again</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialog.cpp" line="217"/>
+        <source>查询版本号超时，请重试</source>
+        <translation>Version number query timeout, please try again</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="19"/>
+        <source>淡-浅</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="19"/>
+        <source>海-浅</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
+        <source>淡-中等深</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
+        <source>海-中等深</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
+        <source>淡-深</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
+        <source>海-深</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
+        <source>固定C=15</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
+        <source>固定C=30</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="26"/>
+        <source>未知</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="27"/>
+        <source>未定义的同步模式</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="28"/>
+        <source>未定义的图像类型</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="67"/>
+        <source>设置同步模式失败</source>
+        <translation>Set synchronization mode failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="68"/>
+        <source>设置同步模式：</source>
+        <translation>Set synchronization mode:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="76"/>
+        <source>设置信号模式失败</source>
+        <translation>Set signal mode failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="77"/>
+        <source>设置信号模式：</source>
+        <translation>Set signal mode:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="88"/>
+        <source>设置tvg失败</source>
+        <translation>Set tvg failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="89"/>
+        <source>设置tvg：</source>
+        <translation>Set tvg:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="97"/>
+        <source>设置窗函数失败</source>
+        <translation>Set window function failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="98"/>
+        <source>设置窗函数：</source>
+        <translation>Set window function:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="104"/>
+        <source>上传数据源失败：</source>
+        <translation>Upload source failed:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="105"/>
+        <source>上传数据源：</source>
+        <translation>Upload source:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="113"/>
+        <source>设置动态改善失败</source>
+        <translation>Set dynamic improvement failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="114"/>
+        <source>设置动态改善：</source>
+        <translation>Set dynamic improvement:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="120"/>
+        <source>设置静态IP使能失败</source>
+        <translation>Set static IP enablement failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="121"/>
+        <source>设置静态IP使能：</source>
+        <translation>Set static IP enablement:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="129"/>
+        <source>设置工作模式失败</source>
+        <translation>Set working mode failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="130"/>
+        <source>设置工作模式：</source>
+        <translation>Set working mode:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="136"/>
+        <source>设置中值滤波失败</source>
+        <translation>Set filter failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="137"/>
+        <source>中值滤波：</source>
+        <translation>Filter:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="145"/>
+        <source>设置udp数据上传失败</source>
+        <translation>Set udp data upload failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="146"/>
+        <source>设置udp数据上传：</source>
+        <translation>Set udp data upload:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="154"/>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="156"/>
+        <location filename="../showClass/CmdDialogUpload.cpp" line="77"/>
+        <source>停止启动</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="165"/>
+        <source>被动检测</source>
+        <translation>Passive detection</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="167"/>
+        <source>停止被动检测</source>
+        <translation>Stop passive detection</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="174"/>
+        <source>设置发射功率：</source>
+        <translation>Set transmitting power:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="183"/>
+        <source>设置亮度失败</source>
+        <translation>Set Brightness failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="184"/>
+        <source>设置亮度：</source>
+        <translation>Set brightness:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="191"/>
+        <source>设置垂直开角模式失败</source>
+        <translation>Set vertical opening angle mode failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="192"/>
+        <source>设置垂直开角模式：</source>
+        <translation>Set vertical opening angle mode:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="198"/>
+        <source>设置同步延迟失败</source>
+        <translation>Set synchronization delay failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="199"/>
+        <source>设置同步延迟：</source>
+        <translation>Set synchronization delay:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="205"/>
+        <source>设置声速失败</source>
+        <translation>Set sound velocity failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="206"/>
+        <source>设置声速：</source>
+        <translation>Set sound velocity:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="215"/>
+        <source>设置距离分辨率失败</source>
+        <translation>Set range resolution failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="216"/>
+        <source>设置距离分辨率：</source>
+        <translation>Set range resolution:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="225"/>
+        <source>设置角度分辨率失败</source>
+        <translation>Set angle resolution failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="226"/>
+        <source>设置角度分辨率：</source>
+        <translation>Set angle resolution:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="232"/>
+        <source>设置伽马系数失败</source>
+        <translation>Set gamma failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="233"/>
+        <source>设置伽马系数：</source>
+        <translation>Set gamma:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="240"/>
+        <source>设置频率失败</source>
+        <translation>Set frequency failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="241"/>
+        <source>设置频率：</source>
+        <translation>Set frequency:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="248"/>
+        <source>设置被动检测频率失败</source>
+        <translation>Set passive detection frequency failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="249"/>
+        <source>设置被动检测频率：</source>
+        <translation>Set passive detection frequency:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="255"/>
+        <source>设置垂直开角失败</source>
+        <translation>Set vertical opening angle failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="256"/>
+        <source>设置垂直开角：</source>
+        <translation>Set vertical opening angle:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="265"/>
+        <source>设置trx25DDirectionAngle失败</source>
+        <translation>Set trx25DDirectionAngle failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="266"/>
+        <source>设置trx25DDirectionAngle：</source>
+        <translation>Set trx25DDirectionAngle:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="280"/>
+        <source>设置高级TVG失败</source>
+        <translation>Set manual TVG failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="281"/>
+        <source>设置高级TVG：</source>
+        <translation>Set manual TVG:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="288"/>
+        <source>设置firN失败</source>
+        <translation>Set firN failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="289"/>
+        <source>设置firN：</source>
+        <translation>Set firN:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="297"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="306"/>
+        <source>设置接收ip和端口失败</source>
+        <translation>Set receiving IP and port failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="309"/>
+        <source>设置接收ip和端口成功</source>
+        <translation>Set receiving IP and port successful</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="311"/>
+        <source>接收ip：</source>
+        <translation>Receive IP address:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="311"/>
+        <source> 接收端口：</source>
+        <translation> Port:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="318"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="322"/>
+        <source>设置默认ip失败</source>
+        <translation>Set default IP address failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="323"/>
+        <source>设置默认ip：</source>
+        <translation>Set default IP address:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="330"/>
+        <source>UTC授时失败</source>
+        <translation>UTC timing failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="331"/>
+        <source>UTC授时</source>
+        <translation>UTC time service</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="340"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="342"/>
+        <source>保存配置失败</source>
+        <translation>Save configuration failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="344"/>
+        <source>保存配置成功</source>
+        <translation>Save configuration successful</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="352"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="354"/>
+        <source>恢复出厂失败</source>
+        <translation>Reset failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="356"/>
+        <source>恢复出厂成功</source>
+        <translation>Reset successful</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="376"/>
+        <source>设置工作周期失败</source>
+        <translation>Set work cycle failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="377"/>
+        <source>设置工作周期：</source>
+        <translation>Set work cycle:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="382"/>
+        <source>工作周期设置有误，请重新设置</source>
+        <translation>The work cycle setting is incorrect, please reset it</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="392"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="414"/>
+        <source>设置作用距离失败</source>
+        <translation>Set range failed</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="393"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="418"/>
+        <source>设置作用距离：</source>
+        <translation>Set range:</translation>
+    </message>
+    <message>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="401"/>
+        <source>设置周期失败</source>
+        <translation>Set cycle failed</translation>
+    </message>
+</context>
+<context>
+    <name>ConfirmDialog</name>
+    <message>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="19"/>
+        <source>确认校准</source>
+        <translation>Confirm Calibration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="24"/>
+        <source>确定要开始校准?这将需要100秒,在此过程中将无法进行任何操作!</source>
+        <translation>Are you sure you want to start calibration? This will take 100 seconds, during which no operation will be possible!</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectDialog</name>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="68"/>
+        <source> 连接声呐</source>
+        <translation> Connect Sonar</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="97"/>
+        <source>连接中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="97"/>
+        <source>搜索中</source>
+        <translation>Searching</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="172"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="183"/>
+        <source>停止</source>
+        <translation>Stop Search</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="172"/>
+        <source>查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="183"/>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="192"/>
+        <source>ip地址格式错误，例如：192.168.1.100</source>
+        <translation>The ip address format is incorrect, for example: 192.168.1.100</translation>
+    </message>
+</context>
+<context>
+    <name>MainFooter</name>
+    <message>
+        <location filename="../qmlsource/main.qml" line="30"/>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="34"/>
+        <source>连接中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="37"/>
+        <location filename="../qmlsource/MainFooter.qml" line="12"/>
+        <source>未连接</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainFooter.qml" line="57"/>
+        <source>保存回放中</source>
+        <translation>Saving Replay</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainFooter.qml" line="58"/>
+        <source>保存中</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainFooter.qml" line="59"/>
+        <source>回放中</source>
+        <translation>Replaying</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="77"/>
+        <source>已启动</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="81"/>
+        <source>未启动</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="98"/>
+        <source>已发射</source>
+        <translation>Transmitter Enable</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="102"/>
+        <source>未发射</source>
+        <translation>Transmitter Disable</translation>
+    </message>
+</context>
+<context>
+    <name>MainToolBar</name>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="43"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="73"/>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="43"/>
+        <source>断开</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="43"/>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="73"/>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="94"/>
+        <source>关闭发射</source>
+        <translation>Transmitter Disable</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MainToolBar.qml" line="94"/>
+        <source>发射</source>
+        <translation>Transmitter Enable</translation>
+    </message>
+</context>
+<context>
+    <name>SearchDev</name>
+    <message>
+        <location filename="../processClass/SearchDev.cpp" line="65"/>
+        <location filename="../processClass/SearchDev.cpp" line="151"/>
+        <location filename="../processClass/SearchDev.cpp" line="161"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../processClass/SearchDev.cpp" line="65"/>
+        <source>无网络</source>
+        <translation>No network</translation>
+    </message>
+    <message>
+        <location filename="../processClass/SearchDev.cpp" line="150"/>
+        <source>连接超时：</source>
+        <translation>Connection timeout:</translation>
+    </message>
+    <message>
+        <location filename="../processClass/SearchDev.cpp" line="151"/>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <location filename="../processClass/SearchDev.cpp" line="161"/>
+        <source>断开并重新建立连接</source>
+        <translation>Disconnect and reconnect</translation>
+    </message>
+</context>
+<context>
+    <name>SensorPanel</name>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="18"/>
+        <source>深度：</source>
+        <translation>Depth:</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="20"/>
+        <source> 设置</source>
+        <translation> Settings</translation>
+    </message>
+</context>
+<context>
+    <name>StatusPanel</name>
+    <message>
+        <location filename="../qmlsource/StatusPanel.qml" line="26"/>
+        <source>帧号：</source>
+        <translation>Frame:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/StatusPanel.qml" line="34"/>
+        <source>最大值通道：</source>
+        <translation>Maximum Value Channel:</translation>
+    </message>
+</context>
+<context>
+    <name>WarningDialog</name>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="45"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <location filename="../qmlsource/main.qml" line="31"/>
+        <source>已连接：</source>
+        <translation>Connected:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="35"/>
+        <source>连接中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="38"/>
+        <source>点击连接声纳</source>
+        <translation>Connect Sonar</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="44"/>
+        <source>校准指南针失败</source>
+        <translation>Compass Calibration Failed</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="44"/>
+        <source>校准指南针成功</source>
+        <translation>Compass Calibration Successful</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="44"/>
+        <source>压力归零成功</source>
+        <translation>Sensor Calibration Successful</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="45"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="45"/>
+        <source>操作超时</source>
+        <translation>Operation Timeout</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="92"/>
+        <location filename="../qmlsource/main.qml" line="98"/>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="92"/>
+        <source>tcp连接异常，请重新建立连接</source>
+        <translation>The TCP connection is abnormal, please re-establish the connection</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/main.qml" line="98"/>
+        <source>工作周期超出范围</source>
+        <translation>Work cycle is out of range</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,5 @@
+import ShowImage.module 1.0
+
+ShowImage {
+    objectName: "c_cppShowImage"
+}

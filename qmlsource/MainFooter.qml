@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+
+// Window footer: sonar state, file state, the tip list and the version.
+Rectangle {
+    id: footer
+
+    property var center
+    property string versionText
+    // Source text of the sonar state, marked with the "MainFooter" context so
+    // that it follows a language switch.
+    property string sonarState: QT_TRANSLATE_NOOP("MainFooter", "未连接")
+    readonly property string sonarStateText: qsTranslate("MainFooter", sonarState)
+    readonly property string fileStateText: center.isSavingFile && center.isReadingFile ? qsTr("保存回放中")
+                                            : center.isSavingFile ? qsTr("保存中")
+                                            : center.isReadingFile ? qsTr("回放中") : ""
+    property bool tipsExpanded: false
+    readonly property int maxTips: 50
+    readonly property int rowHeight: 28
+    readonly property alias tipCount: tipModel.count
+
+    function appendTip(text) {
+        tipModel.append({ "tip": text })
+        while (tipModel.count > maxTips)
+            tipModel.remove(0)
+        tipList.positionViewAtEnd()
+    }
+
+    function collapseTips() {
+        tipsExpanded = false
+    }
+
+    function tipAt(i) {
+        return tipModel.get(i).tip
+    }
+
+    height: rowHeight
+    color: "#4b627f"
+
+    ListModel {
+        id: tipModel
+    }
+
+    Row {
+        id: leftPart
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        height: parent.height
+        spacing: 8
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: footer.sonarStateText
+            color: "white"
+            font.pixelSize: 15
+        }
+        FooterSeparator {}
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: footer.fileStateText
+            color: "white"
+            font.pixelSize: 15
+        }
+        FooterSeparator {}
+    }
+
+    Row {
+        id: rightPart
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        height: parent.height
+        spacing: 8
+
+        ToolButton {
+            id: moreButton
+            anchors.verticalCenter: parent.verticalCenter
+            width: footer.rowHeight
+            height: footer.rowHeight
+            focusPolicy: Qt.NoFocus
+            icon.source: "image/more.svg"
+            icon.color: "white"
+            rotation: footer.tipsExpanded ? 180 : 0
+            onClicked: {
+                footer.tipsExpanded = !footer.tipsExpanded
+                tipList.positionViewAtEnd()
+            }
+        }
+        FooterSeparator {}
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: footer.versionText
+            color: "white"
+            font.pixelSize: 15
+        }
+    }
+
+    // Grows upwards over the image when expanded.
+    ListView {
+        id: tipList
+        anchors.left: leftPart.right
+        anchors.leftMargin: 8
+        anchors.right: rightPart.left
+        anchors.rightMargin: 8
+        anchors.bottom: parent.bottom
+        height: footer.tipsExpanded ? footer.rowHeight * 5 : footer.rowHeight
+        Behavior on height {
+            NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
+        }
+        clip: true
+        z: 1
+        model: tipModel
+        boundsBehavior: Flickable.StopAtBounds
+        onHeightChanged: positionViewAtEnd()
+        delegate: Rectangle {
+            required property int index
+            required property string tip
+            width: ListView.view.width
+            height: footer.rowHeight
+            color: index % 2 === 0 ? "#5b627f" : "#5b626f"
+            Text {
+                anchors.fill: parent
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                text: parent.tip
+                color: "white"
+                font.pixelSize: 15
+                elide: Text.ElideMiddle
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+
+Text {
+    color: "#ffff00"
+    font.pixelSize: 18
+}

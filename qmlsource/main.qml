@@ -1,0 +1,281 @@
+import QtQuick
+import QtQuick.Controls
+import "CppClass"
+import "FunctionBtnContent"
+import "MyStyle"
+
+ApplicationWindow {
+    id: g_rootWindow
+
+    property bool isSettingsOpen: false
+    property real mainContentWidth: width
+    readonly property real panelRatio: panelRatioFor(width)
+    // Shows the attitude gauges; switched from the display settings.
+    property bool postureVisible: false
+
+    // Also used by the width handler, which may run before panelRatio follows.
+    function panelRatioFor(windowWidth) {
+        return windowWidth <= 1024 ? 0.36 : (windowWidth <= 1440 ? 0.3 : 0.25)
+    }
+
+    function setSettingsOpen(open) {
+        isSettingsOpen = open
+        mainContentWidth = open ? width * (1 - panelRatioFor(width)) : width
+    }
+
+    function reactToConnectStatus() {
+        const c = infoCenter
+        if (c.f_connnectStatusIsConnected(c.m_connectStatus)) {
+            connectDialog.close()
+            mainFooter.sonarState = QT_TRANSLATE_NOOP("MainFooter", "已连接")
+            mainFooter.appendTip(qsTr("已连接：") + c.deviceName)
+            c.f_updateMaxRange(c.workMode)
+        } else if (c.f_connectStatusIsTryConnect(c.m_connectStatus)) {
+            mainFooter.sonarState = QT_TRANSLATE_NOOP("MainFooter", "连接中")
+            mainFooter.appendTip(qsTr("连接中"))
+        } else {
+            mainFooter.sonarState = QT_TRANSLATE_NOOP("MainFooter", "未连接")
+            mainFooter.appendTip(qsTr("点击连接声纳"))
+            toolBar.resetToDisconnected()
+        }
+    }
+
+    function showCompassResult(code) {
+        const texts = [qsTr("校准指南针失败"), qsTr("校准指南针成功"), qsTr("压力归零成功")]
+        warningDialog.showTips(qsTr("提示"), code >= 0 && code < texts.length ? texts[code] : qsTr("操作超时"))
+        blockingMask.close()
+    }
+
+    width: 1024
+    height: 768
+    visible: true
+    title: devName
+    color: "#001d41"
+
+    onWidthChanged: mainContentWidth = isSettingsOpen ? width * (1 - panelRatioFor(width)) : width
+
+    // Stop the second screen first, then the sonar and its transmitter.
+    onClosing: {
+        infoCenter.sigStopScreenProjection()
+        cmdDialog.startSetting(0)
+        cmdDialog.txSetting("0")
+    }
+
+    footer: MainFooter {
+        id: mainFooter
+        objectName: "mainFooter"
+        center: infoCenter
+        versionText: versionNum + " " + buildTime
+    }
+
+    CppInformationCenter {
+        id: infoCenter
+
+        showImageWidth: showImage.width
+        showImageHeight: showImage.height
+
+        onPauseWindowChanged: pauseWindow ? blockingMask.open() : blockingMask.close()
+        onSigTipsCMD: (inMsg) => mainFooter.appendTip(inMsg)
+        onSigTipsDialog: (inTitle, inMsg) => warningDialog.showTips(inTitle, inMsg)
+        onConnectStatusChanged: g_rootWindow.reactToConnectStatus()
+        onWorkModeChanged: {
+            if (!isReadingFile)
+                f_updateMaxRange(workMode)
+        }
+    }
+
+    CppCmdDialog {
+        id: cmdDialog
+
+        onSig_cmdMsg: (a_cmdMsg) => infoCenter.sigTipsCMD(a_cmdMsg)
+        onSigSendCMDErrno: {
+            warningDialog.showTips(qsTr("错误"), qsTr("tcp连接异常，请重新建立连接"))
+            disconnected()
+            infoCenter.f_setConnectStatusNone()
+        }
+        onSigCompassRes: (compassRes) => g_rootWindow.showCompassResult(compassRes)
+        onSigCloseForbiddenMask: blockingMask.close()
+        onSigErrCirSet: warningDialog.showTips(qsTr("错误"), qsTr("工作周期超出范围"))
+    }
+
+    CppIniInfo {
+        id: iniInfo
+    }
+
+    Item {
+        id: mainContent
+
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: g_rootWindow.mainContentWidth
+        Behavior on width {
+            NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
+        }
+        clip: true
+        layer.enabled: true
+        layer.smooth: true
+        layer.textureSize: Qt.size(width * 2, height * 2)
+
+        CppShowImage {
+            id: showImage
+            anchors.fill: parent
+            packType: infoCenter.packType
+            isMirrorHor: infoCenter.isMirrorHor
+            isMirrorVec: infoCenter.isMirrorVec
+            maxDist: infoCenter.maxDist
+            horAngle: infoCenter.horAngleReso
+            arcCount: infoCenter.arcCount
+            chord: infoCenter.chordCount
+
+            onSonarOriginXChanged: infoCenter.sonarInScreenOriginX = sonarOriginX
+            onSonarOriginYChanged: infoCenter.sonarInScreenOriginY = sonarOriginY
+            onScreenActualRatioChanged: infoCenter.screenActualRatio = screenActualRatio
+        }
+
+        // One click collapses the tips and closes the settings panel; two
+        // clicks within the interval belong to playback.
+        MouseArea {
+            id: imageClicks
+
+            property int clicks: 0
+
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+            onClicked: {
+                clicks += 1
+                if (!clickTimer.running)
+                    clickTimer.start()
+            }
+
+            Timer {
+                id: clickTimer
+                interval: 300
+                onTriggered: {
+                    if (imageClicks.clicks === 1) {
+                        mainFooter.collapseTips()
+                        g_rootWindow.setSettingsOpen(false)
+                    }
+                    imageClicks.clicks = 0
+                }
+            }
+        }
+
+        MainToolBar {
+            id: toolBar
+            objectName: "toolBar"
+            x: 10
+            y: 5
+            center: infoCenter
+            cmdDialog: cmdDialog
+            connectDialog: connectDialog
+            windowWidth: g_rootWindow.width
+            onSonarStateReported: (sourceText) => mainFooter.sonarState = sourceText
+        }
+
+        Image {
+            id: logo
+            anchors.top: parent.top
+            anchors.topMargin: 5
+            anchors.right: parent.right
+            width: parent.width * 0.3
+            height: width * 56 / 300
+            source: "image/logo.svg"
+            sourceSize: Qt.size(width, height)
+            visible: showLogo
+        }
+
+        StatusPanel {
+            objectName: "statusPanel"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.top: toolBar.bottom
+            anchors.topMargin: 10
+            center: infoCenter
+            windowWidth: g_rootWindow.width
+        }
+
+        SensorPanel {
+            objectName: "sensorPanel"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.top: logo.bottom
+            anchors.topMargin: 10
+            center: infoCenter
+            windowWidth: g_rootWindow.width
+        }
+
+        AttitudeGauge {
+            id: attitudeGauge
+            objectName: "attitudeGauge"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            width: (g_rootWindow.width + g_rootWindow.height) / 2 * 0.312 * 0.618
+            height: width
+            visible: g_rootWindow.postureVisible && !infoCenter.isDoaData
+            pitch: infoCenter.pitch
+            roll: infoCenter.roll
+        }
+
+        HeadingGauge {
+            anchors.right: attitudeGauge.left
+            anchors.rightMargin: 10
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            width: (g_rootWindow.width + g_rootWindow.height) / 2 * 0.312 * 0.45
+            height: width
+            visible: attitudeGauge.visible
+            yaw: infoCenter.yaw
+        }
+
+        Beam25DIndicator {
+            objectName: "beam25DIndicator"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.bottom: attitudeGauge.visible ? attitudeGauge.top : parent.bottom
+            anchors.bottomMargin: attitudeGauge.visible ? 30 : 10
+            width: g_rootWindow.height * 0.3
+            height: implicitHeight
+            visible: infoCenter.orv25DModeFlag === 1
+            center: infoCenter
+            cmdDialog: cmdDialog
+        }
+
+        ConnectDialog {
+            id: connectDialog
+            objectName: "connectDialog"
+            anchors.centerIn: parent
+            width: Math.max(450, g_rootWindow.width * 0.35)
+            height: Math.max(250, g_rootWindow.height * 0.45)
+            center: infoCenter
+        }
+
+        WarningDialog {
+            id: warningDialog
+            objectName: "warningDialog"
+            cmdDialog: cmdDialog
+        }
+
+        ConfirmDialog {
+            id: confirmDialog
+        }
+    }
+
+    SettingsPanel {
+        id: settingsPanel
+        objectName: "settingsPanel"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: Math.min(500, g_rootWindow.width - mainContent.width)
+        visible: width > 0
+        onCloseRequested: g_rootWindow.setSettingsOpen(false)
+    }
+
+    BlockingMask {
+        id: blockingMask
+        objectName: "blockingMask"
+    }
+}

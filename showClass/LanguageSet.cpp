@@ -1,0 +1,76 @@
+#include "LanguageSet.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QQmlEngine>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+const QString kOrganisation = QStringLiteral("YourCompany");
+const QString kApplication = QStringLiteral("YourApp");
+const QString kLanguageKey = QStringLiteral("Language");
+const QString kDefaultLanguage = QStringLiteral("zh_CN");
+
+QString catalogueOf(const QString& language)
+{
+    return QStringLiteral(":/languages/tovu_%1.qm").arg(language);
+}
+
+} // namespace
+
+LanguageSet::LanguageSet(QCoreApplication* app, QQmlEngine* engine)
+    : QObject(nullptr)
+    , m_app(app)
+    , m_engine(engine)
+{
+    loadLanguageSetting();
+}
+
+void LanguageSet::setLanguage(const QString& language)
+{
+    if (m_languages.contains(language)) {
+        // A catalogue that cannot be loaded leaves the Chinese source texts.
+        if (!m_translator.load(catalogueOf(language)))
+            qWarning() << "加载翻译文件失败：" << catalogueOf(language);
+        m_current = language;
+    }
+    if (m_app) {
+        m_app->removeTranslator(&m_translator);
+        m_app->installTranslator(&m_translator);
+    }
+    if (m_engine)
+        m_engine->retranslate();
+    saveLanguageSetting();
+}
+
+int LanguageSet::getLanguageIdx(const QString& language) const
+{
+    return std::max(0, static_cast<int>(m_languages.indexOf(language)));
+}
+
+QString LanguageSet::getLanguageName(int idx) const
+{
+    if (idx < 0 || idx >= m_languages.size())
+        return m_languages.first();
+    return m_languages.at(idx);
+}
+
+QString LanguageSet::getCurrentLanguage() const
+{
+    return m_current;
+}
+
+void LanguageSet::saveLanguageSetting() const
+{
+    QSettings store(kOrganisation, kApplication);
+    store.setValue(kLanguageKey, m_current);
+}
+
+void LanguageSet::loadLanguageSetting()
+{
+    const QSettings store(kOrganisation, kApplication);
+    setLanguage(store.value(kLanguageKey, kDefaultLanguage).toString());
+}

@@ -1,0 +1,532 @@
+#include "FakeCmdDialog.h"
+#include "IniInfo.h"
+#include "InformationCenter.h"
+#include "LanguageSet.h"
+#include "ShowImage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The whole main screen, loaded from the resources as the station loads it,
+// with a recording stand-in for the command façade. Nothing here starts
+// discovery: no worker listens to the state model's requests.
+class MainScreenTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QQuickStyle::setStyle("Fusion");
+        qmlRegisterType<FakeCmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
+        qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
+        qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
+        qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("native"));
+
+        m_engine = std::make_unique<QQmlEngine>();
+        m_language = std::make_unique<LanguageSet>(QCoreApplication::instance(), m_engine.get());
+        QQmlContext* ctx = m_engine->rootContext();
+        ctx->setContextProperty("_mLanguageSet", m_language.get());
+        ctx->setContextProperty("showLogo", false);
+        ctx->setContextProperty("devName", "Orvantis");
+        ctx->setContextProperty("versionNum", "V5.4N");
+        ctx->setContextProperty("buildTime", "20260429");
+
+        m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl("qrc:/qmlsource/main.qml"));
+        m_root.reset(m_component->create());
+        ASSERT_TRUE(m_root) << m_component->errorString().toStdString();
+        m_window = qobject_cast<QQuickWindow*>(m_root.get());
+        ASSERT_TRUE(m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+        m_center = m_root->findChild<InformationCenter*>("c_cppInformationCenter");
+        m_cmd = m_root->findChild<FakeCmdDialog*>("c_cppCmdDialog");
+        ASSERT_TRUE(m_center);
+        ASSERT_TRUE(m_cmd);
+    }
+
+    void TearDown() override
+    {
+        m_root.reset();
+        m_component.reset();
+        m_language.reset();
+        m_engine.reset();
+        QDir::setCurrent(m_oldDir);
+    }
+
+    QObject* find(const char* name) const
+    {
+        QObject* o = m_root->findChild<QObject*>(name);
+        EXPECT_TRUE(o) << name;
+        return o;
+    }
+
+    QQuickItem* item(const char* name) const { return qobject_cast<QQuickItem*>(find(name)); }
+
+    void click(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void clickAt(QPoint p) { QTest::mouseClick(m_window, Qt::LeftButton, {}, p); }
+
+    QVariant prop(const char* object, const char* name) const { return find(object)->property(name); }
+
+    QString lastTip() const
+    {
+        QObject* footer = find("mainFooter");
+        const int n = footer->property("tipCount").toInt();
+        QVariant tip;
+        QMetaObject::invokeMethod(footer, "tipAt", Q_RETURN_ARG(QVariant, tip), Q_ARG(QVariant, n - 1));
+        return tip.toString();
+    }
+
+    bool connected() const { return m_center->f_connnectStatusIsConnected(m_center->connectStatus()); }
+    bool tryingToConnect() const { return m_center->f_connectStatusIsTryConnect(m_center->connectStatus()); }
+
+    QTemporaryDir m_dir;
+    QString m_oldDir;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<LanguageSet> m_language;
+    std::unique_ptr<QQmlComponent> m_component;
+    std::unique_ptr<QObject> m_root;
+    QQuickWindow* m_window = nullptr;
+    InformationCenter* m_center = nullptr;
+    FakeCmdDialog* m_cmd = nullptr;
+};
+
+TEST_F(MainScreenTest, LoadsFromResourcesWithTheNamedNativeObjects)
+{
+    EXPECT_TRUE(QFile::exists(":/qmlsource/main.qml"));
+    EXPECT_TRUE(m_root->findChild<ShowImage*>("c_cppShowImage"));
+    EXPECT_TRUE(m_root->findChild<IniInfo*>("c_cppIniInfo"));
+    EXPECT_EQ(m_window->title(), "Orvantis");
+    EXPECT_EQ(m_window->width(), 1024);
+    EXPECT_EQ(m_window->height(), 768);
+    EXPECT_EQ(m_window->color(), QColor("#001d41"));
+    EXPECT_EQ(prop("mainFooter", "versionText").toString(), "V5.4N 20260429");
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "未连接");
+}
+
+TEST_F(MainScreenTest, DisplayItemSizeAndGeometryReachTheModel)
+{
+    auto* image = m_root->findChild<ShowImage*>("c_cppShowImage");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(m_center->property("showImageWidth").toDouble(), image->width());
+    EXPECT_EQ(m_center->property("showImageHeight").toDouble(), image->height());
+    image->setSonarOriginX(321.5);
+    image->setSonarOriginY(640.0);
+    image->setScreenActualRatio(7.25);
+    EXPECT_EQ(m_center->property("sonarInScreenOriginX").toDouble(), 321.5);
+    EXPECT_EQ(m_center->property("sonarInScreenOriginY").toDouble(), 640.0);
+    EXPECT_EQ(m_center->property("screenActualRatio").toDouble(), 7.25);
+    m_center->setProperty("maxDist", 35.0);
+    EXPECT_EQ(image->maxDist(), 35.0);
+}
+
+TEST_F(MainScreenTest, SettingsPanelShareFollowsTheWindowWidth)
+{
+    struct Case { int width; double ratio; };
+    for (const Case& c : {Case{1024, 0.36}, Case{1440, 0.3}, Case{1920, 0.25}}) {
+        m_window->setWidth(c.width);
+        // The window reports its new width through the event queue.
+        QTRY_COMPARE_WITH_TIMEOUT(m_root->property("panelRatio").toDouble(), c.ratio, 2000);
+        QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
+        EXPECT_DOUBLE_EQ(m_root->property("mainContentWidth").toDouble(), c.width * (1 - c.ratio));
+        QTRY_COMPARE_WITH_TIMEOUT(item("settingsPanel")->width(), c.width * c.ratio, 2000);
+        QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, false));
+        QTRY_COMPARE_WITH_TIMEOUT(item("settingsPanel")->width(), 0.0, 2000);
+    }
+}
+
+TEST_F(MainScreenTest, ResizeWhileOpenKeepsThePanelShare)
+{
+    QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
+    m_window->setWidth(1440);
+    QTRY_COMPARE_WITH_TIMEOUT(m_root->property("mainContentWidth").toDouble(), 1440 * 0.7, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(item("settingsPanel")->width(), 1440 * 0.3, 2000);
+}
+
+TEST_F(MainScreenTest, SingleClickOnTheImageClosesSettingsAndCollapsesTips)
+{
+    QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
+    find("mainFooter")->setProperty("tipsExpanded", true);
+    clickAt(QPoint(200, 500));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_root->property("isSettingsOpen").toBool(), 2000);
+    EXPECT_FALSE(prop("mainFooter", "tipsExpanded").toBool());
+    EXPECT_DOUBLE_EQ(m_root->property("mainContentWidth").toDouble(), 1024.0);
+
+    // Two clicks within the interval are not a single click.
+    QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
+    clickAt(QPoint(200, 500));
+    clickAt(QPoint(200, 500));
+    QTest::qWait(450);
+    EXPECT_TRUE(m_root->property("isSettingsOpen").toBool());
+}
+
+TEST_F(MainScreenTest, TipListKeepsTheNewestFifty)
+{
+    QObject* footer = find("mainFooter");
+    const int before = footer->property("tipCount").toInt();
+    for (int i = 1; i <= 51 - before; ++i)
+        emit m_center->sigTipsCMD(QStringLiteral("tip %1").arg(i));
+    EXPECT_EQ(footer->property("tipCount").toInt(), 50);
+    emit m_center->sigTipsCMD("newest");
+    EXPECT_EQ(footer->property("tipCount").toInt(), 50);
+    EXPECT_EQ(lastTip(), "newest");
+    QVariant first;
+    QMetaObject::invokeMethod(footer, "tipAt", Q_RETURN_ARG(QVariant, first), Q_ARG(QVariant, 0));
+    EXPECT_EQ(first.toString(), QStringLiteral("tip %1").arg(3 - before));
+}
+
+TEST_F(MainScreenTest, AttitudeWarningThresholds)
+{
+    struct Case { double pitch, roll; bool warns; };
+    const Case cases[] = {
+        {0, 170, false}, {0, 45, true}, {-31, 0, true}, {30, 30, false},
+        {0, -150, false}, {0, -149, true}, {0, 0, false},
+    };
+    QObject* gauge = find("attitudeGauge");
+    EXPECT_FALSE(gauge->property("visible").toBool()); // until the display settings switch it on
+    for (const Case& c : cases) {
+        m_center->setProperty("pitch", c.pitch);
+        m_center->setProperty("roll", c.roll);
+        EXPECT_EQ(gauge->property("tooSteep").toBool(), c.warns) << c.pitch << " " << c.roll;
+    }
+}
+
+TEST_F(MainScreenTest, StatusAndSensorPanelsFollowConnectionPlaybackAndDataKind)
+{
+    struct Case {
+        bool connected, reading, doa;
+        int packType;
+        bool status, dstIp, maxChannel, sensor, depth, doaLines;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, false, false, false, false, false, false},
+        {true, false, false, 0, true, true, false, true, true, false},
+        {false, true, false, 1, true, false, true, true, true, false},
+        {true, false, true, 0, true, true, false, true, false, true},
+        {false, false, true, 0, false, false, false, true, false, true},
+    };
+    // A line counts as visible only while its panel is.
+    for (const Case& c : cases) {
+        if (c.connected)
+            m_center->f_setConnectStatusConnected();
+        else
+            m_center->f_setConnectStatusNone();
+        m_center->setProperty("isReadingFile", c.reading);
+        m_center->setProperty("isDoaData", c.doa);
+        m_center->setProperty("packType", c.packType);
+        const int row = static_cast<int>(&c - cases);
+        EXPECT_EQ(item("statusPanel")->isVisible(), c.status) << row;
+        EXPECT_EQ(prop("dstIpLine", "visible").toBool(), c.dstIp) << row;
+        EXPECT_EQ(prop("maxChannelLine", "visible").toBool(), c.maxChannel) << row;
+        EXPECT_EQ(item("sensorPanel")->isVisible(), c.sensor) << row;
+        EXPECT_EQ(prop("depthLine", "visible").toBool(), c.depth) << row;
+        EXPECT_EQ(prop("doaFreqLine", "visible").toBool(), c.doaLines) << row;
+    }
+
+    m_center->setProperty("press", 1234.0);
+    m_center->setProperty("doaFreq", 20050.0);
+    EXPECT_EQ(prop("depthLine", "text").toString(), "深度：12.34");
+    EXPECT_EQ(prop("doaFreqLine", "text").toString(), "doa最大频率：20.1k");
+}
+
+TEST_F(MainScreenTest, FooterFileStateFollowsRecordingAndPlayback)
+{
+    struct Case { bool saving, reading; const char* text; };
+    for (const Case& c : {Case{false, false, ""}, Case{true, false, "保存中"}, Case{false, true, "回放中"},
+                          Case{true, true, "保存回放中"}}) {
+        m_center->setProperty("isSavingFile", c.saving);
+        m_center->setProperty("isReadingFile", c.reading);
+        EXPECT_EQ(prop("mainFooter", "fileStateText").toString(), c.text) << c.saving << c.reading;
+    }
+}
+
+TEST_F(MainScreenTest, ConnectButtonWalksThroughSearchStopAndDisconnect)
+{
+    QSignalSpy create(m_center, &InformationCenter::sigCreateSearchThread);
+    QSignalSpy searching(m_center, &InformationCenter::sigSearching);
+    QQuickItem* button = item("connectButton");
+    QQuickItem* dialog = item("connectDialog");
+
+    click(button);
+    EXPECT_TRUE(tryingToConnect());
+    ASSERT_EQ(create.count(), 1);
+    EXPECT_TRUE(create.at(0).at(0).toBool());
+    ASSERT_EQ(searching.count(), 1);
+    EXPECT_TRUE(searching.at(0).at(0).toBool());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "连接中");
+    EXPECT_EQ(button->property("tipText").toString(), "停止");
+
+    click(button);
+    EXPECT_FALSE(tryingToConnect());
+    EXPECT_FALSE(connected());
+    EXPECT_FALSE(create.last().at(0).toBool());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(lastTip(), "点击连接声纳");
+    EXPECT_TRUE(m_cmd->calls.isEmpty());
+
+    // Discovery reports the connection.
+    click(button);
+    m_center->setProperty("deviceName", "Orv-A");
+    m_center->f_setConnectStatusConnected();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "已连接");
+    EXPECT_EQ(lastTip(), "已连接：Orv-A");
+    EXPECT_EQ(button->property("tipText").toString(), "断开");
+
+    click(button);
+    EXPECT_EQ(m_cmd->calls, QStringList({"txSetting(0)", "startSetting(0)", "disconnected()"}));
+    EXPECT_FALSE(connected());
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "未连接");
+}
+
+TEST_F(MainScreenTest, StartGatesTheTransmitterAndUncheckingLeavesItAlone)
+{
+    QQuickItem* start = item("startButton");
+    QQuickItem* transmit = item("transmitButton");
+    QObject* toolBar = find("toolBar");
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_FALSE(transmit->isEnabled());
+
+    m_center->f_setConnectStatusConnected();
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(transmit->isEnabled());
+    click(transmit);
+    EXPECT_TRUE(m_cmd->calls.isEmpty());
+
+    click(start);
+    EXPECT_TRUE(start->property("checked").toBool());
+    EXPECT_TRUE(toolBar->property("m_start").toBool());
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "已启动");
+    EXPECT_TRUE(transmit->isEnabled());
+
+    click(transmit);
+    EXPECT_EQ(toolBar->property("emitText").toInt(), 255);
+    EXPECT_EQ(transmit->property("tipText").toString(), "关闭发射");
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "已发射");
+
+    click(start);
+    EXPECT_FALSE(toolBar->property("m_start").toBool());
+    EXPECT_EQ(toolBar->property("emitText").toInt(), 255);
+    EXPECT_FALSE(transmit->isEnabled());
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "未启动");
+
+    click(start);
+    click(transmit);
+    EXPECT_EQ(toolBar->property("emitText").toInt(), 0);
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "未发射");
+    EXPECT_EQ(m_cmd->calls, QStringList({"startSetting(1)", "txSetting(255)", "startSetting(0)",
+                                         "startSetting(1)", "txSetting(0)"}));
+}
+
+TEST_F(MainScreenTest, LostTcpConnectionShowsTheErrorAndResetsTheToolbar)
+{
+    m_center->f_setConnectStatusConnected();
+    click(item("startButton"));
+    click(item("transmitButton"));
+    m_cmd->calls.clear();
+
+    emit m_cmd->sigSendCMDErrno();
+    QObject* warning = find("warningDialog");
+    EXPECT_TRUE(warning->property("visible").toBool());
+    EXPECT_EQ(warning->property("titleText").toString(), "错误");
+    EXPECT_EQ(warning->property("messageText").toString(), "tcp连接异常，请重新建立连接");
+    EXPECT_EQ(m_cmd->calls, QStringList({"disconnected()"}));
+    EXPECT_FALSE(connected());
+    EXPECT_FALSE(item("startButton")->property("checked").toBool());
+    EXPECT_FALSE(item("startButton")->isEnabled());
+    EXPECT_EQ(find("toolBar")->property("emitText").toInt(), 0);
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "未连接");
+}
+
+TEST_F(MainScreenTest, FacadeResultsOpenTheWarningAndReleaseTheMask)
+{
+    QObject* warning = find("warningDialog");
+    QObject* mask = find("blockingMask");
+    struct Case { int code; const char* text; };
+    const Case cases[] = {
+        {0, "校准指南针失败"}, {1, "校准指南针成功"}, {2, "压力归零成功"}, {3, "操作超时"}, {9, "操作超时"},
+    };
+    for (const Case& c : cases) {
+        QMetaObject::invokeMethod(mask, "open");
+        ASSERT_TRUE(mask->property("visible").toBool());
+        emit m_cmd->sigCompassRes(c.code);
+        EXPECT_EQ(warning->property("titleText").toString(), "提示") << c.code;
+        EXPECT_EQ(warning->property("messageText").toString(), c.text) << c.code;
+        EXPECT_FALSE(mask->property("visible").toBool()) << c.code;
+        QMetaObject::invokeMethod(warning, "close");
+    }
+
+    emit m_cmd->sigErrCirSet(0.2f);
+    EXPECT_EQ(warning->property("titleText").toString(), "错误");
+    EXPECT_EQ(warning->property("messageText").toString(), "工作周期超出范围");
+
+    emit m_cmd->sig_cmdMsg("设置窗函数：Hamming");
+    EXPECT_EQ(lastTip(), "设置窗函数：Hamming");
+
+    QMetaObject::invokeMethod(mask, "open");
+    emit m_cmd->sigCloseForbiddenMask();
+    EXPECT_FALSE(mask->property("visible").toBool());
+}
+
+TEST_F(MainScreenTest, PauseWindowShowsAndHidesTheMask)
+{
+    QObject* mask = find("blockingMask");
+    m_center->setProperty("pauseWindow", true);
+    EXPECT_TRUE(mask->property("visible").toBool());
+    m_center->setProperty("pauseWindow", false);
+    EXPECT_FALSE(mask->property("visible").toBool());
+}
+
+TEST_F(MainScreenTest, WarningOkSendsAPendingAddressOnlyOnce)
+{
+    QObject* warning = find("warningDialog");
+    warning->setProperty("pendingIp", "192.168.1.120");
+    emit m_center->sigTipsDialog("提示", "此操作会修改声纳设备的ip！");
+    click(item("okButton"));
+    EXPECT_FALSE(warning->property("visible").toBool());
+    EXPECT_EQ(m_cmd->calls, QStringList({"setDevDefaultIp(192.168.1.120)"}));
+    EXPECT_TRUE(warning->property("pendingIp").toString().isEmpty());
+
+    emit m_center->sigTipsDialog("提示", "again");
+    click(item("okButton"));
+    warning->setProperty("pendingIp", "192.168.1.121");
+    emit m_center->sigTipsDialog("提示", "cancelled");
+    click(item("cancelButton"));
+    EXPECT_EQ(m_cmd->calls.size(), 1);
+}
+
+TEST_F(MainScreenTest, ConnectDialogValidatesTheAddressAndFollowsDiscovery)
+{
+    QSignalSpy connecting(m_center, &InformationCenter::sigConnecting);
+    QSignalSpy searching(m_center, &InformationCenter::sigSearching);
+    click(item("connectButton"));
+    QObject* dialog = find("connectDialog");
+    QQuickItem* input = item("ipInput");
+    QQuickItem* connectButton = dialog->findChild<QQuickItem*>("connectButton");
+    ASSERT_TRUE(connectButton);
+    EXPECT_TRUE(dialog->property("searching").toBool());
+    EXPECT_EQ(prop("statusText", "text").toString(), "搜索中");
+
+    m_center->setProperty("searchedNameAndIp", QStringList({"Orv-A\n192.168.1.20", "Orv-B\n192.168.1.30"}));
+    EXPECT_EQ(input->property("text").toString(), "192.168.1.20");
+
+    QQuickItem* list = item("deviceList");
+    clickAt(list->mapToScene(QPointF(list->width() / 2, list->height() / 3 + 10)).toPoint());
+    EXPECT_EQ(input->property("text").toString(), "192.168.1.30");
+
+    struct Case { const char* text; bool valid; };
+    for (const Case& c : {Case{"192.168.1.30", true}, Case{"192.168.1", false}, Case{"a.b.c.d", false},
+                          Case{"10.0.0.1 ", false}, Case{"1.2.3.4", true}}) {
+        input->setProperty("text", c.text);
+        EXPECT_EQ(dialog->property("addressValid").toBool(), c.valid) << c.text;
+        EXPECT_EQ(input->property("color").value<QColor>(), QColor(c.valid ? "black" : "red")) << c.text;
+    }
+
+    input->setProperty("text", "192.168.1");
+    click(connectButton);
+    EXPECT_EQ(connecting.count(), 0);
+    EXPECT_EQ(lastTip(), "ip地址格式错误，例如：192.168.1.100");
+
+    input->setProperty("text", "192.168.1.30");
+    click(connectButton);
+    ASSERT_EQ(connecting.count(), 1);
+    EXPECT_TRUE(connecting.at(0).at(0).toBool());
+    EXPECT_EQ(connecting.at(0).at(1).toString(), "192.168.1.30");
+    EXPECT_FALSE(input->isEnabled());
+    EXPECT_EQ(prop("statusText", "text").toString(), "连接中");
+    EXPECT_EQ(connectButton->property("text").toString(), "停止");
+
+    emit m_center->sigTryConnectFailed("192.168.1.30");
+    EXPECT_FALSE(dialog->property("connecting").toBool());
+    EXPECT_TRUE(input->isEnabled());
+
+    click(connectButton);
+    click(connectButton);
+    ASSERT_EQ(connecting.count(), 3);
+    EXPECT_FALSE(connecting.at(2).at(0).toBool());
+
+    const int before = searching.count();
+    click(dialog->findChild<QQuickItem*>("searchButton"));
+    ASSERT_EQ(searching.count(), before + 1);
+    EXPECT_FALSE(searching.last().at(0).toBool());
+    EXPECT_FALSE(prop("statusText", "visible").toBool());
+}
+
+TEST_F(MainScreenTest, LanguageSwitchRetranslatesAtOnce)
+{
+    QQuickItem* connectButton = item("connectButton");
+    m_language->setLanguage("en_US");
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "Disconnect");
+    EXPECT_EQ(connectButton->property("tipText").toString(), "Connect");
+    m_center->f_setConnectStatusConnected();
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "Connected");
+    EXPECT_EQ(lastTip(), "Connected:");
+
+    m_language->setLanguage("zh_CN");
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "已连接");
+    EXPECT_EQ(connectButton->property("tipText").toString(), "断开");
+}
+
+TEST_F(MainScreenTest, ClosingStopsProjectionThenTheSonarAndItsTransmitter)
+{
+    QObject::connect(m_center, &InformationCenter::sigStopScreenProjection, m_cmd,
+            [this] { m_cmd->calls << "sigStopScreenProjection"; });
+    m_window->close();
+    EXPECT_EQ(m_cmd->calls, QStringList({"sigStopScreenProjection", "startSetting(0)", "txSetting(0)"}));
+}
+
+TEST_F(MainScreenTest, Beam25DInputsSendAndRedraw)
+{
+    QObject* indicator = find("beam25DIndicator");
+    EXPECT_FALSE(indicator->property("visible").toBool());
+    m_center->setProperty("orv25DModeFlag", 1);
+    EXPECT_TRUE(indicator->property("visible").toBool());
+    m_center->setProperty("verAngleReso", 12.5);
+    m_center->setProperty("trx25DDirectionAngle", 30.0);
+    EXPECT_DOUBLE_EQ(indicator->property("drawnOpening").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(indicator->property("drawnDirection").toDouble(), 30.0);
+
+    const QList<QQuickItem*> buttons = indicator->findChildren<QQuickItem*>("beam25DSet");
+    const QList<QQuickItem*> inputs = indicator->findChildren<QQuickItem*>("beam25DInput");
+    ASSERT_EQ(buttons.size(), 2);
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[0]->property("text").toString(), "12.5");
+    inputs[0]->setProperty("text", "20");
+    click(buttons[0]);
+    inputs[1]->setProperty("text", "-15");
+    click(buttons[1]);
+    EXPECT_EQ(m_cmd->calls, QStringList({"verAngle(20)", "trx25DDirectionAngle(-15)"}));
+    EXPECT_DOUBLE_EQ(indicator->property("drawnOpening").toDouble(), 20.0);
+    EXPECT_DOUBLE_EQ(indicator->property("drawnDirection").toDouble(), -15.0);
+}
+
+} // namespace

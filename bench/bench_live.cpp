@@ -118,8 +118,8 @@ struct LiveResult {
 };
 
 // The first frames of a stream pay for first use: the sector maps are built,
-// the ring's and frame buffers' pages are faulted in. Drops after this much
-// streaming are counted apart as the steady state's.
+// the frame buffers and the worker thread's heap are touched for the first
+// time. Drops after this much streaming are counted apart as the steady state's.
 constexpr double kSteadyAfterSeconds = 1.0;
 
 // The simulator streams for g_seconds; the measurement covers its whole run

@@ -73,6 +73,7 @@ Rectangle {
             font.pixelSize: 18
         }
         CloseMark {
+            objectName: "connectCloseMark"
             anchors.right: parent.right
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter

@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QDebug>
+#include <QLocale>
 
 #include "CmdDialog.h"
 #include "IniInfo.h"
@@ -42,7 +43,12 @@ QStringList SearchDev::publishedList(const QList<FoundDevice>& found)
         const qsizetype len = qstrnlen(raw, 15);
         texts << QString::fromUtf8(raw, len) + QLatin1Char('\n') + d.sonarIp;
     }
-    QCollator collator;
+    // The system locale orders the list; the bare "C" locale collates by code
+    // point and ignores numeric mode, so it is replaced by plain English.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(texts.begin(), texts.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });

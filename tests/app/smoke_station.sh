@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Smoke test of the real executable under Xvfb, run by scripts/netns-run in
+# the station's namespace: it starts, shows the placeholder fan, shows a
+# simulated head's stream, and closes cleanly on SIGTERM.
+#   smoke_station.sh STATION SIM ARTIFACT_DIR
+set -euo pipefail
+station=$1 sim=$2 artifacts=$3
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+for n in $(seq 140 200); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+
+# Mean grey level of the fan's middle, 0..1.
+fan_mean() { convert "$1" -crop 400x200+312+300 -colorspace Gray -format '%[fx:mean]' info:; }
+
+cd "$work"
+export HOME="$work" XDG_CONFIG_HOME="$work/.config"   # fresh settings store: default language
+"$station" >"$work/station.log" 2>&1 &
+station_pid=$!
+sleep 3
+kill -0 "$station_pid" || { cat "$work/station.log"; echo "station did not start"; exit 1; }
+import -window root "$artifacts/smoke_placeholder.png"
+
+"$sim" --bind 127.0.0.1 --discovery-port 0 --command-port 0 --stream-to 127.0.0.1:5008 --seconds 8 >/dev/null &
+pids+=($!)
+sleep 3
+import -window root "$artifacts/smoke_stream.png"
+
+before=$(fan_mean "$artifacts/smoke_placeholder.png")
+after=$(fan_mean "$artifacts/smoke_stream.png")
+echo "fan brightness: placeholder $before, stream $after"
+awk -v a="$before" -v b="$after" 'BEGIN { exit !(b > a + 0.05) }' || { echo "the stream did not show"; exit 1; }
+
+kill -TERM "$station_pid"
+for _ in $(seq 50); do kill -0 "$station_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$station_pid" 2>/dev/null; then echo "station did not close"; exit 1; fi
+wait "$station_pid"
+echo "station closed with status $?"

@@ -1,0 +1,187 @@
+// The real station, started as the executable starts it, against the
+// simulated head in a private pair of network namespaces (scripts/netns-run
+// starts the simulator and this test; see tests/CMakeLists.txt).
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "CmdDialog.h"
+#include "IniInfo.h"
+#include "InformationCenter.h"
+#include "Station.h"
+
+namespace {
+
+QString env(const char* name) { return qEnvironmentVariable(name); }
+
+struct SimFrame {
+    int connection;
+    int ms;
+    QByteArray bytes;
+};
+
+// The simulator's log: one "rx c=<conn> t=<ms> <hex>" line per command frame.
+std::vector<SimFrame> receivedFrames()
+{
+    std::vector<SimFrame> frames;
+    QFile log(env("SIM_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return frames;
+    static const QRegularExpression rx(QStringLiteral("^rx c=(\\d+) t=(\\d+) (.*)$"));
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const auto m = rx.match(QString::fromLatin1(line));
+        if (m.hasMatch())
+            frames.push_back({m.captured(1).toInt(), m.captured(2).toInt(), QByteArray::fromHex(m.captured(3).toLatin1())});
+    }
+    return frames;
+}
+
+class StationE2E : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (env("SIM_LOG").isEmpty() || env("HEAD_IP").isEmpty())
+            GTEST_SKIP() << "runs under scripts/netns-run";
+        ASSERT_TRUE(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("native"));
+        m_station = std::make_unique<Station>(*qApp);
+        QString error;
+        ASSERT_TRUE(m_station->load(&error)) << error.toStdString();
+        m_window = qobject_cast<QQuickWindow*>(m_station->root());
+        ASSERT_TRUE(m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+        m_center = m_station->root()->findChild<InformationCenter*>("c_cppInformationCenter");
+        m_cmd = m_station->root()->findChild<CmdDialog*>("c_cppCmdDialog");
+        m_ini = m_station->root()->findChild<IniInfo*>("c_cppIniInfo");
+        ASSERT_TRUE(m_center && m_cmd && m_ini);
+    }
+
+    QQuickItem* item(const char* parent, const char* name) const
+    {
+        QObject* scope = parent ? m_station->root()->findChild<QObject*>(parent) : m_station->root();
+        return scope ? scope->findChild<QQuickItem*>(name) : nullptr;
+    }
+
+    void click(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    template <typename Pred>
+    bool waitFor(Pred done, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QTest::qWait(20);
+        return done();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Station> m_station;
+    QQuickWindow* m_window = nullptr;
+    InformationCenter* m_center = nullptr;
+    CmdDialog* m_cmd = nullptr;
+    IniInfo* m_ini = nullptr;
+};
+
+} // namespace
+
+TEST_F(StationE2E, FindConnectStartAndClose)
+{
+    const QString headIp = env("HEAD_IP");
+    m_ini->setGamma(1.2);
+    m_ini->setBrightness(20);
+    m_ini->setCurDist(40);
+    const QImage placeholder = m_window->grabWindow();
+
+    // Connect button: the dialog opens and the search runs.
+    click(item("toolBar", "connectButton"));
+    QQuickItem* dialog = item(nullptr, "connectDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(waitFor([&] { return dialog->isVisible(); }, 2000));
+    EXPECT_EQ(m_center->connectStatus(), InformationCenter::TryConnect);
+
+    // The simulated head is published after a probe cycle.
+    const QString entry = QStringLiteral("OrvE2E\n") + headIp;
+    ASSERT_TRUE(waitFor([&] { return m_center->searchedNameAndIp().contains(entry); }, 8000))
+        << m_center->searchedNameAndIp().join('|').toStdString();
+
+    // Pick it and connect.
+    QQuickItem* input = item("connectDialog", "ipInput");
+    ASSERT_TRUE(input);
+    input->setProperty("text", headIp);
+    click(item("connectDialog", "connectButton"));
+    ASSERT_TRUE(waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 4000));
+    EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 2000));
+    QObject* footer = m_station->root()->findChild<QObject*>("mainFooter");
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->property("sonarStateText").toString(), QStringLiteral("已连接"));
+    EXPECT_EQ(m_center->dstIp(), headIp);
+
+    // The saved settings follow in 200 ms steps; the range needs the automatic
+    // work cycle first and goes 500 ms later.
+    QTest::qWait(1700);
+    std::vector<SimFrame> frames = receivedFrames();
+    ASSERT_FALSE(frames.empty());
+    const int conn = frames.front().connection;
+    const int t0 = frames.front().ms;
+    struct Step { int code; int at; };
+    const Step steps[] = {{28, 0}, {38, 200}, {24, 400}, {2, 600}, {0, 1000}, {9, 1100}, {16, 1200}};
+    std::size_t i = 0;
+    for (const SimFrame& f : frames) {
+        if (f.connection != conn || f.bytes.size() < 4 || quint8(f.bytes[3]) == 77)
+            continue; // heartbeats come every 3 s
+        ASSERT_LT(i, std::size(steps)) << "unexpected frame " << f.bytes.toHex().constData();
+        EXPECT_EQ(quint8(f.bytes[3]), steps[i].code) << "step " << i;
+        EXPECT_NEAR(f.ms - t0, steps[i].at, 150) << "code " << steps[i].code;
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(steps));
+
+    // Start: the head streams and the picture changes between two grabs.
+    click(item("toolBar", "startButton"));
+    QTest::qWait(1500);
+    const QImage first = m_window->grabWindow();
+    QTest::qWait(700);
+    const QImage second = m_window->grabWindow();
+    EXPECT_NE(first, placeholder);
+    EXPECT_NE(first, second);
+    first.save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_live.png"));
+
+    // Closing stops the head and switches its transmitter off.
+    const std::size_t before = receivedFrames().size();
+    m_window->close();
+    QTest::qWait(500);
+    frames = receivedFrames();
+    bool stopped = false, silenced = false;
+    for (std::size_t k = before; k < frames.size(); ++k) {
+        stopped |= frames[k].bytes == QByteArray::fromHex("434d440600");
+        silenced |= frames[k].bytes == QByteArray::fromHex("434d441000");
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(silenced);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    Station::prepareApplication();
+    QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
+    return RUN_ALL_TESTS();
+}

@@ -18,7 +18,6 @@ Row {
     readonly property real buttonSize: Math.min(58, windowWidth * 0.05)
     readonly property bool connected: center.f_connnectStatusIsConnected(center.m_connectStatus)
     readonly property bool trying: center.f_connectStatusIsTryConnect(center.m_connectStatus)
-    readonly property alias startChecked: startButton.checked
 
     // Footer state, as a source text of the "MainFooter" context.
     signal sonarStateReported(string sourceText)

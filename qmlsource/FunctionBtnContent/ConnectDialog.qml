@@ -12,7 +12,6 @@ Rectangle {
     property bool statusShown: false
     readonly property var ipPattern: /^[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}$/
     readonly property bool addressValid: ipPattern.test(ipInput.text)
-    readonly property alias address: ipInput.text
 
     function open() {
         visible = true
@@ -73,6 +72,7 @@ Rectangle {
             font.pixelSize: 18
         }
         CloseMark {
+            objectName: "connectCloseMark"
             anchors.right: parent.right
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter

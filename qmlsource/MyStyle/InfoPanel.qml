@@ -5,7 +5,6 @@ Rectangle {
     id: panel
 
     default property alias lines: column.data
-    property real fontPixelSize: 18
 
     width: column.implicitWidth + 20
     height: column.implicitHeight + 16

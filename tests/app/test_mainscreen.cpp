@@ -479,6 +479,15 @@ TEST_F(MainScreenTest, ConnectDialogValidatesTheAddressAndFollowsDiscovery)
     ASSERT_EQ(searching.count(), before + 1);
     EXPECT_FALSE(searching.last().at(0).toBool());
     EXPECT_FALSE(prop("statusText", "visible").toBool());
+
+    // The close mark lets its animation run before giving up the search.
+    QSignalSpy create(m_center, &InformationCenter::sigCreateSearchThread);
+    click(item("connectCloseMark"));
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 1000);
+    EXPECT_FALSE(tryingToConnect());
+    ASSERT_GE(create.count(), 1);
+    EXPECT_FALSE(create.last().at(0).toBool());
 }
 
 TEST_F(MainScreenTest, LanguageSwitchRetranslatesAtOnce)

@@ -184,6 +184,8 @@ using LanguageSetTest = SettingsFixture;
 
 TEST_F(LanguageSetTest, StartsInChineseWithoutAStoredChoice)
 {
+    EXPECT_TRUE(QFile::exists(":/languages/tovu_zh_CN.qm"));
+    EXPECT_TRUE(QFile::exists(":/languages/tovu_en_US.qm"));
     QQmlEngine engine;
     LanguageSet lang(QCoreApplication::instance(), &engine);
     EXPECT_EQ(lang.getCurrentLanguage(), "zh_CN");

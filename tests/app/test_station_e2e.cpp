@@ -20,6 +20,7 @@
 #include "CmdDialog.h"
 #include "IniInfo.h"
 #include "InformationCenter.h"
+#include "LanguageSet.h"
 #include "Station.h"
 
 namespace {
@@ -175,7 +176,14 @@ TEST_F(StationE2E, FindConnectStartAndClose)
     const QImage second = m_window->grabWindow();
     EXPECT_NE(first, placeholder);
     EXPECT_NE(first, second);
-    first.save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_live.png"));
+    EXPECT_EQ(footer->property("sonarStateText").toString(), QStringLiteral("已启动"));
+    first.save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_live_zh.png"));
+
+    // The same screen in English, switched at run time.
+    m_station->languages()->setLanguage(QStringLiteral("en_US"));
+    QTest::qWait(300);
+    EXPECT_EQ(footer->property("sonarStateText").toString(), QStringLiteral("Started"));
+    m_window->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_live_en.png"));
 
     // Closing stops the head and switches its transmitter off.
     const std::size_t before = receivedFrames().size();

@@ -35,7 +35,10 @@ TEST_P(SimNetns, ProbeFromTheStationSideIsAnswered)
     QTemporaryDir dir;
     const QString log = dir.filePath("sim.log");
     QProcess run;
-    QStringList args{"--sim", SONAR_SIM_PATH, "--sim-args", "--name OrvNetns", "--keep-log", log, "--", SIM_PROBE_PATH};
+    // The command names its namespaces first, so that the clean-up check looks
+    // for this run's own and not for those of a harness run beside it.
+    QStringList args{"--sim", SONAR_SIM_PATH, "--sim-args", "--name OrvNetns", "--keep-log", log, "--",
+                     "sh", "-c", "echo netns $NETNS_STATION $NETNS_HEAD; exec \"$0\" \"$@\"", SIM_PROBE_PATH};
     if (*GetParam())
         args << GetParam();
     run.start(NETNS_RUN_PATH, args);
@@ -52,11 +55,15 @@ TEST_P(SimNetns, ProbeFromTheStationSideIsAnswered)
     EXPECT_TRUE(simLog.contains(QRegularExpression("probe from=" + QRegularExpression::escape(m.captured(1)) + "\\.1:\\d+ answered=896")))
         << simLog.toStdString();
 
-    // Nothing is left behind.
+    // Nothing of this run is left behind.
+    const auto names = QRegularExpression("^netns (\\S+) (\\S+)$", QRegularExpression::MultilineOption).match(out);
+    ASSERT_TRUE(names.hasMatch()) << out.toStdString();
     QProcess list;
     list.start("ip", {"netns", "list"});
     list.waitForFinished(5000);
-    EXPECT_FALSE(QString::fromUtf8(list.readAllStandardOutput()).contains("orvst-"));
+    const QString left = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_FALSE(left.contains(names.captured(1)));
+    EXPECT_FALSE(left.contains(names.captured(2)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Probe, SimNetns, testing::Values("", "--broadcast"),

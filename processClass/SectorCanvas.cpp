@@ -29,8 +29,8 @@ void SectorCanvas::markUnusable(const Geometry& g)
     m_built = true;
     m_usable = false;
     m_base = QImage();
-    m_marks = QImage();
-    m_coverage.clear();
+    m_mixedMarks.clear();
+    m_mixedCoverage.clear();
     m_srcX.clear();
     m_srcY.clear();
     m_runs.clear();
@@ -60,7 +60,7 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
 
     m_srcX.assign(std::size_t(cw), -1);
     m_srcY.assign(std::size_t(ch), -1);
-    m_coverage.assign(std::size_t(cw) * std::size_t(ch), 0);
+    std::vector<uint8_t> covered(std::size_t(cw) * std::size_t(ch), 0);
     for (int y = 0; y < sh; ++y) {
         const int Y = offset.y() + y;
         if (Y < 0 || Y >= ch)
@@ -78,7 +78,7 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
             if (probeAt(x, y) != probeValue(mx, my, w))
                 return;
             m_srcX[std::size_t(X)] = g.mirrorHor ? w - 1 - mx : mx;
-            m_coverage[std::size_t(Y) * std::size_t(cw) + std::size_t(X)] = uint8_t(qAlpha(coverageRow[mx]));
+            covered[std::size_t(Y) * std::size_t(cw) + std::size_t(X)] = uint8_t(qAlpha(coverageRow[mx]));
         }
     }
 
@@ -88,7 +88,7 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
         if (m_srcY[std::size_t(Y)] < 0)
             continue;
         const QRgb* marksRow = reinterpret_cast<const QRgb*>(marks.constScanLine(Y));
-        const uint8_t* coverageRow = m_coverage.data() + std::size_t(Y) * std::size_t(cw);
+        const uint8_t* coverageRow = covered.data() + std::size_t(Y) * std::size_t(cw);
         for (int X = 0; X < cw; ++X) {
             const uint8_t c = coverageRow[X];
             RunKind kind = RunKind::Mixed;
@@ -99,12 +99,15 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
             if (m_runs.size() > m_rowRuns[std::size_t(Y)] && m_runs.back().kind == kind)
                 m_runs.back().x1 = X + 1;
             else
-                m_runs.push_back({X, X + 1, kind});
+                m_runs.push_back({X, X + 1, kind, m_mixedMarks.size()});
+            if (kind == RunKind::Mixed) {
+                m_mixedMarks.push_back(marksRow[X]);
+                m_mixedCoverage.push_back(c);
+            }
         }
     }
     m_rowRuns[std::size_t(ch)] = m_runs.size();
     m_base = base;
-    m_marks = marks;
     m_usable = true;
 }
 
@@ -136,15 +139,15 @@ void SectorCanvas::composeRows(QImage& out, const QImage& source, Fetch fetch) c
                     dst[X] = fetch(row, srcX[X]);
                 break;
             case RunKind::Mixed: {
-                const uint8_t* coverage = m_coverage.data() + std::size_t(Y) * std::size_t(cw);
-                const uint32_t* marks = reinterpret_cast<const uint32_t*>(m_marks.constScanLine(Y));
-                for (int X = run.x0; X < run.x1; ++X) {
+                const uint8_t* coverage = m_mixedCoverage.data() + run.mixed;
+                const uint32_t* marks = m_mixedMarks.data() + run.mixed;
+                for (int X = run.x0, i = 0; X < run.x1; ++X, ++i) {
                     uint32_t pixel = fetch(row, srcX[X]);
-                    const uint32_t c = coverage[X];
+                    const uint32_t c = coverage[i];
                     if (c != 255)
                         pixel = over(byteMul(pixel, c), background);
-                    if (marks[X] != 0)
-                        pixel = over(marks[X], pixel);
+                    if (marks[i] != 0)
+                        pixel = over(marks[i], pixel);
                     dst[X] = pixel;
                 }
                 break;

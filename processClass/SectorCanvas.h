@@ -72,6 +72,8 @@ private:
         int x0;
         int x1;
         RunKind kind;
+        // Mixed runs: index of their first pixel in m_mixedMarks and m_mixedCoverage.
+        std::size_t mixed;
     };
 
     template <typename Fetch>
@@ -81,9 +83,10 @@ private:
     bool m_built = false;
     bool m_usable = false;
     QImage m_base;
-    QImage m_marks;
-    // Canvas-sized coverage; read only in mixed runs.
-    std::vector<uint8_t> m_coverage;
+    // The scale's pixels and the fan's coverage where a frame pixel is
+    // blended (edges, strokes, labels), run after run.
+    std::vector<uint32_t> m_mixedMarks;
+    std::vector<uint8_t> m_mixedCoverage;
     // Source column and row of every canvas column and row, -1 outside the
     // scaled image.
     std::vector<int> m_srcX;

@@ -178,7 +178,33 @@ void BM_FramePipelineStages(benchmark::State& state)
     state.counters["update_ms"] = update * 1e3 / n;
 }
 
+// fUpdate when every frame changes the geometry (the range alternates), so
+// that the cached display canvas is rebuilt each time: the cost of one
+// display-setting or range change.
+void BM_UpdateGeometryChange(benchmark::State& state)
+{
+    Station& s = station();
+    const Packets& packets = framePackets(0, 1);
+    for (const auto& p : packets)
+        s.ring.push(p.data(), p.size());
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        s.processing->fTakePacket();
+    const QImage image = s.processing->currentImage();
+    packageInfo header = s.processing->currentFrameInfo();
+    double total = 0;
+    for (auto _ : state) {
+        header.maxDist = header.maxDist == 15.f ? 20.f : 15.f;
+        const double t0 = threadSeconds();
+        s.processing->fUpdate(image, header);
+        const double t = threadSeconds() - t0;
+        state.SetIterationTime(t);
+        total += t;
+    }
+    state.counters["ms_per_update"] = total * 1e3 / double(state.iterations());
+}
+
 BENCHMARK(BM_FramePipeline)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateGeometryChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePipelineStages)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,11 +16,13 @@
 #include "FrameAssembler.h"
 #include "MxForwardImage.h"
 #include "PackageInfoMeta.h"
+#include "SectorCanvas.h"
 #include "WhileThread.h"
 #include "ZeroedBuffer.h"
 
 class InformationCenter;
 class PacketRing;
+class QPainterPath;
 
 // The frame worker: takes packets from the display side of the ring,
 // reassembles frames, forms the 8-bit image for the packet type, mixes and
@@ -124,7 +126,25 @@ private:
     QList<QRgb> selectedPalette() const;
     // Prepares the display copy for an area W x H at ratio r (fUpdate step 1-3).
     QImage prepareDisplayImage(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H,
-                               double r, const char* caller);
+                               double r, const char* caller, SectorCanvas& canvas);
+
+    // The fan with its apex where the display shows it, for an image of w x h
+    // in display orientation.
+    static QPainterPath fanPath(double w, double h, double openingAngle, bool mirrorVec);
+    // Scales a fan image into the area X x Y (device pixels) with the margin;
+    // left and top receive its offsets on the canvas.
+    QImage fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const;
+    // Outline, arcs, bearing lines and labels of the sector scale on a canvas
+    // of the fitted image; K is the fan radius in device pixels.
+    void drawSectorMarks(QImage& canvas, const VoDovuzidEVE::packageInfo& header, int K, double top, double r);
+
+    // The display copy of a fan frame from the cached canvas (ProcessingSectorCanvas.cpp):
+    // the same picture as mirroring, fCutSectorFromMask and fDrawSectorScale
+    // give. False when the frame needs the drawing path instead.
+    bool composeSectorDisplay(QImage& out, const QImage& image, const VoDovuzidEVE::packageInfo& header, double W,
+                              double H, double r, SectorCanvas& canvas);
+    void buildSectorCanvas(SectorCanvas& canvas, const SectorCanvas::Geometry& g,
+                           const VoDovuzidEVE::packageInfo& header);
 
     PacketRing* m_ring;
     InformationCenter* m_info;
@@ -172,4 +192,8 @@ private:
     float m_doaMaxAngle = 0;
 
     AvoidCollision m_avoidCollision;
+
+    // One cached fan canvas per output, rebuilt when its geometry changes.
+    SectorCanvas m_displayCanvas;
+    SectorCanvas m_projectionCanvas;
 };

@@ -355,8 +355,13 @@ QList<QRgb> Processing::selectedPalette() const
 }
 
 QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& header, double W, double H, double r,
-                                       const char* caller)
+                                       const char* caller, SectorCanvas& canvas)
 {
+    const bool fan = header.packType == 0 || (header.packType >= 2 && header.packType <= 4);
+    QImage shown;
+    if (fan && composeSectorDisplay(shown, image, header, W, H, r, canvas))
+        return shown;
+
     QImage copy = image.mirrored(m_mirrorHor, !m_mirrorVec);
     if (copy.format() == QImage::Format_Indexed8)
         copy.setColorTable(selectedPalette());
@@ -392,7 +397,7 @@ void Processing::fUpdate(const QImage& image, const packageInfo& header)
 {
     const DisplaySettings& s = m_settings;
     const QImage shown = prepareDisplayImage(image, header, s.showWidth, s.showHeight, s.showPixelRatio,
-                                             "Processing::fUpdate");
+                                             "Processing::fUpdate", m_displayCanvas);
     emit sigUpdatePixmap(shown);
     emit sig_packageInfo(header);
     m_curHeader = header;
@@ -404,7 +409,8 @@ void Processing::fUpdateScreenProjectionPixmap(const QImage& image, const packag
     const DisplaySettings& s = m_settings;
     emit sigUpdatescreenProjectionPixmap(prepareDisplayImage(image, header, s.projectionWidth, s.projectionHeight,
                                                              s.projectionPixelRatio,
-                                                             "Processing::fUpdateScreenProjectionPixmap"));
+                                                             "Processing::fUpdateScreenProjectionPixmap",
+                                                             m_projectionCanvas));
 }
 
 bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour)
@@ -418,19 +424,7 @@ bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QCo
         qDebug().noquote() << "未处理开角大于180 且不等于360 的情况" << "Processing::fCutSectorFromMask";
         return false;
     }
-    const double w = image.width();
-    const double h = image.height();
-    QPainterPath fan;
-    if (a == 360.0) {
-        fan.addEllipse(QPointF(w / 2, h / 2), h / 2, h / 2);
-    } else {
-        const QPointF apex(w / 2, m_mirrorVec ? 0.0 : h);
-        const double start = (m_mirrorVec ? 180.0 : 0.0) + (180.0 - a) / 2;
-        fan.moveTo(apex);
-        fan.arcTo(QRectF(apex.x() - h, apex.y() - h, 2 * h, 2 * h), start, a);
-        fan.closeSubpath();
-    }
-
+    const QPainterPath fan = fanPath(image.width(), image.height(), a, m_mirrorVec);
     QImage masked(image.size(), QImage::Format_ARGB32_Premultiplied);
     masked.fill(colour);
     QPainter painter(&masked);
@@ -441,4 +435,19 @@ bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QCo
     painter.end();
     image = masked;
     return true;
+}
+
+QPainterPath Processing::fanPath(double w, double h, double openingAngle, bool mirrorVec)
+{
+    QPainterPath fan;
+    if (openingAngle == 360.0) {
+        fan.addEllipse(QPointF(w / 2, h / 2), h / 2, h / 2);
+    } else {
+        const QPointF apex(w / 2, mirrorVec ? 0.0 : h);
+        const double start = (mirrorVec ? 180.0 : 0.0) + (180.0 - openingAngle) / 2;
+        fan.moveTo(apex);
+        fan.arcTo(QRectF(apex.x() - h, apex.y() - h, 2 * h, 2 * h), start, openingAngle);
+        fan.closeSubpath();
+    }
+    return fan;
 }

@@ -57,19 +57,31 @@ bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, doub
         qDebug().noquote() << "绘制网格刻度失败，图片为空";
         return false;
     }
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const double w = source.width();
-    const double h = source.height();
-    const double A = header.horAngleReso;
-    const double P = double(header.maxDist) / 4.0;
-    const double q = A / 4.0;
-    const double m = m_settings.margin;
-    const double X = W * r;
-    const double Y = H * r;
-
-    QImage scaled;
     double left = 0;
     double top = 0;
+    const QImage scaled =
+        fitIntoArea(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), W * r, H * r, left, top);
+    // An area without pixels (the display not laid out yet) has nothing to draw on.
+    if (scaled.isNull())
+        return true;
+
+    QImage canvas(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(background);
+    {
+        QPainter placing(&canvas);
+        placing.drawImage(QPoint(int(left), int(top)), scaled);
+    }
+    drawSectorMarks(canvas, header, scaled.height(), top, r);
+    image = canvas;
+    return true;
+}
+
+QImage Processing::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
+{
+    const double w = source.width();
+    const double h = source.height();
+    const double m = m_settings.margin;
+    QImage scaled;
     if (X / Y > w / h) {
         scaled = source.scaledToHeight(int(Y - 2 * m * Y), Qt::FastTransformation);
         left = (X - scaled.width()) / 2;
@@ -79,17 +91,14 @@ bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, doub
         left = m * X;
         top = (Y - scaled.height()) / 2;
     }
-    // An area without pixels (the display not laid out yet) has nothing to draw on.
-    if (scaled.isNull())
-        return true;
-    const int K = scaled.height();
+    return scaled;
+}
 
-    QImage canvas(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(background);
-    {
-        QPainter placing(&canvas);
-        placing.drawImage(QPoint(int(left), int(top)), scaled);
-    }
+void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r)
+{
+    const double A = header.horAngleReso;
+    const double P = double(header.maxDist) / 4.0;
+    const double q = A / 4.0;
     canvas.setDevicePixelRatio(r);
 
     QPainter p(&canvas);
@@ -232,9 +241,6 @@ bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, doub
     } else {
         qDebug().noquote() << "未处理大于180 度且不等于360 度的情况" << "Processing::fDrawSectorScale";
     }
-    p.end();
-    image = canvas;
-    return true;
 }
 
 bool Processing::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r)

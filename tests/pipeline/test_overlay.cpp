@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
+#include "ColorTable.h"
 #include "PipelineSupport.h"
 
 using VoDovuzidEVE::packageInfo;
@@ -266,5 +269,138 @@ INSTANTIATE_TEST_SUITE_P(Overlay, FanMask,
                                          MaskCase{"FullCircle", 360, false, true, {100, 50}, {5, 5}},
                                          MaskCase{"UnhandledAngle", 200, false, false, {100, 50}, {5, 5}}),
                          [](const testing::TestParamInfo<MaskCase>& i) { return i.param.name; });
+
+// A frame with detail everywhere, so that a pixel taken from the wrong source
+// position shows.
+QImage patternFrame(int w, int h)
+{
+    QImage img(w, h, QImage::Format_Indexed8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.scanLine(y)[x] = uint8_t((x * 7 + y * 13 + (x * y) / 5) & 0xff);
+    return img;
+}
+
+// The display copy drawn step by step, without the cached canvas.
+QImage drawnDisplayCopy(PipelineFixture& f, const QImage& frame, const packageInfo& h, double W, double H, double r)
+{
+    QImage copy = frame.mirrored(f.info.isMirrorHor(), !f.info.isMirrorVec());
+    if (copy.format() == QImage::Format_Indexed8)
+        copy.setColorTable(ColorTable::instance().palette(ColorTable::colorName(f.info.colorTable())));
+    f.proc.fCutSectorFromMask(copy, h.horAngleReso, kBackground);
+    f.proc.fDrawSectorScale(copy, h, W, H, r, kBackground);
+    return copy;
+}
+
+// Largest channel difference, and how many pixels differ at all.
+std::pair<int, int> compareImages(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return {256, a.width() * a.height()};
+    int largest = 0;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                    std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+            largest = std::max(largest, d);
+            differing += d > 0;
+        }
+    }
+    return {largest, differing};
+}
+
+// Rounding of the blends at antialiased edges and under antialiased strokes
+// may differ by a few levels; everything else is identical.
+constexpr int kEdgeLevels = 3;
+
+// One display setting or frame property changed after the other; every
+// shown image must equal the step-by-step drawing of the same frame.
+TEST(CachedSectorCanvas, RedrawAfterEachGeometryChangeEqualsTheDrawnImage)
+{
+    PipelineFixture f;
+    const struct {
+        const char* name;
+        std::function<void(PipelineFixture&, packageInfo&, QImage&)> change;
+    } steps[] = {
+        {"first frame, 120 degrees, 40 m", [](PipelineFixture&, packageInfo&, QImage&) {}},
+        {"same geometry again", [](PipelineFixture&, packageInfo&, QImage&) {}},
+        {"range 0.8 m", [](PipelineFixture&, packageInfo& h, QImage&) { h.maxDist = 0.8f; }},
+        {"opening 90 degrees", [](PipelineFixture&, packageInfo& h, QImage& img) {
+             h.horAngleReso = 90;
+             img = patternFrame(687, 486);
+         }},
+        {"mirrored left-right", [](PipelineFixture& p, packageInfo&, QImage&) { p.info.setIsMirrorHor(true); }},
+        {"sonar at the top", [](PipelineFixture& p, packageInfo&, QImage&) { p.info.setIsMirrorVec(true); }},
+        {"inner scale off", [](PipelineFixture& p, packageInfo&, QImage&) { p.info.setIsShowSonarScale(false); }},
+        {"other palette", [](PipelineFixture& p, packageInfo&, QImage&) { p.info.setColorTable(4); }},
+        {"pixel ratio 2", [](PipelineFixture& p, packageInfo&, QImage&) { p.info.setShowImagePixelRatio(2.0); }},
+        {"display fitted by height", [](PipelineFixture& p, packageInfo&, QImage&) {
+             p.info.setShowImagePixelRatio(1.0);
+             p.info.setShowImageWidth(1200);
+             p.info.setShowImageHeight(500);
+         }},
+        {"full circle", [](PipelineFixture& p, packageInfo& h, QImage& img) {
+             p.info.setIsShowSonarScale(true);
+             h.horAngleReso = 360;
+             img = patternFrame(968, 968);
+         }},
+        {"back to the first geometry", [](PipelineFixture& p, packageInfo& h, QImage& img) {
+             p.info.setIsMirrorHor(false);
+             p.info.setIsMirrorVec(false);
+             p.info.setShowImageWidth(800);
+             p.info.setShowImageHeight(600);
+             h.horAngleReso = 120;
+             h.maxDist = 40;
+             img = patternFrame(842, 486);
+         }},
+        {"32-bit frame (the start-up placeholder)", [](PipelineFixture&, packageInfo& h, QImage& img) {
+             h.horAngleReso = 60;
+             h.maxDist = 90;
+             img = patternFrame(640, 512).convertToFormat(QImage::Format_ARGB32);
+         }},
+        {"unhandled angle", [](PipelineFixture&, packageInfo& h, QImage&) { h.horAngleReso = 200; }},
+    };
+
+    packageInfo h = fanHeader(120, 40);
+    QImage frame = patternFrame(842, 486);
+    for (const auto& step : steps) {
+        step.change(f, h, frame);
+        f.proc.fUpdate(frame, h);
+        const double W = f.info.showImageWidth();
+        const double H = f.info.showImageHeight();
+        const double r = f.info.showImagePixelRatio();
+        const QImage drawn = drawnDisplayCopy(f, frame, h, W, H, r);
+        const QImage shown = f.lastPixmap;
+        ASSERT_EQ(shown.size(), drawn.size()) << step.name;
+        EXPECT_EQ(shown.devicePixelRatio(), drawn.devicePixelRatio()) << step.name;
+        const auto [largest, differing] = compareImages(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                                        drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        EXPECT_LE(largest, kEdgeLevels) << step.name << ": " << differing << " pixels differ";
+    }
+    ASSERT_TRUE(f.lastPixmap.save(artifactPath(QStringLiteral("cached_sector_canvas_last.png"))));
+}
+
+// Display and projection keep a canvas each: alternating between them draws
+// each at its own size and still matches the drawing.
+TEST(CachedSectorCanvas, DisplayAndProjectionKeepTheirOwnCanvas)
+{
+    PipelineFixture f;
+    f.info.setScreenProjectionWidth(1280);
+    f.info.setScreenProjectionHeight(720);
+    f.info.setIsScreenProjection(true);
+    QImage projected;
+    QObject::connect(&f.proc, &Processing::sigUpdatescreenProjectionPixmap, [&](const QImage& img) { projected = img; });
+    const packageInfo h = fanHeader(120, 40);
+    const QImage frame = patternFrame(842, 486);
+    for (int i = 0; i < 2; ++i) {
+        f.proc.fUpdate(frame, h);
+        f.proc.fUpdateScreenProjectionPixmap(frame, h);
+        EXPECT_LE(compareImages(f.lastPixmap, drawnDisplayCopy(f, frame, h, 800, 600, 1.0)).first, kEdgeLevels);
+        EXPECT_LE(compareImages(projected, drawnDisplayCopy(f, frame, h, 1280, 720, 1.0)).first, kEdgeLevels);
+    }
+}
 
 } // namespace

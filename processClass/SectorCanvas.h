@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRgb>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+// The display canvas of a fan image, split into what depends only on the
+// geometry and what changes with every frame. Built once per geometry from
+// images that Qt rendered (the fan's coverage, the canvas with its scale, the
+// scale alone over transparency, and a scaled probe telling which source
+// pixel lands where); per frame it only looks up source pixels, blends them
+// at the fan's edge and under the scale's strokes, and copies the rest.
+class SectorCanvas
+{
+public:
+    // Everything the canvas depends on besides the frame's pixels.
+    struct Geometry {
+        QSize source;
+        float angle = 0;
+        float maxDist = 0;
+        bool mirrorHor = false;
+        bool mirrorVec = false;
+        bool innerScale = false;
+        double width = 0;
+        double height = 0;
+        double pixelRatio = 0;
+        double margin = 0;
+        QRgb background = 0;
+
+        bool operator==(const Geometry& o) const
+        {
+            return source == o.source && angle == o.angle && maxDist == o.maxDist && mirrorHor == o.mirrorHor &&
+                   mirrorVec == o.mirrorVec && innerScale == o.innerScale && width == o.width &&
+                   height == o.height && pixelRatio == o.pixelRatio && margin == o.margin &&
+                   background == o.background;
+        }
+    };
+
+    // Pixel value of the probe for mirrored-image position (x, y) of a
+    // source of the given width; opaque, so any scaling path keeps it.
+    static QRgb probeValue(int x, int y, int width) { return 0xff000000u | QRgb(y * width + x); }
+    // The largest source the probe can number.
+    static constexpr int kMaxProbePixels = 1 << 24;
+
+    bool matches(const Geometry& g) const { return m_built && m_geometry == g; }
+    bool usable() const { return m_usable; }
+
+    // Remembers a geometry the canvas cannot serve (the caller draws it the
+    // slow way), so that it is not probed again every frame.
+    void markUnusable(const Geometry& g);
+
+    // coverage: source-sized, the fan's antialiased coverage in its alpha, in
+    // mirrored-image coordinates. scaledProbe: the probe after the same
+    // scaling as the frame, placed at `offset` on the canvas. base: the
+    // canvas with the background and the scale. marks: the scale alone over
+    // transparency, same size as base.
+    void build(const Geometry& g, const QImage& coverage, const QImage& scaledProbe, QPoint offset,
+               const QImage& base, const QImage& marks);
+
+    // The canvas for one frame: an 8-bit indexed source coloured with
+    // `palette`, or any other format taken as it is.
+    QImage compose(const QImage& source, const QList<QRgb>& palette) const;
+
+private:
+    enum class RunKind : uint8_t { Base, Plain, Mixed };
+    struct Run {
+        int x0;
+        int x1;
+        RunKind kind;
+        // Mixed runs: index of their first pixel in m_mixedMarks and m_mixedCoverage.
+        std::size_t mixed;
+    };
+
+    template <typename Fetch>
+    void composeRows(QImage& out, const QImage& source, Fetch fetch) const;
+
+    Geometry m_geometry;
+    bool m_built = false;
+    bool m_usable = false;
+    QImage m_base;
+    // The scale's pixels and the fan's coverage where a frame pixel is
+    // blended (edges, strokes, labels), run after run.
+    std::vector<uint32_t> m_mixedMarks;
+    std::vector<uint8_t> m_mixedCoverage;
+    // Source column and row of every canvas column and row, -1 outside the
+    // scaled image.
+    std::vector<int> m_srcX;
+    std::vector<int> m_srcY;
+    // Runs of each canvas row: m_runs[m_rowRuns[y] .. m_rowRuns[y + 1]).
+    std::vector<Run> m_runs;
+    std::vector<std::size_t> m_rowRuns;
+};

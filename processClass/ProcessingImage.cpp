@@ -140,8 +140,7 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     const bool fullCircle = h.horAngleReso == 360.f;
     const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
     const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
-    std::memset(m_sector.data(), 0, pixels);
-    double metresPerPixel = 0;
+    double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
     m_forwardImage.generateForwardImage(h, data, m_sector.data(), metresPerPixel);
 
     if (!f_mixImgColor(m_sector.data(), pixels)) {
@@ -152,7 +151,7 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     const QImage wrapped(m_sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
 
     const float margin = fullCircle ? 0.f : 0.05f;
-    const double angle = h.horAngleReso < 3 ? double(h.numPerRow) * h.horAngleReso : double(h.horAngleReso);
+    const double angle = VoDovuzidEVE::openingAngle(h);
     const float radius = float(outHeight) * (1.f - margin);
     const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
     if (fullCircle)

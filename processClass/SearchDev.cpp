@@ -38,11 +38,8 @@ SearchDev::~SearchDev()
 QStringList SearchDev::publishedList(const QList<FoundDevice>& found)
 {
     QStringList texts;
-    for (const FoundDevice& d : found) {
-        const char* raw = d.record.constData() + 1;
-        const qsizetype len = qstrnlen(raw, 15);
-        texts << QString::fromUtf8(raw, len) + QLatin1Char('\n') + d.sonarIp;
-    }
+    for (const FoundDevice& d : found)
+        texts << InformationCenter::deviceNameOf(d.record) + QLatin1Char('\n') + d.sonarIp;
     // The system locale orders the list; the bare "C" locale collates by code
     // point and ignores numeric mode, so it is replaced by plain English.
     QLocale locale;

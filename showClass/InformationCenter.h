@@ -34,6 +34,8 @@ public:
     void updateFromPackageInfo(const VoDovuzidEVE::packageInfo& info);
     // Device description record of a newly connected sonar.
     void updateFromDeviceInfo(const QByteArray& record);
+    // The name in a device description record: bytes 1..15 up to the first zero, UTF-8.
+    static QString deviceNameOf(const QByteArray& record);
 
     // Emissions for worker threads: queued to the interface thread.
     void postTipsCMD(const QString& inMsg);

@@ -28,12 +28,13 @@ constexpr int kEntryMaxRangeOffset = 56;
 constexpr quint32 kNoDemodulationBit = 1u << 10;
 constexpr quint32 kBothDemodulationWord = 0x00040403u;
 
-QString utf8UpToZero(const char* bytes, int size)
-{
-    return QString::fromUtf8(bytes, static_cast<qsizetype>(qstrnlen(bytes, static_cast<uint>(size))));
-}
-
 } // namespace
+
+QString InformationCenter::deviceNameOf(const QByteArray& record)
+{
+    const QByteArray field = record.mid(kNameOffset, kNameSize);
+    return QString::fromUtf8(field.constData(), static_cast<qsizetype>(qstrnlen(field.constData(), uint(field.size()))));
+}
 
 void InformationCenter::updateFromPackageInfo(const VoDovuzidEVE::packageInfo& info)
 {
@@ -52,7 +53,7 @@ void InformationCenter::updateFromPackageInfo(const VoDovuzidEVE::packageInfo& i
     setPackSerialNum(info.packSerialNum);
     setPackNumPerFrame(info.packNumPerFrame);
     setFrameSerialNum(info.frameSerialNum);
-    setDeviceName(utf8UpToZero(info.deviceName, kNameSize));
+    setDeviceName(QString::fromStdString(info.deviceNameText()));
     setWorkMode(info.workMode);
     setAcousticVelocity(info.acousticVelocity);
     setDataHeight(info.dataHeight);
@@ -110,7 +111,7 @@ void InformationCenter::updateFromDeviceInfo(const QByteArray& record)
     Q_EMIT isHaveDemChanged();
 
     m_deviceRecord = kept;
-    setDeviceName(utf8UpToZero(kept.constData() + kNameOffset, kNameSize));
+    setDeviceName(deviceNameOf(kept));
 
     // Only eight modes have flags and table entries; a larger count would
     // read the 2.5D and vertical-angle flags as mode flags.

@@ -2,31 +2,10 @@
 
 #include <QtGlobal>
 
-#include <cmath>
 #include <type_traits>
 
-// Change tests of the state model's setters. Reals count as equal within a
-// relative tolerance so that per-frame jitter in the last digits of a header
-// value does not re-evaluate every binding; 0 and any non-zero value differ.
-namespace orvstate {
+#include "SameValue.h"
 
-inline bool sameValue(float a, float b)
-{
-    return std::fabs(a - b) * 100000.f <= std::fmin(std::fabs(a), std::fabs(b));
-}
-
-inline bool sameValue(double a, double b)
-{
-    return std::fabs(a - b) * 1000000000000.0 <= std::fmin(std::fabs(a), std::fabs(b));
-}
-
-template <typename T>
-bool sameValue(const T& a, const T& b)
-{
-    return a == b;
-}
-
-} // namespace orvstate
 
 // One published property: Q_PROPERTY, getter, setter and change signal. The
 // setter hands itself to the owning thread when called from another one and

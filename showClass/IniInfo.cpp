@@ -1,7 +1,6 @@
 #include "IniInfo.h"
 
-#include <algorithm>
-#include <cmath>
+#include "SameValue.h"
 
 namespace {
 
@@ -24,17 +23,6 @@ constexpr double kDefaultHeight = 768.0;
 const QString kDefaultExSectorColor = QStringLiteral("#001d41");
 const QString kDefaultFontColor = QStringLiteral("darkgrey");
 const QString kDefaultLineColor = QStringLiteral("#7f7f7f");
-
-// Relative comparison: rounding noise of a written and re-read value counts
-// as equal, while zero and any non-zero value always differ.
-bool same(double a, double b)
-{
-    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
-}
-
-bool same(int a, int b) { return a == b; }
-
-bool same(const QString& a, const QString& b) { return a == b; }
 
 } // namespace
 
@@ -71,7 +59,7 @@ void IniInfo::readPositionConfig()
 
 void IniInfo::setBrightness(int value)
 {
-    if (same(m_brightness, value))
+    if (orvstate::sameValue(m_brightness, value))
         return;
     m_brightness = value;
     m_advanceConfig.setValue(kBrightnessKey, value);
@@ -80,7 +68,7 @@ void IniInfo::setBrightness(int value)
 
 void IniInfo::setGamma(double value)
 {
-    if (same(m_gamma, value))
+    if (orvstate::sameValue(m_gamma, value))
         return;
     m_gamma = value;
     m_advanceConfig.setValue(kGammaKey, value);
@@ -89,7 +77,7 @@ void IniInfo::setGamma(double value)
 
 void IniInfo::setCurDist(double value)
 {
-    if (same(m_curDist, value))
+    if (orvstate::sameValue(m_curDist, value))
         return;
     m_curDist = value;
     m_advanceConfig.setValue(kCurDistKey, value);
@@ -98,7 +86,7 @@ void IniInfo::setCurDist(double value)
 
 void IniInfo::setWindowWidth(double value)
 {
-    if (same(m_windowWidth, value))
+    if (orvstate::sameValue(m_windowWidth, value))
         return;
     m_windowWidth = value;
     m_positionConfig.setValue(kWidthKey, value);
@@ -107,7 +95,7 @@ void IniInfo::setWindowWidth(double value)
 
 void IniInfo::setWindowHeight(double value)
 {
-    if (same(m_windowHeight, value))
+    if (orvstate::sameValue(m_windowHeight, value))
         return;
     m_windowHeight = value;
     m_positionConfig.setValue(kHeightKey, value);
@@ -116,7 +104,7 @@ void IniInfo::setWindowHeight(double value)
 
 void IniInfo::setExSectorColor(const QString& value)
 {
-    if (same(m_exSectorColor, value))
+    if (orvstate::sameValue(m_exSectorColor, value))
         return;
     m_exSectorColor = value;
     m_positionConfig.setValue(kExSectorColorKey, value);
@@ -125,7 +113,7 @@ void IniInfo::setExSectorColor(const QString& value)
 
 void IniInfo::setSectorFontColor(const QString& value)
 {
-    if (same(m_sectorFontColor, value))
+    if (orvstate::sameValue(m_sectorFontColor, value))
         return;
     m_sectorFontColor = value;
     m_positionConfig.setValue(kFontColorKey, value);
@@ -134,7 +122,7 @@ void IniInfo::setSectorFontColor(const QString& value)
 
 void IniInfo::setSectorLineColor(const QString& value)
 {
-    if (same(m_sectorLineColor, value))
+    if (orvstate::sameValue(m_sectorLineColor, value))
         return;
     m_sectorLineColor = value;
     m_positionConfig.setValue(kLineColorKey, value);
@@ -143,7 +131,7 @@ void IniInfo::setSectorLineColor(const QString& value)
 
 void IniInfo::setColorTable(int value)
 {
-    if (same(m_colorTable, value))
+    if (orvstate::sameValue(m_colorTable, value))
         return;
     m_colorTable = value;
     m_positionConfig.setValue(kColorTableKey, value);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QQuickWindow>
 
+#include "SameValue.h"
+
 namespace {
 const QColor kBackground(0x00, 0x1d, 0x41);
 } // namespace
@@ -15,16 +17,11 @@ ShowImage::ShowImage(QQuickItem* parent)
     m_picture.fill(kBackground);
 }
 
-bool ShowImage::sameReal(double a, double b)
-{
-    return std::fabs(a - b) * 1e12 <= std::fmin(std::fabs(a), std::fabs(b));
-}
-
 void ShowImage::paint(QPainter* painter)
 {
     if (const QQuickWindow* w = window()) {
         const double ratio = w->effectiveDevicePixelRatio();
-        if (!sameReal(ratio, m_pixelRatio)) {
+        if (!orvstate::sameValue(ratio, m_pixelRatio)) {
             m_pixelRatio = ratio;
             emit pixelRatioChanged();
         }
@@ -58,7 +55,7 @@ void ShowImage::setImage(const QImage& sectorImage)
 #define ORV_SET_REAL(setter, member, signal) \
     void ShowImage::setter(double v)         \
     {                                        \
-        if (sameReal(member, v))             \
+        if (orvstate::sameValue(member, v))             \
             return;                          \
         member = v;                          \
         emit signal();                       \

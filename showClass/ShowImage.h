@@ -55,9 +55,6 @@ public:
     void setIsDemodulation(bool v);
     void setPixelRatio(double v);
 
-    // Relative equality of the display item's real-valued properties.
-    static bool sameReal(double a, double b);
-
 public slots:
     void setPixmap(const QPixmap& sectorImage);
     // The pipeline forms its pictures off the UI thread as images; they become

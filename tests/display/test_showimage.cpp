@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SameValue.h"
 #include "ShowImage.h"
 
 namespace {
@@ -47,8 +48,8 @@ TEST(ShowImage, PropertiesNotifyOnlyOnRealChange)
     EXPECT_EQ(arcs.count(), 1);
     EXPECT_EQ(type.count(), 1);
 
-    EXPECT_FALSE(ShowImage::sameReal(0.0, 1e-30)) << "zero and any non-zero value differ";
-    EXPECT_TRUE(ShowImage::sameReal(0.0, 0.0));
+    EXPECT_FALSE(orvstate::sameValue(0.0, 1e-30)) << "zero and any non-zero value differ";
+    EXPECT_TRUE(orvstate::sameValue(0.0, 0.0));
 }
 
 TEST(ShowImage, PaintsOnePicturePixelPerDevicePixel)

@@ -11,6 +11,7 @@
 #include "SearchDev.h"
 #include "ShowImage.h"
 #include "UdpReceiver.h"
+#include "OrvLog.h"
 
 namespace {
 template <typename T>
@@ -28,12 +29,12 @@ bool MainWindow::findScreenObjects(QObject* root, QString* error)
 {
     QStringList missing;
     if (!findChildNamed<InformationCenter>(root, "c_cppInformationCenter")) {
-        qWarning() << "从qml 获取m_InformationCenter类失败";
+        qCWarning(lcInterface) << "从qml 获取m_InformationCenter类失败";
         missing << QStringLiteral("c_cppInformationCenter");
     }
     if (!findChildNamed<ShowImage>(root, "c_cppShowImage")) {
-        qWarning() << "从qml 获取m_showImage 类失败";
-        qWarning() << "从qml 获取类失败" << " m_showImage ";
+        qCWarning(lcInterface) << "从qml 获取m_showImage 类失败";
+        qCWarning(lcInterface) << "从qml 获取类失败" << " m_showImage ";
         missing << QStringLiteral("c_cppShowImage");
     }
     if (!findChildNamed<CmdDialog>(root, "c_cppCmdDialog"))
@@ -70,7 +71,7 @@ MainWindow::MainWindow(QObject* root)
     connect(m_processing, &Processing::sig_packageInfo, m_cmd, &CmdDialog::getCurInfo);
     connect(m_processing, &Processing::sig_packageInfo, this, &MainWindow::onPackageInfo);
     connect(m_cmd, &CmdDialog::sig_recvSonarPort, this, [this](const QString& port) {
-        qDebug() << "显控接收声纳数据的端口：" << port;
+        qCDebug(lcInterface) << "显控接收声纳数据的端口：" << port;
         onDataPort(port);
     });
     connect(m_cmd, &CmdDialog::sig_disconnect, this,

@@ -15,6 +15,7 @@
 #include "LanguageSet.h"
 #include "MainWindow.h"
 #include "ShowImage.h"
+#include "OrvLog.h"
 
 void Station::prepareApplication()
 {
@@ -59,7 +60,7 @@ bool Station::load(QString* error)
 
     m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl(QStringLiteral("qrc:/qmlsource/main.qml")));
     m_root.reset(m_component->create());
-    qDebug() << m_component->errors();
+    qCDebug(lcInterface) << m_component->errors();
 
     if (!m_root) {
         if (error)

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include "OrvLog.h"
 #include "Station.h"
 
 namespace {
@@ -53,7 +54,7 @@ int main(int argc, char* argv[])
     Station station(app);
     QString error;
     if (!station.load(&error)) {
-        qCritical().noquote() << "cannot start:" << error;
+        qCCritical(lcInterface).noquote() << "cannot start:" << error;
         return 1;
     }
     closeWindowOnQuitSignals(station.root());

@@ -8,6 +8,7 @@
 
 #include "InformationCenter.h"
 #include "PacketRing.h"
+#include "OrvLog.h"
 
 using VoDovuzidEVE::packageInfo;
 
@@ -119,7 +120,7 @@ void Processing::slotsBrightnessOffset(int inOffset)
         k = inOffset > 0 ? k * root2 : k / root2;
     std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     m_brightness = k;
-    qDebug().noquote() << "亮度偏移：" << k;
+    qCDebug(lcFrames).noquote() << "亮度偏移：" << k;
 }
 
 void Processing::slotsGammaOffset(const QString& inGammaOffset)
@@ -137,14 +138,14 @@ void Processing::slotsReadingFileChanged()
     std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     m_brightness = 1.0;
     m_gammaOffset = 0.0;
-    qDebug().noquote() << "亮度偏移：" << m_brightness;
+    qCDebug(lcFrames).noquote() << "亮度偏移：" << m_brightness;
 }
 
 void Processing::f_setMixMaxImgCount(int inMixMaxImgCount)
 {
     if (inMixMaxImgCount <= 0) {
         // Refused rather than ending the application: the current count stays.
-        qDebug().noquote() << "混合图片至少需要混合一张，即显示原图";
+        qCDebug(lcFrames).noquote() << "混合图片至少需要混合一张，即显示原图";
         return;
     }
     m_mixMaxCount = inMixMaxImgCount;
@@ -189,7 +190,7 @@ void Processing::fTakePacket()
     m_ring->displayTake(m_packet.data());
     const int result = m_assembler.addPacket(m_packet.data());
     if (result == FrameAssembler::Rejected) {
-        qDebug().noquote() << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
+        qCDebug(lcFrames).noquote() << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
         return;
     }
     ++m_acceptedPackets;
@@ -205,7 +206,7 @@ void Processing::fTakePacket()
     if (m_ring->displayPending() > 3 * int(header.packNumPerFrame))
         return;
     if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
-        qDebug().noquote() << "jpg 数据损坏，丢弃。数据总包数：" + QString::number(header.packNumPerFrame) +
+        qCDebug(lcFrames).noquote() << "jpg 数据损坏，丢弃。数据总包数：" + QString::number(header.packNumPerFrame) +
                                   " 当前写入的包数：" + QString::number(accepted);
         return;
     }

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "InformationCenter.h"
+#include "OrvLog.h"
 
 using VoDovuzidEVE::packageInfo;
 
@@ -54,7 +55,7 @@ bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, doub
                                   const QColor& background)
 {
     if (image.isNull()) {
-        qDebug().noquote() << "绘制网格刻度失败，图片为空";
+        qCDebug(lcImage).noquote() << "绘制网格刻度失败，图片为空";
         return false;
     }
     double left = 0;
@@ -239,14 +240,14 @@ void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int 
             }
         }
     } else {
-        qDebug().noquote() << "未处理大于180 度且不等于360 度的情况" << "Processing::fDrawSectorScale";
+        qCDebug(lcImage).noquote() << "未处理大于180 度且不等于360 度的情况" << "Processing::fDrawSectorScale";
     }
 }
 
 bool Processing::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r)
 {
     if (image.isNull()) {
-        qDebug().noquote() << "在图像中间绘制刻度失败，图片为空" << "Processing::fDrawHorScale";
+        qCDebug(lcImage).noquote() << "在图像中间绘制刻度失败，图片为空" << "Processing::fDrawHorScale";
         return false;
     }
     const double X = W * r;
@@ -286,7 +287,7 @@ bool Processing::fDrawDoaGrid(QImage& image, const packageInfo& header, double W
 {
     Q_UNUSED(header);
     if (image.isNull()) {
-        qDebug().noquote() << "图片为空，不绘制doa 的网格";
+        qCDebug(lcImage).noquote() << "图片为空，不绘制doa 的网格";
         return false;
     }
     const double X = W * r;
@@ -372,7 +373,7 @@ bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
 
     const double required = 3 + 3 * lineStep + metrics.descent();
     if (required > image.height())
-        qWarning() << "Text exceeds image bounds! Required height:" << required << "Actual height:" << image.height();
+        qCWarning(lcImage) << "Text exceeds image bounds! Required height:" << required << "Actual height:" << image.height();
 
     QPainter p(&image);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
@@ -386,7 +387,7 @@ bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
 void Processing::fUpdateSonarOrigin(const QImage& image, const packageInfo& header, double W, double H)
 {
     if (image.isNull()) {
-        qDebug().noquote() << "图片为空，计算声纳坐标失败";
+        qCDebug(lcImage).noquote() << "图片为空，计算声纳坐标失败";
         return;
     }
     const double w = image.width();

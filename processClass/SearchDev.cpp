@@ -10,6 +10,7 @@
 #include "IniInfo.h"
 #include "InformationCenter.h"
 #include "UdpSerchDev.h"
+#include "OrvLog.h"
 
 SearchDev::SearchDev(InformationCenter* center, CmdDialog* cmd, IniInfo* ini, QObject* parent)
     : QObject(parent), m_center(center), m_cmd(cmd), m_ini(ini), m_discovery(new UdpSerchDev(this))
@@ -107,9 +108,9 @@ void SearchDev::onCycle()
 
 void SearchDev::f_recvDevPack(QByteArray inDevData, QString inDevIp, QString inHostIp)
 {
-    qDebug() << "广播接收到的udp 包 声呐ip: " << inDevIp << " 主机ip:" << inHostIp;
+    qCDebug(lcDiscovery) << "广播接收到的udp 包 声呐ip: " << inDevIp << " 主机ip:" << inHostIp;
     if (!m_machineryOn) {
-        qDebug() << "接收到udp 包，但搜寻线程已关闭，不进行任何操作" << "SearchDev::f_recvDevPack";
+        qCDebug(lcDiscovery) << "接收到udp 包，但搜寻线程已关闭，不进行任何操作" << "SearchDev::f_recvDevPack";
         return;
     }
     if (m_connecting && inDevIp == m_targetIp)
@@ -140,8 +141,8 @@ void SearchDev::onConnecting(bool inConnecting, const QString& inIp)
         }
     }
     for (const FoundDevice& d : std::as_const(m_found))
-        qDebug() << "设备信息：" << d.sonarIp;
-    qDebug() << "未获得" + inIp + "的设备信息";
+        qCDebug(lcDiscovery) << "设备信息：" << d.sonarIp;
+    qCDebug(lcDiscovery) << "未获得" + inIp + "的设备信息";
     m_connecting = true;
     rebuildSockets();
     m_discovery->sendProbe(true, inIp);

@@ -6,6 +6,7 @@
 
 #include "PacketRing.h"
 #include "PlatformSocket.h"
+#include "OrvLog.h"
 
 namespace {
 constexpr int kReceiveBufferBytes = 10 * 1024 * 1024;
@@ -28,7 +29,7 @@ void UdpReceiver::run()
 {
     orvsock::Handle sock = orvsock::openUdp();
     if (sock == orvsock::kInvalid) {
-        qWarning() << "创建udp 套接字失败" << m_localAddress;
+        qCWarning(lcIntake) << "创建udp 套接字失败" << m_localAddress;
         m_running = false;
         return;
     }
@@ -50,13 +51,13 @@ void UdpReceiver::run()
         }
     }
     if (!bound) {
-        qWarning() << "接收声纳udp 数据的端口绑定失败，ip:" << m_localAddress;
+        qCWarning(lcIntake) << "接收声纳udp 数据的端口绑定失败，ip:" << m_localAddress;
         orvsock::close(sock);
         m_running = false; // the worker has ended; stop() still joins it
         return;
     }
 
-    qDebug() << "接收声纳udp 数据的端口：" << port << "ip:" << QString::fromStdString(orvsock::addressText(local));
+    qCDebug(lcIntake) << "接收声纳udp 数据的端口：" << port << "ip:" << QString::fromStdString(orvsock::addressText(local));
     emit sig_rSonarDataPort(QString::number(port));
 
     // Datagrams are taken in small batches, one system call for all that are

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QDebug>
+#include "OrvLog.h"
 
 namespace {
 constexpr int kReceiveBufferBytes = 0xA00000;
@@ -72,7 +73,7 @@ void UdpSerchDev::rebuildSockets(const QStringList& hostAddresses)
             continue;
         applyDiscoveryOptions(s);
         if (!orvsock::makeAddress(address.toStdString(), 0, local) || !orvsock::bind(s, local)) {
-            qDebug() << "绑定失败：" << address;
+            qCDebug(lcDiscovery) << "绑定失败：" << address;
             orvsock::close(s);
             continue;
         }
@@ -83,14 +84,14 @@ void UdpSerchDev::rebuildSockets(const QStringList& hostAddresses)
 void UdpSerchDev::sendProbe(bool directed, const QString& address)
 {
     if (!m_running)
-        qDebug() << "接收线程已关闭，请重新开启";
+        qCDebug(lcDiscovery) << "接收线程已关闭，请重新开启";
     sockaddr_in to{};
     if (!orvsock::makeAddress(directed ? address.toStdString() : std::string("255.255.255.255"), m_probePort, to))
         return;
     std::lock_guard<std::mutex> lock(m_socketLock);
     if (m_sockets.empty()) {
         const long n = orvsock::sendTo(m_defaultSocket, kProbe, sizeof(kProbe), to);
-        qDebug() << "发送 OrvSearching 到局域网" << n;
+        qCDebug(lcDiscovery) << "发送 OrvSearching 到局域网" << n;
         return;
     }
     for (orvsock::Handle s : m_sockets)
@@ -112,7 +113,7 @@ void UdpSerchDev::handleDatagram(const char* data, long length, const sockaddr_i
 
 void UdpSerchDev::run()
 {
-    qDebug() << "搜索声纳线程开始";
+    qCDebug(lcDiscovery) << "搜索声纳线程开始";
     char buffer[kMaxAnswer];
     while (m_running) {
         std::unique_lock<std::mutex> lock(m_socketLock);
@@ -137,14 +138,14 @@ void UdpSerchDev::run()
             handleDatagram(buffer, std::min<long>(n, long(sizeof(buffer))), from, s);
             sockaddr_in local{};
             orvsock::localAddress(s, local);
-            qDebug() << "接收到主机回复的udp连接包" << QString::fromStdString(orvsock::addressText(from));
-            qDebug() << "本机ip: " << QString::fromStdString(orvsock::addressText(local)) << "端口："
+            qCDebug(lcDiscovery) << "接收到主机回复的udp连接包" << QString::fromStdString(orvsock::addressText(from));
+            qCDebug(lcDiscovery) << "本机ip: " << QString::fromStdString(orvsock::addressText(local)) << "端口："
                      << ntohs(local.sin_port);
         }
         lock.unlock();
         sleepMs(50);
     }
-    qDebug() << "搜索声纳线程停止";
+    qCDebug(lcDiscovery) << "搜索声纳线程停止";
     closeInterfaceSockets();
     sleepMs(10);
 }

@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include "OrvLog.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ QString AvoidCollision::fGetTargetMsgs(const char* block, std::size_t available)
     const std::size_t fitting = (available - kTargetsOffset) / kTargetSize;
     std::size_t count = announced;
     if (announced > fitting) {
-        qDebug().noquote().nospace() << "避碰目标数据不完整，目标数：" << announced << " 可读：" << fitting;
+        qCDebug(lcImage).noquote().nospace() << "避碰目标数据不完整，目标数：" << announced << " 可读：" << fitting;
         count = fitting;
     }
 

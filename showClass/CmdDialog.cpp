@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "PlatformSocket.h"
+#include "OrvLog.h"
 
 using namespace VoDovuzidEVE;
 
@@ -124,10 +125,10 @@ bool CmdDialog::tryConnect(QString inSonarIp, QString inHostIp)
 
     sockaddr_in local{};
     orvsock::localAddress(m_cmd->getCMDSocket(), local);
-    qDebug() << "声纳ip ：" << inSonarIp;
-    qDebug() << "声纳tcp 端口：" << m_commandPort;
-    qDebug() << "本机ip: " << QString::fromStdString(orvsock::addressText(local));
-    qDebug() << "本机tcp 端口：" << ntohs(local.sin_port);
+    qCDebug(lcCommand) << "声纳ip ：" << inSonarIp;
+    qCDebug(lcCommand) << "声纳tcp 端口：" << m_commandPort;
+    qCDebug(lcCommand) << "本机ip: " << QString::fromStdString(orvsock::addressText(local));
+    qCDebug(lcCommand) << "本机tcp 端口：" << ntohs(local.sin_port);
     emit sig_cmdMsg(tr("连接成功：") + inSonarIp);
     return true;
 }
@@ -173,7 +174,7 @@ void CmdDialog::heartbeat()
         return;
     if (m_cmd->sendCMD(Heartbeat) != RetOk) {
         emit sig_disconnect();
-        qDebug() << "心跳检测错误，尝试建立tcp 连接";
+        qCDebug(lcCommand) << "心跳检测错误，尝试建立tcp 连接";
     }
 }
 
@@ -269,7 +270,7 @@ void CmdDialog::getParamInfo()
     char reply[MxForwardCMD::kQueryReplySize] = {};
     if (m_cmd->sendCMD(ParamQuery, reply) == RetSendFailed)
         closeConnection();
-    qDebug().nospace() << int(static_cast<quint8>(reply[31])) << "   " << int(static_cast<quint8>(reply[32]));
+    qCDebug(lcCommand).nospace() << int(static_cast<quint8>(reply[31])) << "   " << int(static_cast<quint8>(reply[32]));
 }
 
 void CmdDialog::rcvHeadInfo(deviceSettingStatus inStatus)

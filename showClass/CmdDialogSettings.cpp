@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QStringList>
 #include <QTimer>
+#include "OrvLog.h"
 
 using namespace VoDovuzidEVE;
 
@@ -66,7 +67,7 @@ void CmdDialog::syncSetting(int index)
 {
     settleStandard(m_cmd->sendCMD(SyncMode, static_cast<uint8_t>(index)), tr("设置同步模式失败"));
     emit sig_cmdMsg(tr("设置同步模式：") + nameOf(kSyncNames, index, kUnknownSync));
-    qDebug() << "同步模式：" << index;
+    qCDebug(lcCommand) << "同步模式：" << index;
 }
 
 void CmdDialog::sigModeSetting(int index)
@@ -75,7 +76,7 @@ void CmdDialog::sigModeSetting(int index)
         return;
     settleStandard(m_cmd->sendCMD(SignalMode, static_cast<uint8_t>(index)), tr("设置信号模式失败"));
     emit sig_cmdMsg(tr("设置信号模式：") + nameOf(kSignalNames, index, kUnknown));
-    qDebug() << "信号模式：" << index;
+    qCDebug(lcCommand) << "信号模式：" << index;
 }
 
 void CmdDialog::ntvgSetting(QString value)
@@ -87,7 +88,7 @@ void CmdDialog::ntvgSetting(QString value)
     pauseHeartbeat();
     settleStandard(m_cmd->sendCMD(TvgPreset, static_cast<uint8_t>(preset)), tr("设置tvg失败"));
     emit sig_cmdMsg(tr("设置tvg：") + nameOf(kTvgNames, preset, kUnknown));
-    qDebug() << "TVG设置：" << preset;
+    qCDebug(lcCommand) << "TVG设置：" << preset;
 }
 
 void CmdDialog::winSetting(int index)
@@ -96,14 +97,14 @@ void CmdDialog::winSetting(int index)
         return;
     settleStandard(m_cmd->sendCMD(WindowFunction, static_cast<uint8_t>(index)), tr("设置窗函数失败"));
     emit sig_cmdMsg(tr("设置窗函数：") + nameOf(kWindowNames, index, kUnknown));
-    qDebug() << "窗函数：" << index;
+    qCDebug(lcCommand) << "窗函数：" << index;
 }
 
 void CmdDialog::dataSetting(int index)
 {
     settleStandard(m_cmd->sendCMD(DataSource, static_cast<uint8_t>(index)), tr("上传数据源失败："));
     emit sig_cmdMsg(tr("上传数据源：") + nameOf(kSourceNames, index, kUnknownSource));
-    qDebug() << "上传数据源：" << index;
+    qCDebug(lcCommand) << "上传数据源：" << index;
 }
 
 void CmdDialog::dynImproveSetting(int value)
@@ -112,14 +113,14 @@ void CmdDialog::dynImproveSetting(int value)
         return;
     settleStandard(m_cmd->sendCMD(DynamicImprove, static_cast<uint8_t>(value)), tr("设置动态改善失败"));
     emit sig_cmdMsg(tr("设置动态改善：") + trueFalse(value != 0));
-    qDebug() << "动态改善：" << value;
+    qCDebug(lcCommand) << "动态改善：" << value;
 }
 
 void CmdDialog::dhcpFlay(int value)
 {
     settleStandard(m_cmd->sendCMD(StaticIpEnable, static_cast<uint8_t>(value)), tr("设置静态IP使能失败"));
     emit sig_cmdMsg(tr("设置静态IP使能：") + trueFalse(value > 0));
-    qDebug() << "静态ip 使能：" << value;
+    qCDebug(lcCommand) << "静态ip 使能：" << value;
 }
 
 void CmdDialog::switchWorkMode(int value)
@@ -128,14 +129,14 @@ void CmdDialog::switchWorkMode(int value)
         return;
     settleStandard(m_cmd->sendCMD(WorkMode, static_cast<uint8_t>(value)), tr("设置工作模式失败"));
     emit sig_cmdMsg(tr("设置工作模式：") + QString::number(value));
-    qDebug() << "切换工作模式：" << value;
+    qCDebug(lcCommand) << "切换工作模式：" << value;
 }
 
 void CmdDialog::medianFilter(int choice)
 {
     settleStandard(m_cmd->sendCMD(MedianFilter, static_cast<uint8_t>(choice)), tr("设置中值滤波失败"));
     emit sig_cmdMsg(tr("中值滤波：") + QString::number(choice));
-    qDebug() << "中值滤波：" << choice;
+    qCDebug(lcCommand) << "中值滤波：" << choice;
 }
 
 void CmdDialog::setUdpSendFlag(int flag)
@@ -144,7 +145,7 @@ void CmdDialog::setUdpSendFlag(int flag)
     const bool upload = flag == 0;
     settleStandard(m_cmd->sendCMD(UdpUpload, static_cast<uint8_t>(upload ? 1 : 0)), tr("设置udp数据上传失败"));
     emit sig_cmdMsg(tr("设置udp数据上传：") + trueFalse(upload));
-    qDebug() << "udp数据上传：" << upload;
+    qCDebug(lcCommand) << "udp数据上传：" << upload;
 }
 
 void CmdDialog::startSetting(int value)
@@ -154,7 +155,7 @@ void CmdDialog::startSetting(int value)
         emit sig_cmdMsg(tr("启动"));
     else if (value == 0)
         emit sig_cmdMsg(tr("停止启动"));
-    qDebug() << "启动：" << value;
+    qCDebug(lcCommand) << "启动：" << value;
 }
 
 void CmdDialog::passiveDetection(int choice)
@@ -165,14 +166,14 @@ void CmdDialog::passiveDetection(int choice)
         emit sig_cmdMsg(tr("被动检测"));
     else if (choice == 0)
         emit sig_cmdMsg(tr("停止被动检测"));
-    qDebug() << "被动检测：" << choice;
+    qCDebug(lcCommand) << "被动检测：" << choice;
 }
 
 void CmdDialog::txSetting(QString value)
 {
     settleStandard(m_cmd->sendCMD(TxPower, static_cast<uint8_t>(value.toInt())), QString());
     emit sig_cmdMsg(tr("设置发射功率：") + value);
-    qDebug() << "设置发射功率" << value;
+    qCDebug(lcCommand) << "设置发射功率" << value;
 }
 
 void CmdDialog::luminSetting(QString value)
@@ -182,7 +183,7 @@ void CmdDialog::luminSetting(QString value)
         return;
     settleStandard(m_cmd->sendCMD(Brightness, static_cast<uint8_t>(level)), tr("设置亮度失败"));
     emit sig_cmdMsg(tr("设置亮度：") + value);
-    qDebug() << "亮度：" << level;
+    qCDebug(lcCommand) << "亮度：" << level;
 }
 
 void CmdDialog::faesaModeSetting(QString inarg)
@@ -190,21 +191,21 @@ void CmdDialog::faesaModeSetting(QString inarg)
     const auto mode = static_cast<uint8_t>(inarg.toUShort());
     settleStandard(m_cmd->sendCMD(AesaMode, mode), tr("设置垂直开角模式失败"));
     emit sig_cmdMsg(tr("设置垂直开角模式：") + inarg);
-    qDebug() << "垂直开角模式：" << mode;
+    qCDebug(lcCommand) << "垂直开角模式：" << mode;
 }
 
 void CmdDialog::delaySetting(QString value)
 {
     settleStandard(m_cmd->sendCMD(SyncDelay, value.toFloat()), tr("设置同步延迟失败"));
     emit sig_cmdMsg(tr("设置同步延迟：") + value);
-    qDebug() << "同步延迟：" << value;
+    qCDebug(lcCommand) << "同步延迟：" << value;
 }
 
 void CmdDialog::speedSetting(QString value)
 {
     settleStandard(m_cmd->sendCMD(SoundSpeed, value.toFloat()), tr("设置声速失败"));
     emit sig_cmdMsg(tr("设置声速：") + value);
-    qDebug() << "声速设置：" << value;
+    qCDebug(lcCommand) << "声速设置：" << value;
 }
 
 void CmdDialog::distResSetting(QString value)
@@ -214,7 +215,7 @@ void CmdDialog::distResSetting(QString value)
         return;
     settleStandard(m_cmd->sendCMD(RangeResolution, metres), tr("设置距离分辨率失败"));
     emit sig_cmdMsg(tr("设置距离分辨率：") + value);
-    qDebug() << "距离分辨率: " << metres;
+    qCDebug(lcCommand) << "距离分辨率: " << metres;
 }
 
 void CmdDialog::angleResSetting(QString value)
@@ -224,14 +225,14 @@ void CmdDialog::angleResSetting(QString value)
         return;
     settleStandard(m_cmd->sendCMD(AngleResolution, degrees), tr("设置角度分辨率失败"));
     emit sig_cmdMsg(tr("设置角度分辨率：") + value);
-    qDebug() << "开角：" << degrees;
+    qCDebug(lcCommand) << "开角：" << degrees;
 }
 
 void CmdDialog::gammaSetting(QString value)
 {
     settleStandard(m_cmd->sendCMD(Gamma, value.toFloat()), tr("设置伽马系数失败"));
     emit sig_cmdMsg(tr("设置伽马系数：") + value);
-    qDebug() << "伽马系数：" << value;
+    qCDebug(lcCommand) << "伽马系数：" << value;
 }
 
 void CmdDialog::realFcSetting(QString value)
@@ -239,7 +240,7 @@ void CmdDialog::realFcSetting(QString value)
     const float hertz = value.toFloat() * 1000.0f;
     settleStandard(m_cmd->sendCMD(CentreFrequency, hertz), tr("设置频率失败"));
     emit sig_cmdMsg(tr("设置频率：") + value);
-    qDebug() << "频率设置：" << hertz;
+    qCDebug(lcCommand) << "频率设置：" << hertz;
 }
 
 void CmdDialog::doaFcSetting(QString doaFc)
@@ -247,7 +248,7 @@ void CmdDialog::doaFcSetting(QString doaFc)
     const float hertz = doaFc.toFloat() * 1000.0f;
     settleStandard(m_cmd->sendCMD(DoaFrequency, hertz), tr("设置被动检测频率失败"));
     emit sig_cmdMsg(tr("设置被动检测频率：") + doaFc);
-    qDebug() << "被动检测频率：" << hertz;
+    qCDebug(lcCommand) << "被动检测频率：" << hertz;
 }
 
 void CmdDialog::verAngle(QString value)
@@ -256,7 +257,7 @@ void CmdDialog::verAngle(QString value)
     emit sig_cmdMsg(tr("设置垂直开角：") + value);
     if (refused)
         emit sigFailed();
-    qDebug() << "设置垂直开角：" << value;
+    qCDebug(lcCommand) << "设置垂直开角：" << value;
 }
 
 void CmdDialog::trx25DDirectionAngle(QString value)
@@ -266,7 +267,7 @@ void CmdDialog::trx25DDirectionAngle(QString value)
     emit sig_cmdMsg(tr("设置trx25DDirectionAngle：") + value);
     if (refused)
         emit sigFailed();
-    qDebug() << "trx25DDirectionAngle：" << value;
+    qCDebug(lcCommand) << "trx25DDirectionAngle：" << value;
 }
 
 void CmdDialog::adtvgSetting(QString a, QString b, QString c)
@@ -279,7 +280,7 @@ void CmdDialog::adtvgSetting(QString a, QString b, QString c)
     pauseHeartbeat();
     settleStandard(m_cmd->sendCMD(AdvancedTvg, va, vb, vc), tr("设置高级TVG失败"));
     emit sig_cmdMsg(tr("设置高级TVG：") + a + QStringLiteral("  ") + b + QStringLiteral("  ") + c);
-    qDebug() << "TVG高级：" << va << vb << vc;
+    qCDebug(lcCommand) << "TVG高级：" << va << vb << vc;
 }
 
 void CmdDialog::firNSetting(QString inFirN)
@@ -287,7 +288,7 @@ void CmdDialog::firNSetting(QString inFirN)
     const auto n = static_cast<uint16_t>(inFirN.toUInt());
     settleStandard(m_cmd->sendCMD(FirN, n), tr("设置firN失败"));
     emit sig_cmdMsg(tr("设置firN：") + inFirN);
-    qDebug() << "firN设置：" << n;
+    qCDebug(lcCommand) << "firN设置：" << n;
 }
 
 void CmdDialog::ipAndPortSetting(QString ip, QString port)
@@ -298,7 +299,7 @@ void CmdDialog::ipAndPortSetting(QString ip, QString port)
         return;
     }
     const MfCMDRet ret = m_cmd->sendCMD(RecvIpPort, addr, static_cast<uint16_t>(port.toInt()));
-    qDebug() << "接收IP：" << ip << " 端口：" << port;
+    qCDebug(lcCommand) << "接收IP：" << ip << " 端口：" << port;
     if (ret == RetSendFailed)
         closeConnection();
     // Success is claimed only when the head may have taken the address.
@@ -321,7 +322,7 @@ void CmdDialog::setDevDefaultIp(QString devIp)
     const uint32_t value = (uint32_t(addr[0]) << 24) | (uint32_t(addr[1]) << 16) | (uint32_t(addr[2]) << 8) | addr[3];
     settle(m_cmd->sendCMD(DefaultIp, value), tr("设置默认ip失败"));
     emit sig_cmdMsg(tr("设置默认ip：") + devIp);
-    qDebug() << "默认ip：" << devIp;
+    qCDebug(lcCommand) << "默认ip：" << devIp;
 }
 
 void CmdDialog::timeService()
@@ -331,7 +332,7 @@ void CmdDialog::timeService()
     emit sig_cmdMsg(tr("UTC授时"));
     if (refused)
         emit sigFailed();
-    qDebug() << "授时" << now;
+    qCDebug(lcCommand) << "授时" << now;
 }
 
 void CmdDialog::saveConfigInfo()
@@ -362,7 +363,7 @@ void CmdDialog::detectionThreshold(QString choice)
 {
     // The head takes the threshold as one byte, and how the operator's value
     // maps onto it is not settled, so nothing is sent.
-    qDebug() << "检测阈值" << choice;
+    qCDebug(lcCommand) << "检测阈值" << choice;
 }
 
 void CmdDialog::periodSetting(QString value)
@@ -375,7 +376,7 @@ void CmdDialog::periodSetting(QString value)
     if (cycle > m_curInfo.maxDist / 750.0f || cycle < 0.0001f) {
         settleStandard(m_cmd->sendCMD(WorkCycle, cycle), tr("设置工作周期失败"));
         emit sig_cmdMsg(tr("设置工作周期：") + value);
-        qDebug() << "工作周期：" << cycle;
+        qCDebug(lcCommand) << "工作周期：" << cycle;
         return;
     }
     emit sigErrCirSet(m_curInfo.workCycle);
@@ -387,7 +388,7 @@ void CmdDialog::maxSetting(QString value)
     m_pendingRange = value.toFloat();
     if (near(m_pendingRange, m_curInfo.maxDist, 0.01f))
         return;
-    qDebug() << "最大距离：" << m_pendingRange;
+    qCDebug(lcCommand) << "最大距离：" << m_pendingRange;
     if (m_curInfo.workCycle * 750.0f > m_pendingRange) {
         settleStandard(m_cmd->sendCMD(MaxRange, m_pendingRange), tr("设置作用距离失败"));
         emit sig_cmdMsg(tr("设置作用距离：") + value);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 
 #include "PlatformSocket.h"
+#include "OrvLog.h"
 
 using namespace VoDovuzidEVE;
 
@@ -39,7 +40,7 @@ bool CmdDialog::uploadRcv(const QString& path)
 {
     if (!uploadFile(path, ReceiverUpdate))
         return false;
-    qDebug() << "接收机升级程\n";
+    qCDebug(lcCommand) << "接收机升级程\n";
     return true;
 }
 
@@ -73,7 +74,7 @@ bool CmdDialog::uploadFile(const QString& path, quint8 code)
     if (code == AppUpdate) {
         // The head must not ping while its application is replaced.
         settleStandard(m_cmd->sendCMD(Start, uint8_t(0)), QString());
-        qDebug() << "启动：" << 0;
+        qCDebug(lcCommand) << "启动：" << 0;
         emit sig_cmdMsg(tr("停止启动"));
     }
 

@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include "OrvLog.h"
 
 InformationCenter::InformationCenter(QObject* parent)
     : QObject(parent), m_deviceRecord(kDeviceRecordSize, '\0')
@@ -30,7 +31,7 @@ void InformationCenter::setBrightness(int value)
     if (deferToOwnThread([this, value] { setBrightness(value); }))
         return;
     if (assignState(m_brightness, value, &InformationCenter::brightnessChanged))
-        qDebug().noquote().nospace() << "设置亮度：" << value;
+        qCDebug(lcState).noquote().nospace() << "设置亮度：" << value;
 }
 
 void InformationCenter::setBrightnessBase(int value)
@@ -38,7 +39,7 @@ void InformationCenter::setBrightnessBase(int value)
     if (deferToOwnThread([this, value] { setBrightnessBase(value); }))
         return;
     if (assignState(m_brightnessBase, value, &InformationCenter::brightnessBaseChanged))
-        qDebug().noquote().nospace() << "设置 亮度：" << value;
+        qCDebug(lcState).noquote().nospace() << "设置 亮度：" << value;
 }
 
 void InformationCenter::setMaxRange(float value)
@@ -46,14 +47,14 @@ void InformationCenter::setMaxRange(float value)
     if (deferToOwnThread([this, value] { setMaxRange(value); }))
         return;
     if (assignState(m_maxRange, value, &InformationCenter::maxRangeChanged))
-        qDebug().noquote().nospace() << "设置最大距离限制：" << value;
+        qCDebug(lcState).noquote().nospace() << "设置最大距离限制：" << value;
 }
 
 void InformationCenter::setFrequency(float value)
 {
     if (deferToOwnThread([this, value] { setFrequency(value); }))
         return;
-    qDebug().noquote().nospace() << "设置频率：" << value;
+    qCDebug(lcState).noquote().nospace() << "设置频率：" << value;
     // Exact: work-mode frequencies may lie closer together than the relative
     // tolerance of the other reals. A NaN never equals itself, so it counts as a change.
     if (m_frequency == value)
@@ -188,7 +189,7 @@ void InformationCenter::f_setSaveFileNameToClipboard()
 {
     const QString text = m_deviceName + QLatin1Char('_')
         + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_');
-    qDebug().noquote().nospace() << "复制到剪贴板的值：" << text;
+    qCDebug(lcState).noquote().nospace() << "复制到剪贴板的值：" << text;
     // Only a GUI application has a clipboard.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::clipboard()->setText(text);
@@ -205,7 +206,7 @@ QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int 
 {
     QString text = QString::number(inNumber, 'f', inPrecision);
     if (!text.contains(QLatin1Char('.'))) {
-        qDebug().noquote() << "没有小数点不进行任何处理";
+        qCDebug(lcState).noquote() << "没有小数点不进行任何处理";
         return text;
     }
     static const QRegularExpression trailingZeros(QStringLiteral("0*$"));

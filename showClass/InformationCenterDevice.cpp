@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include "OrvLog.h"
 
 namespace {
 
@@ -117,14 +118,14 @@ void InformationCenter::updateFromDeviceInfo(const QByteArray& record)
     // read the 2.5D and vertical-angle flags as mode flags.
     int modeCount = bytes[kModeCountOffset];
     if (modeCount > kWorkModeEntries) {
-        qDebug().noquote().nospace() << "工作模式数超出范围：" << modeCount;
+        qCDebug(lcState).noquote().nospace() << "工作模式数超出范围：" << modeCount;
         modeCount = kWorkModeEntries;
     }
     QStringList available;
     for (int i = 0; i < modeCount; ++i) {
         if (bytes[kModeFlagsOffset + i] != 0) {
             available.append(QString::number(i));
-            qDebug().noquote().nospace() << "支持的工作模式：" << i;
+            qCDebug(lcState).noquote().nospace() << "支持的工作模式：" << i;
         }
     }
 
@@ -136,18 +137,18 @@ void InformationCenter::updateFromDeviceInfo(const QByteArray& record)
     if (!available.isEmpty()) {
         setSupportWorkModel(available);
         setWorkModeNum(static_cast<int>(available.size()));
-        qDebug().noquote().nospace() << "支持的工作模式1：" << available.size();
+        qCDebug(lcState).noquote().nospace() << "支持的工作模式1：" << available.size();
     } else {
         setWorkModeNum(modeCount);
         QStringList all;
         for (int i = 0; i < modeCount; ++i)
             all.append(QString::number(i));
         setSupportWorkModel(all);
-        qDebug().noquote().nospace() << "支持的工作模式：" << modeCount;
+        qCDebug(lcState).noquote().nospace() << "支持的工作模式：" << modeCount;
     }
 
     for (int i = 0; i < kWorkModeEntries; ++i)
-        qDebug().noquote().nospace() << "模式：" << i << " 距离：" << workModeEntryReal(i, kEntryMaxRangeOffset);
+        qCDebug(lcState).noquote().nospace() << "模式：" << i << " 距离：" << workModeEntryReal(i, kEntryMaxRangeOffset);
 
     setMaxRange(workModeEntryReal(0, kEntryMaxRangeOffset));
     setWorkMode(0);
@@ -155,8 +156,8 @@ void InformationCenter::updateFromDeviceInfo(const QByteArray& record)
     setBrightnessBase(bytes[kBaseBrightnessOffset]);
     setOrv25DModeFlag(bytes[k25DModeFlagOffset]);
     setAesaModeFlag(bytes[kAesaModeFlagOffset]);
-    qDebug().noquote().nospace() << "频率：" << m_frequency;
-    qDebug().noquote().nospace() << "基础亮度：" << bytes[kBaseBrightnessOffset];
+    qCDebug(lcState).noquote().nospace() << "频率：" << m_frequency;
+    qCDebug(lcState).noquote().nospace() << "基础亮度：" << bytes[kBaseBrightnessOffset];
 }
 
 float InformationCenter::workModeEntryReal(int mode, int entryOffset) const
@@ -174,7 +175,7 @@ void InformationCenter::f_updateMaxRange(int inWorkModel)
     if (deferToOwnThread([this, inWorkModel] { f_updateMaxRange(inWorkModel); }))
         return;
     if (inWorkModel < 0 || inWorkModel >= kWorkModeEntries) {
-        qDebug().noquote().nospace() << "工作模式超出范围：" << inWorkModel;
+        qCDebug(lcState).noquote().nospace() << "工作模式超出范围：" << inWorkModel;
         return;
     }
     setMaxRange(workModeEntryReal(inWorkModel, kEntryMaxRangeOffset));
@@ -185,11 +186,11 @@ void InformationCenter::fUpdateFrequency(int inWorkModel)
     if (deferToOwnThread([this, inWorkModel] { fUpdateFrequency(inWorkModel); }))
         return;
     if (m_isReadingFile) {
-        qDebug().noquote() << "错误，切换回放文件不能切换频率";
+        qCDebug(lcState).noquote() << "错误，切换回放文件不能切换频率";
         return;
     }
     if (inWorkModel < 0 || inWorkModel >= kWorkModeEntries) {
-        qDebug().noquote().nospace() << "工作模式超出范围：" << inWorkModel;
+        qCDebug(lcState).noquote().nospace() << "工作模式超出范围：" << inWorkModel;
         return;
     }
     setFrequency(workModeEntryReal(inWorkModel, kEntryFrequencyOffset));

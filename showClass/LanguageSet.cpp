@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include "OrvLog.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void LanguageSet::setLanguage(const QString& language)
     if (m_languages.contains(language)) {
         // A catalogue that cannot be loaded leaves the Chinese source texts.
         if (!m_translator.load(catalogueOf(language)))
-            qWarning() << "加载翻译文件失败：" << catalogueOf(language);
+            qCWarning(lcSettings) << "加载翻译文件失败：" << catalogueOf(language);
         m_current = language;
     }
     if (m_app) {

@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include "PlatformSocket.h"
+#include "OrvLog.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void TcpReceiver::handle(const char* bytes, long length)
     }
     if (length < 3)
         return;
-    qDebug() << "接收到的其他信息" << QByteArray(bytes, length);
+    qCDebug(lcCommand) << "接收到的其他信息" << QByteArray(bytes, length);
     if (static_cast<unsigned char>(bytes[0]) == kVersionTag && bytes[1] == 0) {
         const char* text = bytes + 2;
         emit sigVersionInfo(QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, length - 2))));

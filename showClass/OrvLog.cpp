@@ -1,0 +1,16 @@
+#include "OrvLog.h"
+
+Q_LOGGING_CATEGORY(lcIntake, "orv.intake")
+Q_LOGGING_CATEGORY(lcFrames, "orv.frames")
+Q_LOGGING_CATEGORY(lcImage, "orv.image")
+Q_LOGGING_CATEGORY(lcDemod, "orv.demod")
+Q_LOGGING_CATEGORY(lcCommand, "orv.command")
+Q_LOGGING_CATEGORY(lcDiscovery, "orv.discovery")
+Q_LOGGING_CATEGORY(lcState, "orv.state")
+Q_LOGGING_CATEGORY(lcSettings, "orv.settings")
+Q_LOGGING_CATEGORY(lcRecording, "orv.recording")
+Q_LOGGING_CATEGORY(lcPlayback, "orv.playback")
+Q_LOGGING_CATEGORY(lcExport, "orv.export")
+Q_LOGGING_CATEGORY(lcRemote, "orv.remote")
+Q_LOGGING_CATEGORY(lcProjection, "orv.projection")
+Q_LOGGING_CATEGORY(lcInterface, "orv.interface")

@@ -3,6 +3,8 @@
 #include <QDebug>
 
 #include "CmdDialog.h"
+#include "FileRead.h"
+#include "FileSave.h"
 #include "IniInfo.h"
 #include "InformationCenter.h"
 #include "PackageInfoMeta.h"
@@ -64,6 +66,10 @@ MainWindow::MainWindow(QObject* root)
     startReceiver(QStringLiteral("0.0.0.0"));
     connect(m_center, &InformationCenter::connectStatusChanged, this, &MainWindow::onConnectStatusChanged);
 
+    // Their loops start only when a recording or a playback does.
+    m_recorder = new FileSave(m_ring, m_center);
+    m_player = new FileRead(m_ring, m_center);
+
     connect(m_showImage, &ShowImage::pixelRatioChanged, this,
             [this] { m_center->setShowImagePixelRatio(m_showImage->pixelRatio()); });
     connect(m_processing, &Processing::sigUpdatePixmap, m_showImage, &ShowImage::setImage);
@@ -83,6 +89,10 @@ MainWindow::MainWindow(QObject* root)
 
 MainWindow::~MainWindow()
 {
+    // Playback first, so that the recorder's last frames are complete; the
+    // recorder writes every complete frame and closes its file.
+    delete m_player;
+    delete m_recorder;
     if (m_receiver) {
         m_receiver->stop();
         delete m_receiver;

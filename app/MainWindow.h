@@ -6,6 +6,8 @@
 #include "packageInfo.h"
 
 class CmdDialog;
+class FileRead;
+class FileSave;
 class IniInfo;
 class InformationCenter;
 class PacketRing;
@@ -30,6 +32,9 @@ public:
     UdpReceiver* receiver() const { return m_receiver; }
     Processing* processing() const { return m_processing; }
     SearchDev* search() const { return m_search; }
+    InformationCenter* center() const { return m_center; }
+    FileSave* recorder() const { return m_recorder; }
+    FileRead* player() const { return m_player; }
 
 private:
     void startReceiver(const QString& bindAddress);
@@ -45,4 +50,6 @@ private:
     Processing* m_processing = nullptr;
     SearchDev* m_search = nullptr;
     UdpReceiver* m_receiver = nullptr;
+    FileSave* m_recorder = nullptr;
+    FileRead* m_player = nullptr;
 };

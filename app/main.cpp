@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include "MainWindow.h"
 #include "OrvLog.h"
+#include "StartOptions.h"
 #include "Station.h"
 
 namespace {
@@ -44,11 +47,34 @@ void closeWindowOnQuitSignals(QObject* root)
     sigaction(SIGINT, &action, nullptr);
 }
 
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "orvstation: %s\nTry 'orvstation --help'.\n", qPrintable(message));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    // The station's own options are checked before anything else, so that
+    // --help and a wrong command line need no display.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const StartOptions early = StartOptions::parse(raw, false);
+    if (early.help) {
+        std::fputs(qPrintable(StartOptions::helpText(QStringLiteral("orvstation"))), stdout);
+        return 0;
+    }
+    if (!early.error.isEmpty())
+        return usageError(early.error);
+
     QApplication app(argc, argv);
+    // Qt has taken its own options out: whatever is left must be ours.
+    const StartOptions options = StartOptions::parse(app.arguments(), true);
+    if (!options.error.isEmpty())
+        return usageError(options.error);
     Station::prepareApplication();
 
     Station station(app);
@@ -58,5 +84,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     closeWindowOnQuitSignals(station.root());
+    options.apply(station.mainWindow()->center());
     return app.exec();
 }

@@ -1,0 +1,273 @@
+#include "FileRead.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "FileUrl.h"
+#include "InformationCenter.h"
+#include "OrvLog.h"
+#include "PacketRing.h"
+
+namespace {
+
+constexpr std::size_t kPacketSize = RecordingFile::kPacketSize;
+constexpr float kMaxFrameRate = 20.0f;
+constexpr float kMinFrameRate = 1.0f;
+
+// Reads up to size bytes at offset; returns the bytes read (short at the end
+// of the file or on an error, which is logged).
+std::size_t readAt(int fd, std::uint8_t* out, std::size_t size, std::uint64_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            qCWarning(lcPlayback).noquote() << "读取回放文件失败" << std::strerror(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+} // namespace
+
+void FileRead::FreeDeleter::operator()(std::uint8_t* p) const
+{
+    std::free(p);
+}
+
+FileRead::FileRead(PacketRing* ring, InformationCenter* center, QObject* parent)
+    : QObject(parent)
+    , m_ring(ring)
+    , m_center(center)
+    , m_frameBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxFramePackets, kPacketSize)))
+{
+    if (!m_frameBuffer)
+        throw std::bad_alloc();
+    init();
+}
+
+FileRead::~FileRead()
+{
+    m_running = false;
+    wakeWorker();
+    stopAndJoin();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        if (m_center)
+            m_center->setIsReadingFile(false);
+    }
+}
+
+void FileRead::init()
+{
+    connect(m_center, &InformationCenter::sigReadFile, this, &FileRead::onReadFile);
+    connect(m_center, &InformationCenter::sigStopReadFile, this, &FileRead::stopPlayback);
+    connect(m_center, &InformationCenter::sigReadFileRate, this, &FileRead::onReadFileRate);
+    connect(m_center, &InformationCenter::sigPause, this, &FileRead::onPause);
+    connect(m_center, &InformationCenter::sigGotoFrame, this, &FileRead::onGotoFrame);
+}
+
+float FileRead::frameRateFor(float workCycle)
+{
+    if (!(workCycle > 0))
+        return kMinFrameRate;
+    const float rate = float(1.0 / double(workCycle));
+    return std::clamp(rate, kMinFrameRate, kMaxFrameRate);
+}
+
+int FileRead::frameDelayMs(float frameRate, float speedFactor)
+{
+    const float period = float(1000.0 / double(frameRate));
+    return int(period * speedFactor);
+}
+
+std::chrono::microseconds FileRead::frameDelay(float frameRate, float speedFactor)
+{
+    return std::chrono::microseconds(std::llround(1.0e6 / double(frameRate) * double(speedFactor)));
+}
+
+void FileRead::onReadFile(const QString& inFileName)
+{
+    const QString path = localPathFromFileUrl(inFileName);
+    qCDebug(lcPlayback).noquote() << "读取的文件名：" << path;
+    if (!openPlayback(path))
+        qCWarning(lcPlayback).noquote() << "打开文件失败" << Q_FUNC_INFO;
+}
+
+bool FileRead::openPlayback(const QString& localPath)
+{
+    // A new file replaces the one playing.
+    if (m_fd >= 0)
+        stopPlayback();
+    const int fd = ::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcPlayback).noquote() << "打开文件失败" << localPath << reason;
+        m_center->postTipsCMD(tr("打开文件失败：") + localPath + QStringLiteral(" (") + reason + QStringLiteral(")"));
+        return false;
+    }
+    m_fd = fd;
+    m_path = localPath;
+    m_frameCount = 0;
+    m_pendingFrame = -1;
+    m_center->setIsReadingFile(true);
+    m_center->postTipsCMD(tr("回放数据：") + localPath);
+    start();
+    return true;
+}
+
+void FileRead::stopPlayback()
+{
+    if (m_fd < 0)
+        return;
+    qCDebug(lcPlayback).noquote() << "关闭回放的文件指针";
+    m_running = false;
+    wakeWorker();
+    stopAndJoin();
+    ::close(m_fd);
+    m_fd = -1;
+    m_frameCount = 0;
+    m_center->setIsReadingFile(false);
+    m_center->postTipsCMD(tr("结束回放"));
+}
+
+void FileRead::onReadFileRate(double inRate)
+{
+    if (!(inRate > 0)) {
+        qCWarning(lcPlayback).noquote() << "回放倍速无效：" << inRate;
+        return;
+    }
+    m_speedFactor = float(1.0 / inRate);
+    wakeWorker();
+}
+
+void FileRead::onPause(bool inPauseOrNot)
+{
+    m_paused = inPauseOrNot;
+    wakeWorker();
+}
+
+void FileRead::onGotoFrame(int inFrame)
+{
+    const int n = m_frameCount.load();
+    int frame = inFrame;
+    if (inFrame < 0) {
+        frame = n - 1;
+        qCDebug(lcPlayback).noquote() << "回放小于0" << inFrame;
+    } else if (inFrame >= n) {
+        frame = 0;
+        qCDebug(lcPlayback).noquote() << "回放大于总帧数" << inFrame;
+    }
+    qCDebug(lcPlayback).noquote().nospace() << "总帧数：" << n << " 回放特定帧：" << inFrame;
+    if (frame >= 0 && frame < n) {
+        m_pendingFrame = frame;
+        wakeWorker();
+    }
+}
+
+void FileRead::wakeWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_wakeRequested = true;
+    }
+    m_wake.notify_all();
+}
+
+void FileRead::waitUntil(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    m_wake.wait_until(lock, until, [this] { return m_wakeRequested || !m_running; });
+    m_wakeRequested = false;
+}
+
+void FileRead::run()
+{
+    using Clock = std::chrono::steady_clock;
+    std::string error;
+    if (!m_index.scan(m_fd, &error))
+        qCWarning(lcPlayback).noquote() << "读取回放文件失败" << QString::fromStdString(error);
+    const int n = int(std::min<std::size_t>(m_index.frameCount(), std::size_t(INT32_MAX)));
+    const float rate = m_index.wholePackets() > 0 ? frameRateFor(m_index.firstWorkCycle()) : kMinFrameRate;
+    m_frameRate = rate;
+    m_frameCount = n;
+    if (m_index.trailingBytes() > 0)
+        qCDebug(lcPlayback).noquote() << "回放文件末尾有不完整的包，字节数：" << m_index.trailingBytes();
+    // The slider runs from 0 to the index of the last frame.
+    m_center->postTotalFrame(QString::number(n > 0 ? n - 1 : 0));
+    if (n == 0) {
+        m_center->postTipsCMD(tr("回放文件中没有完整的帧：") + m_path);
+        while (m_running)
+            waitUntil(Clock::now() + std::chrono::milliseconds(200));
+        return;
+    }
+
+    int current = 0;
+    // Paused from the start: the first frame is shown so that the picture is there.
+    if (m_paused)
+        playFrame(0);
+    Clock::time_point due = Clock::now();
+    while (m_running) {
+        const int pending = m_pendingFrame.exchange(-1);
+        if (pending >= 0 && pending < n) {
+            // Shown now; the playback goes on from there, with this frame again.
+            current = pending;
+            playFrame(current);
+            due = Clock::now() + frameDelay(rate, m_speedFactor);
+            continue;
+        }
+        if (m_paused) {
+            waitUntil(Clock::now() + std::chrono::milliseconds(200));
+            due = Clock::now();
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < due) {
+            waitUntil(due);
+            continue;
+        }
+        if (current >= n)
+            current = 0; // from the start again
+        playFrame(current);
+        ++current;
+        const auto delay = frameDelay(rate, m_speedFactor);
+        // Keeps the cadence; after a long stall it starts afresh rather than catching up.
+        due = (due + delay < now) ? now + delay : due + delay;
+    }
+}
+
+void FileRead::playFrame(int k)
+{
+    const RecordingFrame& frame = m_index.frames()[std::size_t(k)];
+    std::uint64_t offset = frame.offset;
+    std::size_t remaining = frame.packetCount;
+    while (remaining > 0) {
+        const std::size_t packets = std::min(remaining, kMaxFramePackets);
+        const std::size_t bytes = packets * kPacketSize;
+        const std::size_t got = readAt(m_fd, m_frameBuffer.get(), bytes, offset) / kPacketSize;
+        for (std::size_t i = 0; i < got; ++i)
+            m_ring->push(m_frameBuffer.get() + i * kPacketSize, kPacketSize);
+        if (got < packets)
+            break;
+        remaining -= packets;
+        offset += bytes;
+    }
+    m_center->postCurFrame(QString::number(k));
+}

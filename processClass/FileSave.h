@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "RecordingFile.h"
+#include "WhileThread.h"
+
+class InformationCenter;
+class PacketRing;
+
+// The recorder (spec Part 4.1): takes packets from the ring's record cursor
+// and writes whole frames to ".DB" files (layout in RecordingFile.h), one
+// write per frame, continuing in name_1.DB, name_2.DB, ... after each file
+// reaches the rollover size.
+//
+// Started by InformationCenter::sigSaveFile(file URL) or startRecording(path),
+// stopped by sigStopSaveFile or stopRecording; both run in the interface
+// thread, the loop in a thread of its own. isSavingFile is true from a
+// successful open until the recording has ended and its file is closed.
+//
+// A write that fails or falls short (disk full, I/O error, removed drive), or
+// a continuation file that cannot be opened, ends the recording: the file is
+// cut back to its last whole frame and closed, isSavingFile is cleared, and
+// the operator gets a tip and the warning dialog with the file and the reason.
+class FileSave : public QObject, public WhileThread
+{
+    Q_OBJECT
+public:
+    // Packets the frame buffer holds; a longer frame is written in parts.
+    static constexpr std::size_t kMaxFramePackets = 5000;
+
+    // rolloverBytes: size from which a file is closed after its current frame
+    // (500 MiB; tests pass a small value).
+    FileSave(PacketRing* ring, InformationCenter* center, QObject* parent = nullptr,
+             std::uint64_t rolloverBytes = RecordingFile::kRolloverBytes);
+    ~FileSave() override;
+
+    // Opens localPath (an existing file is overwritten) and starts recording.
+    // False, with the reason logged and shown, when the file cannot be opened;
+    // false, with a log line, while a recording runs already.
+    bool startRecording(const QString& localPath);
+    // Ends the recording: the packets already in the ring are taken, every
+    // complete frame is written and the file closed when this returns.
+    void stopRecording();
+    bool isRecording() const { return m_recording; }
+
+    void run() override;
+
+    // Figures of the last recording, complete once it has ended.
+    struct Stats {
+        std::uint64_t packetsTaken = 0;
+        std::uint64_t packetsWritten = 0;
+        std::uint64_t framesWritten = 0;
+        std::uint64_t bytesWritten = 0;
+        int filesOpened = 0;
+        double threadCpuSeconds = 0; // CPU time of the recorder's thread
+    };
+    Stats stats() const { return m_stats; }
+
+private:
+    void init();
+    void onSaveFile(const QString& inFileName);
+    void onStopSaveFile();
+    bool openRecordFile(const std::string& path, QString* reason);
+
+    // Worker side.
+    bool drainRing(std::size_t limit);
+    bool takePacket();
+    bool writePackets(std::size_t count);
+    void frameEnded();
+    bool rollOver();
+    bool lastFrameComplete() const;
+    void finishFile();
+    void cutBackToLastFrame();
+    void fail(const QString& reason);
+
+    // Interface thread, after the worker stopped on a failure.
+    void onWorkerFailed(std::uint64_t session);
+    void endRecording();
+    void reportFailure(const QString& path, const QString& reason);
+
+    PacketRing* m_ring;
+    InformationCenter* m_center;
+    const std::uint64_t m_rolloverBytes;
+
+    struct FreeDeleter {
+        void operator()(std::uint8_t* p) const;
+    };
+    std::unique_ptr<std::uint8_t[], FreeDeleter> m_frameBuffer;
+
+    // Set in the interface thread before the worker starts.
+    bool m_recording = false;
+    std::uint64_t m_session = 0;
+    std::string m_firstPath;
+    std::string m_recordPath;
+    int m_fd = -1;
+
+    // Worker state.
+    std::size_t m_framePacketCount = 0; // packets of the current frame in m_frameBuffer
+    std::size_t m_frameTotalPackets = 0; // including parts already written
+    bool m_frameOpen = false;
+    bool m_frameSpilled = false; // part of the current frame is in the file already
+    std::uint32_t m_frameSerial = 0;
+    std::uint64_t m_bytesInFile = 0;
+    std::uint64_t m_bytesAtFrameEnd = 0;
+    int m_fileIndex = 0;
+    bool m_failed = false;
+    std::string m_failPath;
+    QString m_failReason;
+    Stats m_stats;
+};

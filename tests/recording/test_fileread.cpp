@@ -1,0 +1,248 @@
+// Playback: the frames it pushes into the ring, its reports, go-to, pause,
+// speed and pacing figures.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "FileRead.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "RecordingSupport.h"
+
+using namespace rectest;
+
+namespace {
+
+class FileReadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString p = m_dir.filePath(name);
+        writeFile(p, bytes);
+        return p;
+    }
+
+    QStringList curFrames() const
+    {
+        QStringList out;
+        for (const auto& args : m_cur)
+            out << args.at(0).toString();
+        return out;
+    }
+
+    QStringList tips() const
+    {
+        QStringList out;
+        for (const auto& args : m_tips)
+            out << args.at(0).toString();
+        return out;
+    }
+
+    // Everything pushed into the ring since the last call.
+    QByteArray taken()
+    {
+        QByteArray out;
+        QByteArray slot(int(kPacket), '\0');
+        while (m_ring.displayHasData()) {
+            m_ring.displayTake(reinterpret_cast<uint8_t*>(slot.data()));
+            out += slot;
+        }
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    PacketRing m_ring;
+    InformationCenter m_center;
+    QSignalSpy m_total{&m_center, &InformationCenter::sigTotalFrame};
+    QSignalSpy m_cur{&m_center, &InformationCenter::sigCurFrame};
+    QSignalSpy m_tips{&m_center, &InformationCenter::sigTipsCMD};
+};
+
+QByteArray frameBytes(const QByteArray& recording, int frame, int packetsPerFrame)
+{
+    return recording.mid(frame * packetsPerFrame * int(kPacket), packetsPerFrame * int(kPacket));
+}
+
+} // namespace
+
+TEST(FileReadPacing, FiguresFromTheWorkCycleAndTheRate)
+{
+    struct Case { float workCycle; double rate; float frameRate; int delayMs; };
+    const Case cases[] = {
+        {0.1f, 1, 10, 100}, {0.1f, 2, 10, 50}, {0.1f, 4, 10, 25}, {0.1f, 0.25, 10, 400}, {0.1f, 0.5, 10, 200},
+        {0.04f, 1, 20, 50}, // shorter than 50 ms: 20 frames a second at most
+        {0.0f, 1, 1, 1000}, {-1.0f, 4, 1, 250}, // no work cycle: one frame a second
+        {2.0f, 1, 1, 1000}, {0.05f, 4, 20, 12},
+    };
+    for (const Case& c : cases) {
+        const float rate = FileRead::frameRateFor(c.workCycle);
+        EXPECT_FLOAT_EQ(rate, c.frameRate) << c.workCycle;
+        const float speedFactor = float(1.0 / c.rate);
+        EXPECT_EQ(FileRead::frameDelayMs(rate, speedFactor), c.delayMs) << c.workCycle << " x" << c.rate;
+    }
+    EXPECT_EQ(FileRead::frameDelay(20, 0.25f).count(), 12500);
+}
+
+TEST_F(FileReadTest, SpeedPauseAndRequestsFollowTheModelSignals)
+{
+    FileRead player(&m_ring, &m_center);
+    EXPECT_FLOAT_EQ(player.speedFactor(), 1.0f);
+    emit m_center.sigReadFileRate(4);
+    EXPECT_FLOAT_EQ(player.speedFactor(), 0.25f);
+    emit m_center.sigReadFileRate(0.25);
+    EXPECT_FLOAT_EQ(player.speedFactor(), 4.0f);
+    emit m_center.sigReadFileRate(0); // ignored
+    EXPECT_FLOAT_EQ(player.speedFactor(), 4.0f);
+    emit m_center.sigPause(true);
+    EXPECT_TRUE(player.isPaused());
+    emit m_center.sigPause(false);
+    EXPECT_FALSE(player.isPaused());
+}
+
+// Spec Part 4.2, edge cases, plus the ones playback adds.
+TEST_F(FileReadTest, EdgeCases)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString total;
+        int packetsPerFrame;
+        int frames;
+    };
+    const QByteArray three = recording(3, 4, 1, 0.05f);
+    const Case cases[] = {
+        {"3 frames of 4 packets", three, "2", 4, 3},
+        {"first frame with serial 0 is played", recording(3, 2, 0, 0.05f), "2", 2, 3},
+        {"trailing partial packet left out", three + QByteArray(2000, '\7'), "2", 4, 3},
+        {"empty file", QByteArray(), "0", 0, 0},
+        {"no whole packet", QByteArray(5799, '\1'), "0", 0, 0},
+    };
+    for (const Case& c : cases) {
+        m_total.clear();
+        m_cur.clear();
+        m_tips.clear();
+        taken();
+        FileRead player(&m_ring, &m_center);
+        emit m_center.sigReadFileRate(4); // 80 frames a second
+        ASSERT_TRUE(player.openPlayback(file("edge.DB", c.bytes))) << c.name;
+        EXPECT_TRUE(m_center.isReadingFile()) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return m_total.count() == 1; })) << c.name;
+        EXPECT_EQ(m_total.at(0).at(0).toString(), c.total) << c.name;
+        if (c.frames == 0) {
+            QTest::qWait(100);
+            EXPECT_EQ(m_cur.count(), 0) << c.name;
+            EXPECT_TRUE(m_tips.count() >= 2 && tips().last().startsWith(QStringLiteral("回放文件中没有完整的帧")))
+                << c.name;
+            player.stopPlayback();
+            EXPECT_TRUE(taken().isEmpty()) << c.name;
+            continue;
+        }
+        // Played in order, from the start again after the last frame.
+        ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2 * c.frames; })) << c.name;
+        player.stopPlayback();
+        QCoreApplication::processEvents(); // reports queued before the stop
+        EXPECT_FALSE(m_center.isReadingFile());
+        EXPECT_EQ(tips().last(), QStringLiteral("结束回放"));
+        const QStringList cur = curFrames();
+        for (int i = 0; i < cur.size(); ++i)
+            EXPECT_EQ(cur[i], QString::number(i % c.frames)) << c.name << " " << i;
+        const QByteArray pushed = taken();
+        ASSERT_EQ(pushed.size(), cur.size() * c.packetsPerFrame * int(kPacket)) << c.name;
+        for (int i = 0; i < cur.size(); ++i)
+            EXPECT_TRUE(frameBytes(pushed, i, c.packetsPerFrame) == frameBytes(c.bytes, i % c.frames, c.packetsPerFrame))
+                << c.name << " " << i;
+    }
+}
+
+TEST_F(FileReadTest, PausedGoToSevenThenResume)
+{
+    const QByteArray bytes = recording(10, 3, 1, 0.05f);
+    FileRead player(&m_ring, &m_center);
+    emit m_center.sigReadFileRate(2);
+    ASSERT_TRUE(player.openPlayback(file("ten.DB", bytes)));
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2; }));
+    emit m_center.sigPause(true);
+    QTest::qWait(100);
+    m_cur.clear();
+    taken();
+
+    emit m_center.sigGotoFrame(7);
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1; }));
+    QTest::qWait(150); // nothing else while paused
+    EXPECT_EQ(curFrames(), QStringList({"7"}));
+    EXPECT_TRUE(taken() == frameBytes(bytes, 7, 3));
+
+    emit m_center.sigPause(false);
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 3; }));
+    EXPECT_EQ(curFrames().mid(0, 3), QStringList({"7", "7", "8"}));
+    player.stopPlayback();
+}
+
+TEST_F(FileReadTest, GoToOutsideTheFileWraps)
+{
+    const QByteArray bytes = recording(5, 2, 1, 0.05f);
+    FileRead player(&m_ring, &m_center);
+    emit m_center.sigPause(true);
+    ASSERT_TRUE(player.openPlayback(file("five.DB", bytes)));
+    // Paused from the start: the first frame is shown once.
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1 && player.frameCount() == 5; }));
+    struct Case { int requested; const char* shown; };
+    for (const Case& c : {Case{-1, "4"}, Case{5, "0"}, Case{3, "3"}, Case{4, "4"}, Case{100, "0"}}) {
+        m_cur.clear();
+        emit m_center.sigGotoFrame(c.requested);
+        ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1; })) << c.requested;
+        EXPECT_EQ(curFrames(), QStringList({c.shown})) << c.requested;
+    }
+    player.stopPlayback();
+    emit m_center.sigPause(false);
+}
+
+// A frame longer than the read buffer is read and pushed in parts, whole.
+TEST_F(FileReadTest, FrameLongerThanTheBuffer)
+{
+    const QByteArray bytes = recording(1, 5003, 1, 0.05f) + recording(1, 2, 2, 0.05f);
+    FileRead player(&m_ring, &m_center);
+    emit m_center.sigPause(true);
+    ASSERT_TRUE(player.openPlayback(file("long.DB", bytes)));
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1; }));
+    EXPECT_EQ(m_total.at(0).at(0).toString(), "1");
+    EXPECT_TRUE(taken() == frameBytes(bytes, 0, 5003));
+    player.stopPlayback();
+    emit m_center.sigPause(false);
+}
+
+TEST_F(FileReadTest, OpenWhilePlayingStopsTheFirstFile)
+{
+    FileRead player(&m_ring, &m_center);
+    const QString first = file("a.DB", recording(3, 2, 1, 0.05f));
+    const QString second = file("b.DB", recording(6, 2, 1, 0.05f));
+    // From the open dialog, as a file URL.
+    emit m_center.sigReadFile(QUrl::fromLocalFile(first).toString());
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 1; }));
+    emit m_center.sigReadFile(QUrl::fromLocalFile(second).toString());
+    ASSERT_TRUE(waitUntil([&] { return m_total.count() == 2; }));
+    EXPECT_EQ(m_total.at(1).at(0).toString(), "5");
+    EXPECT_TRUE(m_center.isReadingFile());
+    const QStringList t = tips();
+    EXPECT_EQ(t.mid(t.size() - 3),
+              QStringList({"回放数据：" + first, "结束回放", "回放数据：" + second}));
+
+    // The model refuses to switch the frequency while a file plays.
+    m_center.setFrequency(1);
+    m_center.fUpdateFrequency(0);
+    EXPECT_EQ(m_center.frequency(), 1.0f);
+
+    emit m_center.sigStopReadFile();
+    EXPECT_FALSE(m_center.isReadingFile());
+    EXPECT_FALSE(player.isPlaying());
+
+    // A file that cannot be opened starts nothing.
+    EXPECT_FALSE(player.openPlayback(m_dir.filePath("missing.DB")));
+    EXPECT_FALSE(m_center.isReadingFile());
+}

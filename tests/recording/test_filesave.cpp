@@ -1,0 +1,268 @@
+// The recorder: whole frames only, padded records, rollover names, and the
+// failures that end a recording with the operator told.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "FileSave.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "RecordingSupport.h"
+
+using namespace rectest;
+
+namespace {
+
+struct Packet {
+    uint32_t frame;
+    uint16_t index;
+    uint16_t count;
+    std::size_t length;
+};
+
+// Packets of `frames` frames of `count` packets each, serials from `first`.
+std::vector<Packet> frames(uint32_t first, int frames, uint16_t count, std::size_t length = kPacket)
+{
+    std::vector<Packet> out;
+    for (int f = 0; f < frames; ++f)
+        for (uint16_t p = 0; p < count; ++p)
+            out.push_back({first + uint32_t(f), p, count, length});
+    return out;
+}
+
+std::vector<Packet> operator+(std::vector<Packet> a, const std::vector<Packet>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<Packet> head(std::vector<Packet> v, std::size_t n)
+{
+    v.resize(n);
+    return v;
+}
+
+QByteArray datagramOf(const Packet& p) { return datagram(p.frame, p.index, p.count, p.length); }
+
+QByteArray recordsOf(const std::vector<Packet>& packets)
+{
+    QByteArray bytes;
+    for (const Packet& p : packets)
+        bytes += record(datagramOf(p));
+    return bytes;
+}
+
+void push(PacketRing& ring, const std::vector<Packet>& packets)
+{
+    for (const Packet& p : packets) {
+        const QByteArray d = datagramOf(p);
+        ring.push(reinterpret_cast<const uint8_t*>(d.constData()), std::size_t(d.size()));
+    }
+}
+
+class FileSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QStringList tips() const
+    {
+        QStringList out;
+        for (const auto& args : m_tips)
+            out << args.at(0).toString();
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    PacketRing m_ring;
+    InformationCenter m_center;
+    QSignalSpy m_tips{&m_center, &InformationCenter::sigTipsCMD};
+    QSignalSpy m_dialogs{&m_center, &InformationCenter::sigTipsDialog};
+};
+
+} // namespace
+
+// Spec Part 4.1, edge cases, plus the ones the recorder adds.
+TEST_F(FileSaveTest, EdgeCases)
+{
+    const auto incompleteSixth = std::vector<Packet>{{6, 0, 3, kPacket}, {6, 1, 3, kPacket}};
+    const auto bigFrame = frames(40, 1, 5003);
+    struct Case {
+        const char* name;
+        std::vector<Packet> before; // in the ring before the start: not recorded
+        std::vector<Packet> pushed;
+        std::vector<Packet> expected;
+    };
+    const Case cases[] = {
+        {"3-packet frames, partial last frame not written", {}, frames(1, 5, 3) + incompleteSixth, frames(1, 5, 3)},
+        {"complete last frame written at the stop", {}, frames(1, 5, 3), frames(1, 5, 3)},
+        {"empty recording", {}, {}, {}},
+        {"short datagrams padded to 5800 bytes", {}, frames(1, 4, 2, 300) + frames(5, 1, 2, 5799),
+         frames(1, 4, 2, 300) + frames(5, 1, 2, 5799)},
+        {"first frame with serial 0", {}, frames(0, 3, 2), frames(0, 3, 2)},
+        {"first frame lacks its leading packets", {},
+         std::vector<Packet>{{9, 2, 4, kPacket}, {9, 3, 4, kPacket}} + frames(10, 2, 4) + incompleteSixth,
+         std::vector<Packet>{{9, 2, 4, kPacket}, {9, 3, 4, kPacket}} + frames(10, 2, 4)},
+        {"packets before the start are not recorded", frames(100, 2, 3), frames(1, 2, 3), frames(1, 2, 3)},
+        {"frame longer than the buffer", {}, frames(39, 1, 2) + bigFrame + frames(41, 1, 2),
+         frames(39, 1, 2) + bigFrame + frames(41, 1, 2)},
+        {"incomplete long frame left out", {}, frames(39, 1, 2) + head(frames(40, 1, 5003), 5002),
+         frames(39, 1, 2)},
+    };
+    for (const Case& c : cases) {
+        const QString file = path("edge.DB");
+        writeFile(file, QByteArray(3 * int(kPacket) + 17, 'o')); // overwritten
+        FileSave saver(&m_ring, &m_center);
+        push(m_ring, c.before);
+        ASSERT_TRUE(saver.startRecording(file)) << c.name;
+        EXPECT_TRUE(m_center.isSavingFile()) << c.name;
+        push(m_ring, c.pushed);
+        saver.stopRecording();
+        EXPECT_FALSE(m_center.isSavingFile()) << c.name;
+        const QByteArray written = readAll(file);
+        EXPECT_EQ(written.size(), int(c.expected.size() * kPacket)) << c.name;
+        EXPECT_TRUE(written == recordsOf(c.expected)) << c.name;
+        EXPECT_EQ(saver.stats().packetsWritten, c.expected.size()) << c.name;
+    }
+    EXPECT_EQ(m_dialogs.count(), 0);
+    EXPECT_TRUE(tips().contains(QStringLiteral("保存数据：") + path("edge.DB")));
+    EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成"));
+}
+
+// The path from the save dialog is a file URL; spaces arrive percent-encoded.
+TEST_F(FileSaveTest, DialogUrlIsConvertedToTheLocalPath)
+{
+    FileSave saver(&m_ring, &m_center);
+    const QString file = path("with space/survey 1.DB");
+    ASSERT_TRUE(QDir().mkpath(path("with space")));
+    const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(url.contains("%20"));
+    emit m_center.sigSaveFile(url);
+    EXPECT_TRUE(saver.isRecording());
+    push(m_ring, frames(1, 3, 2));
+    emit m_center.sigStopSaveFile();
+    EXPECT_EQ(readAll(file), recordsOf(frames(1, 3, 2)));
+}
+
+TEST_F(FileSaveTest, RolloverNamesComeFromTheFirstFile)
+{
+    // Every frame reaches the threshold: one frame per file.
+    FileSave saver(&m_ring, &m_center, nullptr, 1);
+    const QString first = path("survey.DB");
+    ASSERT_TRUE(saver.startRecording(first));
+    push(m_ring, frames(1, 12, 2));
+    saver.stopRecording();
+    EXPECT_EQ(readAll(first), recordsOf(frames(1, 1, 2)));
+    for (int i = 1; i < 12; ++i) {
+        const QString name = path(QStringLiteral("survey_%1.DB").arg(i));
+        EXPECT_EQ(readAll(name), recordsOf(frames(1 + uint32_t(i), 1, 2))) << name.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("survey_12.DB")));
+    EXPECT_EQ(saver.stats().filesOpened, 12);
+    EXPECT_EQ(saver.stats().framesWritten, 12u);
+
+    // A threshold of two frames and a half: files of three frames.
+    FileSave wider(&m_ring, &m_center, nullptr, 5 * kPacket);
+    const QString second = path("run.DB");
+    ASSERT_TRUE(wider.startRecording(second));
+    push(m_ring, frames(1, 7, 2));
+    wider.stopRecording();
+    EXPECT_EQ(readAll(second), recordsOf(frames(1, 3, 2)));
+    EXPECT_EQ(readAll(path("run_1.DB")), recordsOf(frames(4, 3, 2)));
+    EXPECT_EQ(readAll(path("run_2.DB")), recordsOf(frames(7, 1, 2)));
+}
+
+TEST_F(FileSaveTest, WriteFailureStopsTheRecordingAndTellsTheOperator)
+{
+    FileSave saver(&m_ring, &m_center);
+    ASSERT_TRUE(saver.startRecording("/dev/full"));
+    push(m_ring, frames(1, 3, 2));
+    ASSERT_TRUE(waitUntil([&] { return !m_center.isSavingFile(); }));
+    EXPECT_FALSE(saver.isRecording());
+    ASSERT_EQ(m_dialogs.count(), 1);
+    EXPECT_EQ(m_dialogs.at(0).at(0).toString(), QStringLiteral("错误"));
+    const QString message = m_dialogs.at(0).at(1).toString();
+    EXPECT_TRUE(message.contains("/dev/full")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << message.toStdString();
+    EXPECT_TRUE(tips().last().startsWith(QStringLiteral("保存数据失败：/dev/full"))) << tips().last().toStdString();
+
+    // The recorder takes the next request.
+    const QString file = path("after.DB");
+    ASSERT_TRUE(saver.startRecording(file));
+    push(m_ring, frames(1, 2, 2));
+    saver.stopRecording();
+    EXPECT_EQ(readAll(file), recordsOf(frames(1, 2, 2)));
+}
+
+// A write that falls short (here the process's file size limit, as a full
+// disk would) leaves the file ending at its last whole frame.
+TEST_F(FileSaveTest, ShortWriteKeepsTheLastWholeFrame)
+{
+    const QString file = path("short.DB");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    FileSave saver(&m_ring, &m_center);
+    ASSERT_TRUE(saver.startRecording(file));
+    rlimit limit = old;
+    limit.rlim_cur = 2 * 3 * kPacket + 1000; // two frames and a bit
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    push(m_ring, frames(1, 4, 3));
+    const bool stopped = waitUntil([&] { return !m_center.isSavingFile(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(readAll(file), recordsOf(frames(1, 2, 3)));
+    ASSERT_EQ(m_dialogs.count(), 1);
+    EXPECT_TRUE(m_dialogs.at(0).at(1).toString().contains(file));
+}
+
+TEST_F(FileSaveTest, ContinuationThatCannotBeOpenedStopsTheRecording)
+{
+    const QString first = path("cont.DB");
+    ASSERT_TRUE(QDir().mkpath(path("cont_1.DB"))); // a folder in the way
+    FileSave saver(&m_ring, &m_center, nullptr, 1);
+    ASSERT_TRUE(saver.startRecording(first));
+    push(m_ring, frames(1, 3, 2));
+    ASSERT_TRUE(waitUntil([&] { return !m_center.isSavingFile(); }));
+    saver.stopRecording();
+    EXPECT_EQ(readAll(first), recordsOf(frames(1, 1, 2)));
+    ASSERT_EQ(m_dialogs.count(), 1);
+    EXPECT_TRUE(m_dialogs.at(0).at(1).toString().contains(path("cont_1.DB")));
+    EXPECT_FALSE(tips().contains(QStringLiteral("保存数据完成")));
+}
+
+TEST_F(FileSaveTest, RefusesASecondStartAndAnUnopenableFile)
+{
+    FileSave saver(&m_ring, &m_center);
+    ASSERT_TRUE(saver.startRecording(path("one.DB")));
+    EXPECT_FALSE(saver.startRecording(path("two.DB")));
+    EXPECT_FALSE(QFile::exists(path("two.DB")));
+    EXPECT_TRUE(saver.isRecording());
+    saver.stopRecording();
+
+    EXPECT_FALSE(saver.startRecording(path("no/such/folder/x.DB")));
+    EXPECT_FALSE(m_center.isSavingFile());
+    EXPECT_EQ(m_dialogs.count(), 1);
+}
+
+// Closing the application while recording: the destructor stops the loop,
+// writes every complete frame and closes the file.
+TEST_F(FileSaveTest, DestructionWritesTheCompleteFrames)
+{
+    const QString file = path("closing.DB");
+    {
+        FileSave saver(&m_ring, &m_center);
+        ASSERT_TRUE(saver.startRecording(file));
+        push(m_ring, frames(1, 3, 4) + head(frames(4, 1, 4), 3));
+    }
+    EXPECT_EQ(readAll(file), recordsOf(frames(1, 3, 4)));
+}

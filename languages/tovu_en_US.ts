@@ -529,6 +529,53 @@
     </message>
 </context>
 <context>
+    <name>FileRead</name>
+    <message>
+        <location filename="../processClass/FileRead.cpp" line="123"/>
+        <source>打开文件失败：</source>
+        <translation>Failed to open the file:</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileRead.cpp" line="131"/>
+        <source>回放数据：</source>
+        <translation>Playback data:</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileRead.cpp" line="148"/>
+        <source>结束回放</source>
+        <translation>Stop Playback</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileRead.cpp" line="216"/>
+        <source>回放文件中没有完整的帧：</source>
+        <translation>The playback file holds no complete frame:</translation>
+    </message>
+</context>
+<context>
+    <name>FileSave</name>
+    <message>
+        <location filename="../processClass/FileSave.cpp" line="131"/>
+        <source>保存数据：</source>
+        <translation>Save data:</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp" line="156"/>
+        <source>保存数据完成</source>
+        <translation>The data is saved</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp" line="351"/>
+        <location filename="../processClass/FileSave.cpp" line="352"/>
+        <source>保存数据失败：</source>
+        <translation>Saving data failed:</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp" line="353"/>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>MainFooter</name>
     <message>
         <location filename="../qmlsource/main.qml" line="30"/>
@@ -614,6 +661,80 @@
         <location filename="../qmlsource/MainToolBar.qml" line="94"/>
         <source>发射</source>
         <translation>Transmitter Enable</translation>
+    </message>
+</context>
+<context>
+    <name>PlaybackBar</name>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="176"/>
+        <source>上一帧</source>
+        <translation>Previous Frame</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="185"/>
+        <source>播放</source>
+        <translation>Playback</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="194"/>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="203"/>
+        <source>下一帧</source>
+        <translation>Next Frame</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="211"/>
+        <source>倍速</source>
+        <translation>Speed</translation>
+    </message>
+</context>
+<context>
+    <name>PlaybackButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/PlaybackButton.qml" line="29"/>
+        <source>停止回放</source>
+        <translation>Stop Playback</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/PlaybackButton.qml" line="29"/>
+        <source>回放</source>
+        <translation>Playback</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/PlaybackButton.qml" line="50"/>
+        <source>选择文件</source>
+        <translation>Choose File</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/PlaybackButton.qml" line="52"/>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB file (*.DB)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordButton.qml" line="44"/>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordButton.qml" line="44"/>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordButton.qml" line="68"/>
+        <source>选择文件夹</source>
+        <translation>Choose Folder</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordButton.qml" line="71"/>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB file (*.DB)</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 import QtQuick
 import "MyStyle"
+import "ToolBar"
 
 // The toolbar row: connection, start and transmitter.
 Row {
@@ -103,4 +104,7 @@ Row {
             }
         }
     }
+
+    RecordButton { bar: toolBar }
+    PlaybackButton { bar: toolBar; sonarStarted: startButton.checked }
 }

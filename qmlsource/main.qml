@@ -155,6 +155,10 @@ ApplicationWindow {
                     if (imageClicks.clicks === 1) {
                         mainFooter.collapseTips()
                         g_rootWindow.setSettingsOpen(false)
+                        if (infoCenter.isReadingFile)
+                            playbackBar.toggleShown()
+                    } else if (imageClicks.clicks > 1 && infoCenter.isReadingFile) {
+                        playbackBar.togglePlay()
                     }
                     imageClicks.clicks = 0
                 }
@@ -241,6 +245,15 @@ ApplicationWindow {
             visible: infoCenter.orv25DModeFlag === 1
             center: infoCenter
             cmdDialog: cmdDialog
+        }
+
+        PlaybackBar {
+            id: playbackBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: Math.min(72, g_rootWindow.height * 0.1)
+            center: infoCenter
         }
 
         ConnectDialog {

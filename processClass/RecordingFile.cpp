@@ -78,9 +78,6 @@ bool RecordingIndex::scan(int fd, std::string* error)
 {
     using RecordingFile::kPacketSize;
     reset();
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
     std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kScanBlockBytes]);
     std::uint64_t offset = 0; // file offset of block[0]
     std::size_t filled = 0;   // bytes in block

@@ -55,8 +55,10 @@ struct RecordingFrame {
 };
 
 // The frames of one recording file, found by the run-of-equal-serial rule.
-// Reads the file sequentially in large blocks, once; nothing but the headers'
-// serials is interpreted.
+// Reads the file sequentially in blocks of about 1 MiB, once; nothing but the
+// headers' serials is interpreted. (Reading only the 4 serial bytes of each
+// packet with one pread each was measured 4 times slower from the page cache
+// and no faster from the disk, where the kernel reads whole pages anyway.)
 class RecordingIndex
 {
 public:
@@ -79,8 +81,10 @@ public:
     // workCycle of the file's first packet; 0 when the file holds no whole packet.
     float firstWorkCycle() const { return m_firstWorkCycle; }
 
-    // Bytes the block reads of scan() ask for at a time (a whole number of packets).
-    static constexpr std::size_t kScanBlockBytes = RecordingFile::kPacketSize * 362; // ~2 MiB
+    // Bytes the block reads of scan() ask for at a time: a whole number of
+    // packets, about 1 MiB (larger blocks measured slower: the block no
+    // longer stays in the CPU's cache between the read and the scan).
+    static constexpr std::size_t kScanBlockBytes = RecordingFile::kPacketSize * 181;
 
 private:
     void reset();

@@ -122,6 +122,15 @@ TEST_F(PlaybackUiTest, RecordButtonIsOfferedWhileConnectedOrPlayingAndStopsWhenT
 
     m_center->f_setConnectStatusConnected();
     EXPECT_TRUE(button->isEnabled());
+    // The save dialog opens; nothing is sent before a name is chosen.
+    click(button);
+    QObject* dialog = m_root->findChild<QObject*>("recordDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_EQ(dialog->property("title").toString(), "选择文件夹");
+    QMetaObject::invokeMethod(dialog, "reject");
+    EXPECT_FALSE(dialog->property("visible").toBool());
+    EXPECT_TRUE(save.isEmpty());
     // The name from the dialog, as a URL; ".DB" added on Linux unless present in any case.
     struct Case { const char* chosen; const char* sent; };
     for (const Case& c : {Case{"file:///data/survey", "file:///data/survey.DB"},
@@ -161,6 +170,12 @@ TEST_F(PlaybackUiTest, PlaybackButtonStopsWhenTheSonarIsStarted)
     QSignalSpy stop(m_center, &InformationCenter::sigStopReadFile);
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->property("tipText").toString(), "回放");
+    click(button);
+    QObject* dialog = m_root->findChild<QObject*>("playbackDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    QMetaObject::invokeMethod(dialog, "reject");
+    EXPECT_TRUE(read.isEmpty());
 
     call(button, "openFile", QUrl("file:///data/survey.DB"));
     ASSERT_EQ(read.count(), 1);

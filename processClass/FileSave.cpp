@@ -123,7 +123,7 @@ bool FileSave::startRecording(const QString& localPath)
         reportFailure(localPath, reason);
         return false;
     }
-    stopAndJoin(); // no worker runs here; kept for the start order of the spec
+    stopAndJoin(); // a loop that ended by itself is joined before the next one starts
     m_firstPath = path;
     m_recording = true;
     ++m_session;
@@ -155,6 +155,7 @@ void FileSave::endRecording()
     else
         m_center->postTipsCMD(tr("保存数据完成"));
 }
+
 void FileSave::run()
 {
     const double cpu0 = threadCpuSeconds();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include "packageInfo.h"
 
 class CmdDialog;
+class DemodulationCurve;
 class IniInfo;
 class InformationCenter;
 class PacketRing;
@@ -30,12 +33,16 @@ public:
     UdpReceiver* receiver() const { return m_receiver; }
     Processing* processing() const { return m_processing; }
     SearchDev* search() const { return m_search; }
+    DemodulationCurve* chart() const { return m_chart; }
 
 private:
     void startReceiver(const QString& bindAddress);
     void onDataPort(const QString& port);
     void onConnectStatusChanged();
     void onPackageInfo(const VoDovuzidEVE::packageInfo& info);
+    void onDemodulatingChart(const QList<QPointF>& strength, const QList<QPointF>& phase,
+                             const QList<QPointF>& contrast);
+    void onDemodulatingChartChanged();
 
     PacketRing* m_ring = nullptr;
     InformationCenter* m_center = nullptr;
@@ -45,4 +52,6 @@ private:
     Processing* m_processing = nullptr;
     SearchDev* m_search = nullptr;
     UdpReceiver* m_receiver = nullptr;
+    // The demodulation chart window while the state model's chart flag is on.
+    DemodulationCurve* m_chart = nullptr;
 };

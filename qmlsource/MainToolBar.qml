@@ -1,5 +1,6 @@
 import QtQuick
 import "MyStyle"
+import "ToolBar"
 
 // The toolbar row: connection, start and transmitter.
 Row {
@@ -18,6 +19,8 @@ Row {
     readonly property real buttonSize: Math.min(58, windowWidth * 0.05)
     readonly property bool connected: center.f_connnectStatusIsConnected(center.m_connectStatus)
     readonly property bool trying: center.f_connectStatusIsTryConnect(center.m_connectStatus)
+    // The ranging switch: measuring overlays shown.
+    readonly property bool rangingOn: rangingButton.checked
 
     // Footer state, as a source text of the "MainFooter" context.
     signal sonarStateReported(string sourceText)
@@ -103,4 +106,6 @@ Row {
             }
         }
     }
+
+    RangingButton { id: rangingButton; objectName: "rangingButton"; width: toolBar.buttonSize; height: toolBar.buttonSize }
 }

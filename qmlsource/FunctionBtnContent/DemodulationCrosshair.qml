@@ -32,6 +32,13 @@ Canvas {
         return Math.floor((center.isMirrorVec ? y : height - y) * perPixel)
     }
 
+    function follow(x, y) {
+        if (!frozen) {
+            pointX = x
+            pointY = y
+        }
+    }
+
     onPaint: {
         const ctx = getContext("2d")
         ctx.clearRect(0, 0, width, height)
@@ -62,17 +69,11 @@ Canvas {
         acceptedButtons: Qt.LeftButton
         // Clicks also reach the image below (tips, settings panel, playback).
         propagateComposedEvents: true
-        onPositionChanged: (mouse) => {
-            if (!crosshair.frozen) {
-                crosshair.pointX = mouse.x
-                crosshair.pointY = mouse.y
-            }
-        }
+        // Also when the pointer arrives, not only when it moves inside.
+        onMouseXChanged: crosshair.follow(mouseX, mouseY)
+        onMouseYChanged: crosshair.follow(mouseX, mouseY)
         onClicked: (mouse) => {
-            if (!crosshair.frozen) {
-                crosshair.pointX = mouse.x
-                crosshair.pointY = mouse.y
-            }
+            crosshair.follow(mouse.x, mouse.y)
             crosshair.frozen = !crosshair.frozen
             if (crosshair.frozen)
                 crosshair.center.sigSelectDemodulatingChannel(crosshair.channel, crosshair.sample)

@@ -37,6 +37,13 @@ Canvas {
         return ""
     }
 
+    function follow(x, y) {
+        if (!frozen) {
+            pointX = x
+            pointY = y
+        }
+    }
+
     onPaint: {
         const ctx = getContext("2d")
         ctx.clearRect(0, 0, width, height)
@@ -67,17 +74,11 @@ Canvas {
         acceptedButtons: Qt.LeftButton
         // Clicks also reach the image below (tips, settings panel, playback).
         propagateComposedEvents: true
-        onPositionChanged: (mouse) => {
-            if (!doaLine.frozen) {
-                doaLine.pointX = mouse.x
-                doaLine.pointY = mouse.y
-            }
-        }
+        // Also when the pointer arrives, not only when it moves inside.
+        onMouseXChanged: doaLine.follow(mouseX, mouseY)
+        onMouseYChanged: doaLine.follow(mouseX, mouseY)
         onClicked: (mouse) => {
-            if (!doaLine.frozen) {
-                doaLine.pointX = mouse.x
-                doaLine.pointY = mouse.y
-            }
+            doaLine.follow(mouse.x, mouse.y)
             doaLine.frozen = !doaLine.frozen
             mouse.accepted = false
         }

@@ -204,8 +204,6 @@ protected:
         m_overlay = m_root->findChild<QQuickItem*>(QStringLiteral("overlay"));
         ASSERT_TRUE(m_overlay);
         ASSERT_TRUE(waitFor([&] { return m_overlay->width() == size.width(); }));
-        // The pointer enters the window first, so that the moves below are hovers.
-        move(QPoint(size.width() / 2, size.height() / 2));
     }
 
     void move(QPoint p) { QTest::mouseMove(m_window, p); }

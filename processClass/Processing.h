@@ -16,6 +16,7 @@
 
 #include "AvoidCollision.h"
 #include "DemodulationFan.h"
+#include "DoaGridCanvas.h"
 #include "FrameAssembler.h"
 #include "MxForwardImage.h"
 #include "PackageInfoMeta.h"
@@ -215,6 +216,7 @@ private:
     float m_doaMaxFre = 0;
     float m_doaMinAngle = 0;
     float m_doaMaxAngle = 0;
+    DoaGridCanvas m_doaGrid;
 
     // Demodulation: the view, the strongest-channel readout and the chart.
     DemodulationFan m_demodFan;

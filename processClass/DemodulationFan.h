@@ -47,12 +47,18 @@ private:
         float fx;
         float fy;
     };
-    static constexpr uint32_t kOutside = UINT32_MAX;
+    // The pixels of a row inside the fan, [first, last), are consecutive;
+    // their taps follow those of the rows above.
+    struct Span {
+        int first = 0;
+        int last = 0;
+    };
 
     static std::size_t index(int row, int column) { return std::size_t(row) * kWidth + std::size_t(column); }
     void buildTaps(int rows, int channels, float openingAngle);
 
     std::vector<Polar> m_grid;
+    std::vector<Span> m_spans;
     std::vector<Tap> m_taps;
     int m_rows = -1;
     int m_channels = -1;

@@ -69,6 +69,15 @@ Packets makePackets(const Case& c)
     return out;
 }
 
+void renumber(Packets& packets, uint32_t frameNumber)
+{
+    for (auto& p : packets) {
+        packageInfo h = packageInfo::decode(p.data());
+        h.frameSerialNum = frameNumber;
+        h.encode(p.data());
+    }
+}
+
 // The case's packets, built once, renumbered as frame frameNumber.
 const Packets& framePackets(int index, uint32_t frameNumber)
 {
@@ -76,11 +85,7 @@ const Packets& framePackets(int index, uint32_t frameNumber)
     Packets& packets = cache[index];
     if (packets.empty())
         packets = makePackets(kCases[index]);
-    for (auto& p : packets) {
-        packageInfo h = packageInfo::decode(p.data());
-        h.frameSerialNum = frameNumber;
-        h.encode(p.data());
-    }
+    renumber(packets, frameNumber);
     return packets;
 }
 
@@ -118,8 +123,20 @@ Station& station()
     return s;
 }
 
-// The loop's own path: packets pushed by the receiver (not timed), then one
-// fTakePacket per packet, the last of which forms and emits the image.
+// The loop's own path for one frame: the packets pushed by the receiver (not
+// timed), then one fTakePacket per packet, the last of which forms and emits
+// the image. Returns the time of the takes.
+double takeFrame(Station& s, const Packets& packets)
+{
+    for (const auto& p : packets)
+        s.ring.push(p.data(), p.size());
+    const double t0 = threadSeconds();
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        s.processing->fTakePacket();
+    return threadSeconds() - t0;
+}
+
+// Beam frames through the loop's own path.
 void BM_FramePipeline(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
@@ -128,13 +145,7 @@ void BM_FramePipeline(benchmark::State& state)
     const long shownBefore = s.shown;
     double total = 0;
     for (auto _ : state) {
-        const Packets& packets = framePackets(int(state.range(0)), frame++);
-        for (const auto& p : packets)
-            s.ring.push(p.data(), p.size());
-        const double t0 = threadSeconds();
-        for (std::size_t i = 0; i < packets.size(); ++i)
-            s.processing->fTakePacket();
-        const double t = threadSeconds() - t0;
+        const double t = takeFrame(s, framePackets(int(state.range(0)), frame++));
         state.SetIterationTime(t);
         total += t;
     }
@@ -285,17 +296,8 @@ void BM_FrameByType(benchmark::State& state)
     const long shownBefore = s.shown;
     double total = 0;
     for (auto _ : state) {
-        for (auto& p : packets) {
-            packageInfo h = packageInfo::decode(p.data());
-            h.frameSerialNum = frame;
-            h.encode(p.data());
-            s.ring.push(p.data(), p.size());
-        }
-        ++frame;
-        const double t0 = threadSeconds();
-        for (std::size_t i = 0; i < packets.size(); ++i)
-            s.processing->fTakePacket();
-        const double t = threadSeconds() - t0;
+        renumber(packets, frame++);
+        const double t = takeFrame(s, packets);
         state.SetIterationTime(t);
         total += t;
     }

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "CmdDialog.h"
+#include "DemodulationCurve.h"
 #include "FileRead.h"
 #include "FileSave.h"
 #include "IniInfo.h"
@@ -76,6 +77,8 @@ MainWindow::MainWindow(QObject* root)
     // The façade holds the newest header before the state model is updated.
     connect(m_processing, &Processing::sig_packageInfo, m_cmd, &CmdDialog::getCurInfo);
     connect(m_processing, &Processing::sig_packageInfo, this, &MainWindow::onPackageInfo);
+    connect(m_processing, &Processing::sigUpdateDemodulatingChart, this, &MainWindow::onDemodulatingChart);
+    connect(m_center, &InformationCenter::isDemodulatingCharChanged, this, &MainWindow::onDemodulatingChartChanged);
     connect(m_cmd, &CmdDialog::sig_recvSonarPort, this, [this](const QString& port) {
         qCDebug(lcInterface) << "显控接收声纳数据的端口：" << port;
         onDataPort(port);
@@ -99,6 +102,10 @@ MainWindow::~MainWindow()
     }
     m_processing->stop();
     delete m_processing;
+    if (m_chart) {
+        m_chart->close();
+        delete m_chart;
+    }
     delete m_ring;
     delete m_search;
 }
@@ -131,4 +138,30 @@ void MainWindow::onConnectStatusChanged()
 void MainWindow::onPackageInfo(const VoDovuzidEVE::packageInfo& info)
 {
     m_center->updateFromPackageInfo(info);
+}
+
+void MainWindow::onDemodulatingChart(const QList<QPointF>& strength, const QList<QPointF>& phase,
+                                     const QList<QPointF>& contrast)
+{
+    if (!m_chart)
+        return;
+    m_chart->storeCurves(strength, phase, contrast);
+    m_chart->showCurves();
+}
+
+void MainWindow::onDemodulatingChartChanged()
+{
+    if (m_center->isDemodulatingChart()) {
+        if (!m_chart) {
+            m_chart = new DemodulationCurve;
+            // Closing the window turns the chart off, as the settings switch does;
+            // queued, because the window is deleted when the flag turns off.
+            connect(m_chart, &DemodulationCurve::sigClosed, this,
+                    [this] { m_center->setIsDemodulatingChart(false); }, Qt::QueuedConnection);
+            m_chart->show();
+        }
+    } else if (m_chart) {
+        delete m_chart;
+        m_chart = nullptr;
+    }
 }

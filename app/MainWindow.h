@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include "packageInfo.h"
 
 class CmdDialog;
+class DemodulationCurve;
 class FileRead;
 class FileSave;
 class IniInfo;
@@ -35,12 +38,16 @@ public:
     InformationCenter* center() const { return m_center; }
     FileSave* recorder() const { return m_recorder; }
     FileRead* player() const { return m_player; }
+    DemodulationCurve* chart() const { return m_chart; }
 
 private:
     void startReceiver(const QString& bindAddress);
     void onDataPort(const QString& port);
     void onConnectStatusChanged();
     void onPackageInfo(const VoDovuzidEVE::packageInfo& info);
+    void onDemodulatingChart(const QList<QPointF>& strength, const QList<QPointF>& phase,
+                             const QList<QPointF>& contrast);
+    void onDemodulatingChartChanged();
 
     PacketRing* m_ring = nullptr;
     InformationCenter* m_center = nullptr;
@@ -52,4 +59,6 @@ private:
     UdpReceiver* m_receiver = nullptr;
     FileSave* m_recorder = nullptr;
     FileRead* m_player = nullptr;
+    // The demodulation chart window while the state model's chart flag is on.
+    DemodulationCurve* m_chart = nullptr;
 };

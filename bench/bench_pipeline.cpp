@@ -69,6 +69,15 @@ Packets makePackets(const Case& c)
     return out;
 }
 
+void renumber(Packets& packets, uint32_t frameNumber)
+{
+    for (auto& p : packets) {
+        packageInfo h = packageInfo::decode(p.data());
+        h.frameSerialNum = frameNumber;
+        h.encode(p.data());
+    }
+}
+
 // The case's packets, built once, renumbered as frame frameNumber.
 const Packets& framePackets(int index, uint32_t frameNumber)
 {
@@ -76,11 +85,7 @@ const Packets& framePackets(int index, uint32_t frameNumber)
     Packets& packets = cache[index];
     if (packets.empty())
         packets = makePackets(kCases[index]);
-    for (auto& p : packets) {
-        packageInfo h = packageInfo::decode(p.data());
-        h.frameSerialNum = frameNumber;
-        h.encode(p.data());
-    }
+    renumber(packets, frameNumber);
     return packets;
 }
 
@@ -118,8 +123,20 @@ Station& station()
     return s;
 }
 
-// The loop's own path: packets pushed by the receiver (not timed), then one
-// fTakePacket per packet, the last of which forms and emits the image.
+// The loop's own path for one frame: the packets pushed by the receiver (not
+// timed), then one fTakePacket per packet, the last of which forms and emits
+// the image. Returns the time of the takes.
+double takeFrame(Station& s, const Packets& packets)
+{
+    for (const auto& p : packets)
+        s.ring.push(p.data(), p.size());
+    const double t0 = threadSeconds();
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        s.processing->fTakePacket();
+    return threadSeconds() - t0;
+}
+
+// Beam frames through the loop's own path.
 void BM_FramePipeline(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
@@ -128,13 +145,7 @@ void BM_FramePipeline(benchmark::State& state)
     const long shownBefore = s.shown;
     double total = 0;
     for (auto _ : state) {
-        const Packets& packets = framePackets(int(state.range(0)), frame++);
-        for (const auto& p : packets)
-            s.ring.push(p.data(), p.size());
-        const double t0 = threadSeconds();
-        for (std::size_t i = 0; i < packets.size(); ++i)
-            s.processing->fTakePacket();
-        const double t = threadSeconds() - t0;
+        const double t = takeFrame(s, framePackets(int(state.range(0)), frame++));
         state.SetIterationTime(t);
         total += t;
     }
@@ -203,7 +214,101 @@ void BM_UpdateGeometryChange(benchmark::State& state)
     state.counters["ms_per_update"] = total * 1e3 / double(state.iterations());
 }
 
+// Frames of the other packet types against beam frames of the same byte
+// size, through the loop's own path as above.
+struct TypedCase {
+    const char* name;
+    uint8_t packType;
+    uint8_t dataWidth;
+    uint16_t numPerRow; // beams, channels or spectrum bins
+    uint16_t rowsPerPacket;
+    uint16_t packets;
+    bool fanView; // demodulation: the fan view instead of the channel image
+};
+
+const TypedCase kTypedCases[] = {
+    {"beams_128x516x8bit_66KB", 0, 0, 128, 43, 12, false},
+    {"demod_fan_32chx516_IQ_66KB", 1, 17, 32, 43, 12, true},
+    {"demod_strip_32chx516_IQ_66KB", 1, 17, 32, 43, 12, false},
+    {"beams_256x16x8bit_4KB", 0, 0, 256, 16, 1, false},
+    {"doa_256bins_4KB", 5, 2, 256, 4, 1, false},
+};
+
+Packets makeTypedPackets(const TypedCase& c)
+{
+    const int b = VoDovuzidEVE::bytesPerSample(c.dataWidth);
+    const std::size_t rowBytes = std::size_t(c.numPerRow) * std::size_t(b);
+    const std::size_t packetBytes = rowBytes * c.rowsPerPacket;
+    const int rows = c.rowsPerPacket * c.packets;
+    std::vector<uint8_t> payload(packetBytes * c.packets, 0);
+    if (c.packType == 5) {
+        // Frequency bins, their strengths, bearing bins, their strengths.
+        const int n = c.numPerRow;
+        std::vector<float> values(std::size_t(4 * n));
+        for (int i = 0; i < n; ++i) {
+            values[std::size_t(i)] = 20000.f + 100.f * float(i);
+            values[std::size_t(n + i)] = 50000.f + 40000.f * float(std::sin(i / 7.0));
+            values[std::size_t(2 * n + i)] = -90.f + 180.f * float(i) / float(n - 1);
+            values[std::size_t(3 * n + i)] = 60000.f + 50000.f * float(std::cos(i / 11.0));
+        }
+        std::memcpy(payload.data(), values.data(), values.size() * sizeof(float));
+    } else if (c.packType == 1) {
+        for (std::size_t k = 0; k < payload.size() / 2; ++k) {
+            const auto v = int16_t(60 * std::sin(double(k) / 17.0) + 30 * std::cos(double(k / c.numPerRow) / 9.0));
+            std::memcpy(payload.data() + 2 * k, &v, 2);
+        }
+    } else {
+        for (std::size_t i = 0; i < payload.size(); ++i)
+            payload[i] = uint8_t(40 + 30 * std::sin(double(i / rowBytes) / 9.0) + 20 * std::cos(double(i % rowBytes) / 13.0));
+    }
+
+    packageInfo h;
+    h.packType = c.packType;
+    h.dataWidth = c.dataWidth;
+    h.numPerRow = c.numPerRow;
+    h.rowNumPerPack = c.rowsPerPacket;
+    h.packNumPerFrame = c.packets;
+    h.dataHeight = c.packType == 5 ? 4 : uint32_t(rows);
+    h.brightness = 17;
+    h.maxDist = 15.f;
+    h.distReso = 15.f / float(rows);
+    h.horAngleReso = 120.f;
+    Packets out;
+    for (int p = 0; p < c.packets; ++p) {
+        std::vector<uint8_t> slot(kPacketSize, 0);
+        h.packSerialNum = uint16_t(p);
+        h.rowSerialNum = uint16_t(p * c.rowsPerPacket);
+        h.encode(slot.data());
+        std::memcpy(slot.data() + packageInfo::kSize, payload.data() + std::size_t(p) * packetBytes, packetBytes);
+        out.push_back(std::move(slot));
+    }
+    return out;
+}
+
+void BM_FrameByType(benchmark::State& state)
+{
+    const TypedCase& c = kTypedCases[state.range(0)];
+    Station& s = station();
+    s.info.setDemodulation(c.fanView);
+    QCoreApplication::processEvents();
+    Packets packets = makeTypedPackets(c);
+    uint32_t frame = 1;
+    const long shownBefore = s.shown;
+    double total = 0;
+    for (auto _ : state) {
+        renumber(packets, frame++);
+        const double t = takeFrame(s, packets);
+        state.SetIterationTime(t);
+        total += t;
+    }
+    s.info.setDemodulation(false);
+    state.SetLabel(c.name);
+    state.counters["ms_per_frame"] = total * 1e3 / double(state.iterations());
+    state.counters["frames_shown_pct"] = 100.0 * double(s.shown - shownBefore) / double(state.iterations());
+}
+
 BENCHMARK(BM_FramePipeline)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameByType)->DenseRange(0, int(std::size(kTypedCases)) - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateGeometryChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePipelineStages)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

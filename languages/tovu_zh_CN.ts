@@ -529,6 +529,64 @@
     </message>
 </context>
 <context>
+    <name>DemodulationCurve</name>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="35"/>
+        <source>解调数据折线图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="37"/>
+        <source>强度</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="37"/>
+        <source>相位</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="37"/>
+        <source>通道对比</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="38"/>
+        <source>强度X：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="38"/>
+        <source>强度Y：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="38"/>
+        <source>相位X：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="39"/>
+        <source>相位Y：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="39"/>
+        <source>全通道X：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="39"/>
+        <source>全通道Y：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="74"/>
+        <source>设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>FileRead</name>
     <message>
         <location filename="../processClass/FileRead.cpp" line="123"/>
@@ -711,6 +769,14 @@
     <message>
         <location filename="../qmlsource/ToolBar/PlaybackButton.qml" line="52"/>
         <source>DB文件 (*.DB)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RangingButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/RangingButton.qml" line="9"/>
+        <source>测距</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -34,6 +34,7 @@ Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* paren
     m_isAvoidCollision = m_info->isAvoidCollision();
     m_isReadingFile = m_info->isReadingFile();
     connectStateModel();
+    connectDemodulation();
     connect(this, &Processing::sigShowInitImg, this, &Processing::slotsShowInitImg);
     // The mirror flags may have been restored before this object existed.
     QMetaObject::invokeMethod(this, &Processing::slotsRedraw, Qt::QueuedConnection);

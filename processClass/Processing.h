@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <array>
@@ -13,6 +15,8 @@
 #include <mutex>
 
 #include "AvoidCollision.h"
+#include "DemodulationFan.h"
+#include "DoaGridCanvas.h"
 #include "FrameAssembler.h"
 #include "MxForwardImage.h"
 #include "PackageInfoMeta.h"
@@ -77,16 +81,30 @@ public:
     static constexpr int kSectorHeight = 512;
     static constexpr std::size_t kDecodedImageSize = 1280000;
 
+    // Demodulation and direction-of-arrival (ProcessingDemod.cpp).
+    // The first channel with the largest sum over 100 rows of `rows` x
+    // `channels` bytes, from row 0 when rows <= 200, else from the middle
+    // byte; 0 when every sum is 0. Rows past the frame read as 0.
+    static int fStrongestChannel(const uint8_t* bytes, int rows, int channels);
+    static constexpr int kWaterfallRows = 100;
+
 public Q_SLOTS:
     void f_setMixMaxImgCount(int inMixMaxImgCount);
     // Per-frame export into "outImage": format 0 PNG, any other JPEG.
     void DBToImage(int inFormat, bool inOn);
+    // Scale factors of the direction-of-arrival strengths.
+    void FreMultiple(float doaFreData);
+    void AngleMultiple(float doaAngleData);
 
 Q_SIGNALS:
     void sigUpdatePixmap(QImage sectorImage);
     void sigUpdatescreenProjectionPixmap(QImage sectorImage);
     void sig_packageInfo(VoDovuzidEVE::packageInfo a_curFrameInfo);
     void sigIsDoaType(bool isDoa);
+    void sigDoaFre(float minFre, float maxFre);
+    void sigDoaAngle(float minAngle, float maxAngle);
+    void sigUpdateDemodulatingChart(QList<QPointF> a_strengthData, QList<QPointF> a_phaseData,
+                                    QList<QPointF> a_contrastData);
     void sigShowInitImg();
 
 private:
@@ -114,12 +132,20 @@ private:
     void slotsBrightnessOffset(int inOffset);
     void slotsGammaOffset(const QString& inGammaOffset);
     void slotsReadingFileChanged();
+    void connectDemodulation();
+    void slotsDemodulatingChartChanged();
+    void slotsSelectDemodulatingChannel(int inChannel, int inPart);
+    // Chart series of the kept demodulation frame for the selected channel
+    // and row, emitted while the chart window is open.
+    void fUpdateDemodulatingChart();
 
     // Image formation by packet type (ProcessingImage.cpp); each leaves the
     // result in m_curImage and may adjust the header copy it is given.
     bool formBeamImage(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
     bool formDeviceImage(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
     bool formCompressedImage(VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
+    bool formDemodulationImage(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
+    bool formDoaImage(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
     void updateMixList(int packType);
     void playbackCorrection(uint8_t* pixels, std::size_t length, const VoDovuzidEVE::packageInfo& header);
     void exportImage(const VoDovuzidEVE::packageInfo& header);
@@ -190,6 +216,25 @@ private:
     float m_doaMaxFre = 0;
     float m_doaMinAngle = 0;
     float m_doaMaxAngle = 0;
+    DoaGridCanvas m_doaGrid;
+
+    // Demodulation: the view, the strongest-channel readout and the chart.
+    DemodulationFan m_demodFan;
+    std::atomic<bool> m_sumDemodulation{true};
+    std::atomic<bool> m_isDemodulatingChart{false};
+    int m_demodChannel = 0;
+    int m_demodRow = 0;
+    // The last demodulation frame, kept for the chart when the selection
+    // changes between frames: its header, its scaled bytes and, for I/Q
+    // data, its raw samples (the frame buffer belongs to the intake).
+    bool m_haveDemodFrame = false;
+    VoDovuzidEVE::packageInfo m_demodHeader;
+    ZeroedBuffer<uint8_t> m_demodBytes{VoDovuzidEVE::kFrameBufferSize};
+    ZeroedBuffer<uint8_t> m_demodRaw{VoDovuzidEVE::kFrameBufferSize};
+
+    // Direction-of-arrival strength scale factors, set from the interface.
+    std::atomic<float> m_doaFreFactor{0.001f};
+    std::atomic<float> m_doaAngleFactor{0.001f};
 
     AvoidCollision m_avoidCollision;
 

@@ -104,10 +104,13 @@ bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, s
             return false;
         break;
     case 1:
+        if (!formDemodulationImage(h, data, length))
+            return false;
+        break;
     case 5:
-        // Demodulation and direction-of-arrival images are not formed yet.
-        qCDebug(lcImage).noquote() << "暂不处理该类型的图像数据：" << h.packType;
-        return false;
+        if (!formDoaImage(h, data, length))
+            return false;
+        break;
     default:
         break;
     }
@@ -358,8 +361,13 @@ QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& h
                                        const char* caller, SectorCanvas& canvas)
 {
     const bool fan = header.packType == 0 || (header.packType >= 2 && header.packType <= 4);
+    // The fan view of demodulation data is the one type-1 image in colour; it
+    // is rendered apex down, so turned over it is shown like the other fans.
+    const bool demodFan = header.packType == 1 && image.format() != QImage::Format_Indexed8;
     QImage shown;
     if (fan && composeSectorDisplay(shown, image, header, W, H, r, canvas))
+        return shown;
+    if (demodFan && composeSectorDisplay(shown, image.mirrored(false, true), header, W, H, r, canvas))
         return shown;
 
     QImage copy = image.mirrored(m_mirrorHor, !m_mirrorVec);
@@ -374,11 +382,10 @@ QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& h
         fDrawSectorScale(copy, header, W, H, r, kBackground);
         break;
     case 1:
-        if (!m_settings.demodulation) {
+        if (!demodFan) {
             fDrawHorScale(copy, header, W, H, r);
         } else {
-            // The fan view is rendered with the apex at the bottom already.
-            copy = copy.mirrored(m_mirrorHor, !m_mirrorVec);
+            copy = copy.mirrored(false, true);
             fCutSectorFromMask(copy, header.horAngleReso, kBackground);
             fDrawSectorScale(copy, header, W, H, r, kBackground);
         }

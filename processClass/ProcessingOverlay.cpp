@@ -49,6 +49,48 @@ private:
     QFontMetricsF m_metrics;
 };
 
+// The DOA display without its panels: background, and under each panel 101
+// ticks with a label at every tenth, kHz under the frequency panel and
+// degrees under the bearing panel.
+QImage doaAxes(const DoaGridCanvas::Layout& l)
+{
+    QImage canvas(l.size, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(QColor::fromRgba(l.background));
+    const double r = l.ratio;
+    const double half = l.panels.width() / 2.0;
+    canvas.setDevicePixelRatio(r);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    p.scale(1 / r, 1 / r);
+    p.setPen(QPen(Qt::white, 1));
+    p.setFont(overlayFont(QStringLiteral("Times New Roman"), 12 * r, r));
+
+    const TextPlacer text(p);
+    const double tick = half / 100;
+    auto axis = [&](auto label) {
+        for (int i = 0; i <= 100; ++i) {
+            const double length = i % 10 == 0 ? 10 : (i % 5 == 0 ? 8 : 5);
+            p.drawLine(QPointF(i * tick, 0), QPointF(i * tick, length));
+            if (i % 10 == 0) {
+                const QString t = label(i);
+                p.drawText(QPointF(i * tick - text.size(t).width() / 2, text.height() + 13), t);
+            }
+        }
+    };
+    p.translate(l.side, l.panels.height() + l.top);
+    const double fmin = l.minFre, fmax = l.maxFre, bmin = l.minAngle, bmax = l.maxAngle;
+    axis([&](int i) {
+        return QString::number(std::floor(((fmax - fmin) / 100 * i + fmin) / 1000), 'g', 6) + QStringLiteral("k");
+    });
+    p.translate(half + l.gap, 0);
+    axis([&](int j) {
+        return QString::number(std::floor((bmax - bmin) / 100 * j + bmin), 'g', 6) + QStringLiteral("°");
+    });
+    p.end();
+    return canvas;
+}
+
 } // namespace
 
 bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, double W, double H, double r,
@@ -292,56 +334,21 @@ bool Processing::fDrawDoaGrid(QImage& image, const packageInfo& header, double W
     }
     const double X = W * r;
     const double Y = H * r;
-    const double gap = 24 * r;
-    const double side = 16 * r;
-    const double vertical = m_settings.margin * 1.7 * Y;
-
-    QImage canvas(int(X), int(Y), QImage::Format_ARGB32_Premultiplied);
-    if (canvas.isNull())
+    DoaGridCanvas::Layout layout;
+    layout.size = QSize(int(X), int(Y));
+    if (layout.size.isEmpty())
         return true;
-    canvas.fill(background);
-    const QImage scaled = image.scaled(int(X - 2 * side - gap), int(Y - 2 * vertical), Qt::IgnoreAspectRatio,
-                                       Qt::FastTransformation)
-                              .mirrored(m_mirrorHor, !m_mirrorVec);
-    const double half = scaled.width() / 2.0;
-    const double panelHeight = scaled.height();
-
-    canvas.setDevicePixelRatio(r);
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    p.scale(1 / r, 1 / r);
-    p.setPen(QPen(Qt::white, 1));
-    p.setFont(overlayFont(QStringLiteral("Times New Roman"), 12 * r, r));
-    if (!scaled.isNull()) {
-        p.drawImage(QRectF(side, vertical, half, panelHeight), scaled, QRectF(0, 0, half, panelHeight));
-        p.drawImage(QRectF(side + half + gap, vertical, half, panelHeight), scaled,
-                    QRectF(half, 0, half, panelHeight));
-    }
-
-    const TextPlacer text(p);
-    const double tick = half / 100;
-    auto axis = [&](auto label) {
-        for (int i = 0; i <= 100; ++i) {
-            const double length = i % 10 == 0 ? 10 : (i % 5 == 0 ? 8 : 5);
-            p.drawLine(QPointF(i * tick, 0), QPointF(i * tick, length));
-            if (i % 10 == 0) {
-                const QString t = label(i);
-                p.drawText(QPointF(i * tick - text.size(t).width() / 2, text.height() + 13), t);
-            }
-        }
-    };
-    p.translate(side, panelHeight + vertical);
-    const double fmin = m_doaMinFre, fmax = m_doaMaxFre, bmin = m_doaMinAngle, bmax = m_doaMaxAngle;
-    axis([&](int i) {
-        return QString::number(std::floor(((fmax - fmin) / 100 * i + fmin) / 1000), 'g', 6) + QStringLiteral("k");
-    });
-    p.translate(half + gap, 0);
-    axis([&](int j) {
-        return QString::number(std::floor((bmax - bmin) / 100 * j + bmin), 'g', 6) + QStringLiteral("°");
-    });
-    p.end();
-    image = canvas;
+    layout.ratio = r;
+    layout.gap = 24 * r;
+    layout.side = 16 * r;
+    layout.top = m_settings.margin * 1.7 * Y;
+    layout.panels = QSize(int(X - 2 * layout.side - layout.gap), int(Y - 2 * layout.top));
+    layout.minFre = m_doaMinFre;
+    layout.maxFre = m_doaMaxFre;
+    layout.minAngle = m_doaMinAngle;
+    layout.maxAngle = m_doaMaxAngle;
+    layout.background = background.rgba();
+    image = m_doaGrid.compose(layout, [&layout] { return doaAxes(layout); }, image, m_mirrorHor, !m_mirrorVec);
     return true;
 }
 

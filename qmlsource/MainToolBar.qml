@@ -19,6 +19,8 @@ Row {
     readonly property real buttonSize: Math.min(58, windowWidth * 0.05)
     readonly property bool connected: center.f_connnectStatusIsConnected(center.m_connectStatus)
     readonly property bool trying: center.f_connectStatusIsTryConnect(center.m_connectStatus)
+    // The ranging switch: measuring overlays shown.
+    readonly property bool rangingOn: rangingButton.checked
 
     // Footer state, as a source text of the "MainFooter" context.
     signal sonarStateReported(string sourceText)
@@ -107,4 +109,5 @@ Row {
 
     RecordButton { bar: toolBar }
     PlaybackButton { bar: toolBar; sonarStarted: startButton.checked }
+    RangingButton { id: rangingButton; objectName: "rangingButton"; width: toolBar.buttonSize; height: toolBar.buttonSize }
 }

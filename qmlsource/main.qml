@@ -165,6 +165,20 @@ ApplicationWindow {
             }
         }
 
+        DoaLine {
+            objectName: "doaLine"
+            anchors.fill: showImage
+            center: infoCenter
+            visible: toolBar.rangingOn && infoCenter.isDoaData
+        }
+
+        DemodulationCrosshair {
+            objectName: "demodulationCrosshair"
+            anchors.fill: showImage
+            center: infoCenter
+            visible: infoCenter.packType === 1 && !infoCenter.demodulation
+        }
+
         MainToolBar {
             id: toolBar
             objectName: "toolBar"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QLineSeries>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "CmdDialog.h"
+#include "DemodulationCurve.h"
 #include "IniInfo.h"
 #include "InformationCenter.h"
 #include "LanguageSet.h"
+#include "MainWindow.h"
 #include "Station.h"
 
 namespace {
@@ -197,6 +200,82 @@ TEST_F(StationE2E, FindConnectStartAndClose)
     }
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(silenced);
+}
+
+// The head switched to demodulation data and then to passive detection: the
+// station shows each stream, the chart follows the crosshair's channel and
+// the DOA display takes the head's frequency and bearing ranges.
+TEST_F(StationE2E, DemodulationThenDirectionOfArrival)
+{
+    const QString headIp = env("HEAD_IP");
+    emit m_center->sigCreateSearchThread(true);
+    emit m_center->sigConnecting(true, headIp);
+    ASSERT_TRUE(waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 4000));
+    QTest::qWait(1500); // the data destination is sent about a second after connecting
+
+    m_cmd->dataSetting(1);
+    click(item("toolBar", "startButton"));
+    ASSERT_TRUE(waitFor([&] { return m_center->packType() == 1; }, 5000)) << "no demodulation frame";
+    QQuickItem* crosshair = item(nullptr, "demodulationCrosshair");
+    ASSERT_TRUE(crosshair);
+    EXPECT_TRUE(crosshair->isVisible());
+    EXPECT_TRUE(item(nullptr, "maxChannelLine")->isVisible());
+    QTest::qWait(500);
+    const QImage strip = m_window->grabWindow();
+    QTest::qWait(700);
+    EXPECT_NE(strip, m_window->grabWindow()) << "the picture follows the stream";
+    strip.save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_demod.png"));
+
+    // The chart window shows the channel under the crosshair once it is frozen.
+    m_center->setIsDemodulatingChart(true);
+    DemodulationCurve* chart = m_station->mainWindow()->chart();
+    ASSERT_TRUE(chart);
+    const int rows = m_center->packNumPerFrame() * m_center->rowNumPerPack();
+    EXPECT_TRUE(waitFor([&] { return chart->series(DemodulationCurve::Strength)->count() == rows; }, 3000));
+    EXPECT_EQ(chart->series(DemodulationCurve::Phase)->count(), rows) << "I/Q data has a phase";
+    const QPointF at = crosshair->mapToScene(QPointF(crosshair->width() * 0.75, crosshair->height() * 0.5));
+    QTest::mouseMove(m_window, at.toPoint());
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, at.toPoint());
+    EXPECT_TRUE(crosshair->property("frozen").toBool());
+    EXPECT_EQ(crosshair->property("channel").toInt(), m_center->numPerRow() * 3 / 4);
+    EXPECT_EQ(chart->series(DemodulationCurve::Contrast)->count(), m_center->numPerRow());
+    QTest::qWait(300);
+    chart->grab().save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_demod_chart.png"));
+    m_center->setIsDemodulatingChart(false);
+    EXPECT_FALSE(m_station->mainWindow()->chart());
+
+    // The fan view.
+    m_center->setDemodulation(true);
+    EXPECT_FALSE(crosshair->isVisible());
+    QTest::qWait(600);
+    m_window->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_demod_fan.png"));
+
+    // Passive detection: direction-of-arrival spectra over the head's ranges
+    // (half to one and a half times its 37.5 kHz listening frequency, -90 to 90 degrees).
+    m_cmd->passiveDetection(1);
+    ASSERT_TRUE(waitFor([&] { return m_center->isDoaData(); }, 5000)) << "no direction-of-arrival frame";
+    EXPECT_TRUE(waitFor([&] { return m_center->doaMaxFre() > 0; }, 2000));
+    EXPECT_NEAR(m_center->doaMinFre(), 18750, 1);
+    EXPECT_NEAR(m_center->doaMaxFre(), 56250, 1);
+    EXPECT_NEAR(m_center->doaMinAngle(), -90, 0.01);
+    EXPECT_NEAR(m_center->doaMaxAngle(), 90, 0.01);
+
+    QQuickItem* doaLine = item(nullptr, "doaLine");
+    ASSERT_TRUE(doaLine);
+    EXPECT_FALSE(doaLine->isVisible());
+    click(item("toolBar", "rangingButton"));
+    EXPECT_TRUE(doaLine->isVisible());
+    // The middle of the frequency half reads the middle of the range.
+    const double half = (doaLine->width() - 56) / 2;
+    const QPointF middle = doaLine->mapToScene(QPointF(16 + half / 2, doaLine->height() * 0.4));
+    QTest::mouseMove(m_window, middle.toPoint());
+    EXPECT_EQ(doaLine->property("readout").toString(), QStringLiteral("37.5k"));
+    QTest::qWait(600);
+    const QImage doa = m_window->grabWindow();
+    QTest::qWait(700);
+    EXPECT_NE(doa, m_window->grabWindow()) << "the waterfall runs";
+    doa.save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_doa.png"));
+    m_window->close();
 }
 
 int main(int argc, char** argv)

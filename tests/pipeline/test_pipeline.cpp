@@ -357,14 +357,14 @@ TEST(ImagePipeline, DisplaySettingChangesRedrawTheCurrentImage)
     EXPECT_NEAR(f.lastPixmap.width(), 640, 1); // the margin is cut to whole pixels
 }
 
-TEST(ImagePipeline, TypesWithoutImageFormationYet)
+TEST(ImagePipeline, DoaSignalAndTypesWithoutImageFormation)
 {
     const struct {
         uint8_t type;
         bool doa;
         const char* log;
-    } cases[] = {{1, false, "暂不处理该类型的图像数据"},
-                 {5, true, "暂不处理该类型的图像数据"},
+    } cases[] = {{1, false, nullptr},
+                 {5, true, "帧数据不足，不显示"}, // four spectra of 4 bins need 64 bytes
                  {7, false, "开辟内存失败，未设置该类型的开辟内存规则"}};
     for (const auto& c : cases) {
         PipelineFixture f;
@@ -375,7 +375,9 @@ TEST(ImagePipeline, TypesWithoutImageFormationYet)
         h.packType = c.type;
         process(f.proc, h, filled(12, 1));
         EXPECT_EQ(doa, QList<bool>{c.doa}) << int(c.type);
-        EXPECT_TRUE(log.contains(QString::fromUtf8(c.log))) << int(c.type);
+        if (c.log) {
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.log))) << int(c.type);
+        }
     }
 }
 

@@ -17,7 +17,7 @@
 class InformationCenter;
 class PacketRing;
 
-// Playback (spec Part 4.2): indexes a recording (RecordingIndex) and pushes
+// Playback: indexes a recording (RecordingIndex) and pushes
 // its frames, one at a time, into the ring's writer side, as the data
 // receiver does with live datagrams, paced by the recording's work cycle.
 //

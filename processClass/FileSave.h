@@ -14,7 +14,7 @@
 class InformationCenter;
 class PacketRing;
 
-// The recorder (spec Part 4.1): takes packets from the ring's record cursor
+// The recorder: takes packets from the ring's record cursor
 // and writes whole frames to ".DB" files (layout in RecordingFile.h), one
 // write per frame, continuing in name_1.DB, name_2.DB, ... after each file
 // reaches the rollover size.

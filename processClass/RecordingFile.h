@@ -4,7 +4,7 @@
 // playback (FileRead), the exporters and command-line tools. Plain C++ and
 // POSIX file calls, no Qt.
 //
-// Layout (spec Part 4.1):
+// Layout:
 // - No file header, index or trailer: the first byte of the file is the first
 //   byte of the first packet.
 // - Every packet is one record of exactly kPacketSize = 5800 bytes: the UDP

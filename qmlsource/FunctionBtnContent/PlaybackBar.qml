@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import "../MyStyle"
 
-// Playback bar at the bottom of the main screen (spec Part 6.2): a frame
+// Playback bar at the bottom of the main screen: a frame
 // slider with the frame number in a bubble on its handle, and previous,
 // play/pause, next and speed buttons. Shown while a file plays back, unless
 // the operator hid it with a single click on the image (toggleShown).

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Dialogs
 import "../MyStyle"
 
-// Toolbar button that plays a recording back (spec Part 6.4): an open
+// Toolbar button that plays a recording back: an open
 // dialog, then InformationCenter.sigReadFile(file URL); a stop button while a
 // file plays. Offered while the sonar is not started; starting the sonar
 // stops a running playback, so that live and played packets never mix.

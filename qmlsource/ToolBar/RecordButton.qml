@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Dialogs
 import "../MyStyle"
 
-// Toolbar button that records the incoming stream (spec Part 6.4): a save
+// Toolbar button that records the incoming stream: a save
 // dialog, then InformationCenter.sigSaveFile(file URL); a stop button while
 // recording. Recording is offered while connected or while a file plays back;
 // a recording stops by itself when neither holds any more (connection lost).

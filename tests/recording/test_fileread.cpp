@@ -105,7 +105,7 @@ TEST_F(FileReadTest, SpeedPauseAndRequestsFollowTheModelSignals)
     EXPECT_FALSE(player.isPaused());
 }
 
-// Spec Part 4.2, edge cases, plus the ones playback adds.
+// Edge cases of playback.
 TEST_F(FileReadTest, EdgeCases)
 {
     struct Case {

@@ -90,7 +90,7 @@ protected:
 
 } // namespace
 
-// Spec Part 4.1, edge cases, plus the ones the recorder adds.
+// Edge cases of recording.
 TEST_F(FileSaveTest, EdgeCases)
 {
     const auto incompleteSixth = std::vector<Packet>{{6, 0, 3, kPacket}, {6, 1, 3, kPacket}};

@@ -43,6 +43,8 @@ private:
     void onCycle();
     void onConnectTimeout();
     void connectToDevice(const QString& sonarIp, const QString& hostIp, const QByteArray& record);
+    void attemptDone(bool ok, const QString& sonarIp, const QString& hostIp, const QByteArray& record);
+    void established(const QString& sonarIp, const QString& hostIp);
     void rebuildSockets();
 
     InformationCenter* m_center;
@@ -54,6 +56,11 @@ private:
     bool m_searching = false;
     bool m_connecting = false;
     QString m_targetIp;
+    // An attempt to connect to the chosen head is under way; the operator
+    // gave it up meanwhile; the connect timer ran out meanwhile.
+    bool m_attempting = false;
+    bool m_withdrawn = false;
+    bool m_timedOut = false;
     QList<FoundDevice> m_found;
 
     QTimer m_cycleTimer;

@@ -208,4 +208,16 @@ inline bool waitWritable(Handle h, int timeoutMs)
     return n > 0 && (p.revents & POLLOUT) != 0;
 }
 
+// Waits until the socket has bytes to read (or is closed), at most timeoutMs;
+// false on time-out or error.
+inline bool waitReadable(Handle h, int timeoutMs)
+{
+    pollfd p{fd(h), POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 } // namespace orvsock

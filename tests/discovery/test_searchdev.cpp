@@ -12,6 +12,7 @@
 
 #include "CmdDialog.h"
 #include "IniInfo.h"
+#include "QtWait.h"
 #include "InformationCenter.h"
 #include "SearchDev.h"
 #include "UdpSerchDev.h"
@@ -152,6 +153,7 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
 
     QSignalSpy status(center.get(), &InformationCenter::connectStatusChanged);
     emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(status.wait(2000));
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(center->connectStatus(), InformationCenter::Connected);
     EXPECT_EQ(center->dstIp(), QStringLiteral("127.0.0.1"));
@@ -182,4 +184,21 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
         EXPECT_LE(frames[i].ms, e.to) << "code " << e.code;
     }
     EXPECT_EQ(frames[4].bytes, QByteArray::fromHex("434d44000100007f9213")) << "127.0.0.1 port 5010";
+}
+
+TEST_F(Fixture, OperatorGivingUpWhileTheConnectionIsMadeLeavesItClosed)
+{
+    FakeHead head;
+    cmd->setCommandPort(head.server.serverPort());
+    emit center->sigCreateSearchThread(true);
+    emit center->sigSearching(true);
+    search->f_recvDevPack(record("Head"), "127.0.0.1", "127.0.0.1");
+    QSignalSpy status(center.get(), &InformationCenter::connectStatusChanged);
+    emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
+    // The attempt is under way on the command link; the dialog closes at once.
+    emit center->sigCreateSearchThread(false);
+    ASSERT_TRUE(waitUntil([&] { return cmd->pendingAnswers() == 0; }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(status.count(), 0);
+    EXPECT_FALSE(cmd->connectOrNot());
 }

@@ -75,6 +75,8 @@ void SearchDev::onCreateSearchThread(bool on)
     m_searching = false;
     m_connecting = false;
     m_targetIp.clear();
+    // The operator closed the search: no "connection failed" may follow.
+    m_connectTimer.stop();
     m_withdrawn = m_attempting;
     m_found.clear();
     m_center->setSearchedNameAndIp({});

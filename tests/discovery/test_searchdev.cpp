@@ -186,6 +186,22 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
     EXPECT_EQ(frames[4].bytes, QByteArray::fromHex("434d44000100007f9213")) << "127.0.0.1 port 5010";
 }
 
+TEST_F(Fixture, ClosingTheSearchWhileConnectingReportsNoFailure)
+{
+    QSignalSpy dialogs(center.get(), &InformationCenter::sigTipsDialog);
+    QSignalSpy failed(center.get(), &InformationCenter::sigTryConnectFailed);
+    search->discovery()->setProbePort(9); // nobody answers there
+    emit center->sigCreateSearchThread(true);
+    dialogs.clear();
+    emit center->sigConnecting(true, QStringLiteral("127.0.0.7"));
+    QTest::qWait(300);
+    // The connect dialog closes: the search machinery goes off.
+    emit center->sigCreateSearchThread(false);
+    QTest::qWait(2200);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(dialogs.count(), 0);
+}
+
 TEST_F(Fixture, OperatorGivingUpWhileTheConnectionIsMadeLeavesItClosed)
 {
     FakeHead head;

@@ -215,6 +215,24 @@ void SearchDev::established(const QString& sonarIp, const QString& hostIp)
     f_sendSonarLastSetting(true);
 }
 
+void SearchDev::f_reconnect()
+{
+    if (m_reconnecting)
+        return;
+    if (m_center->connectStatus() == InformationCenter::Connected)
+        m_center->f_setConnectStatusNone();
+    m_reconnecting = true;
+    const QString sonarIp = m_cmd->sonarIp();
+    const QString hostIp = m_cmd->hostIp();
+    m_cmd->tryConnect(sonarIp, hostIp, this, [=](bool ok) {
+        m_reconnecting = false;
+        // Back as before, unless the operator has started a search or another
+        // connection meanwhile.
+        if (ok && !m_attempting && m_center->connectStatus() == InformationCenter::None)
+            established(sonarIp, hostIp);
+    });
+}
+
 void SearchDev::f_sendSonarLastSetting(bool first)
 {
     if (first)

@@ -121,6 +121,26 @@ void CmdDialog::settleStandard(const LinkAnswer& answer, const QString& failText
         emit sigFailed();
 }
 
+void CmdDialog::settleFeedbackFirst(const LinkAnswer& answer, const QString& failText, const QString& feedback)
+{
+    const bool refused = settle(answer, failText);
+    emit sig_cmdMsg(feedback);
+    if (refused)
+        emit sigFailed();
+}
+
+void CmdDialog::settleConfirmed(const LinkAnswer& answer, const QString& okText, const QString& failText)
+{
+    const bool refused = settle(answer, failText);
+    // A lost connection was reported by settle; no answer is no success either.
+    if (answer.ret == RetOk)
+        emit sig_cmdMsg(okText);
+    else if (answer.ret != RetSendFailed)
+        emit sig_cmdMsg(failText);
+    if (refused)
+        emit sigFailed();
+}
+
 void CmdDialog::closeLost(const LinkAnswer& answer)
 {
     if (answer.connection != m_connection)

@@ -163,6 +163,11 @@ private:
     // with failText (when given); returns true when the head refused.
     bool settle(const LinkAnswer& answer, const QString& failText);
     void settleStandard(const LinkAnswer& answer, const QString& failText);
+    // For the operations whose refusal is signalled after their feedback line.
+    void settleFeedbackFirst(const LinkAnswer& answer, const QString& failText, const QString& feedback);
+    // For the operations that claim success: okText only for an
+    // acknowledgement, failText for every other result.
+    void settleConfirmed(const LinkAnswer& answer, const QString& okText, const QString& failText);
     // Closes the connection the answer came from, unless a newer one replaced it.
     void closeLost(const LinkAnswer& answer);
     void closeConnection();

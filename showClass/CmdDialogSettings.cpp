@@ -306,10 +306,7 @@ void CmdDialog::doaFcSetting(QString doaFc)
 void CmdDialog::verAngle(QString value)
 {
     send(sending(VerticalAngle, value.toFloat()), [this, value](const LinkAnswer& a) {
-        const bool refused = settle(a, tr("设置垂直开角失败"));
-        emit sig_cmdMsg(tr("设置垂直开角：") + value);
-        if (refused)
-            emit sigFailed();
+        settleFeedbackFirst(a, tr("设置垂直开角失败"), tr("设置垂直开角：") + value);
         qCDebug(lcCommand) << "设置垂直开角：" << value;
     });
 }
@@ -317,10 +314,7 @@ void CmdDialog::verAngle(QString value)
 void CmdDialog::trx25DDirectionAngle(QString value)
 {
     send(sending(Trx25DDirectionAngle, value.toFloat()), [this, value](const LinkAnswer& a) {
-        const bool refused = settle(a, tr("设置trx25DDirectionAngle失败"));
-        emit sig_cmdMsg(tr("设置trx25DDirectionAngle：") + value);
-        if (refused)
-            emit sigFailed();
+        settleFeedbackFirst(a, tr("设置trx25DDirectionAngle失败"), tr("设置trx25DDirectionAngle：") + value);
         qCDebug(lcCommand) << "trx25DDirectionAngle：" << value;
     });
 }
@@ -396,39 +390,19 @@ void CmdDialog::timeService()
 {
     const auto now = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
     send(sending(UtcTime, now), [this, now](const LinkAnswer& a) {
-        const bool refused = settle(a, tr("UTC授时失败"));
-        emit sig_cmdMsg(tr("UTC授时"));
-        if (refused)
-            emit sigFailed();
+        settleFeedbackFirst(a, tr("UTC授时失败"), tr("UTC授时"));
         qCDebug(lcCommand) << "授时" << now;
     });
 }
 
 void CmdDialog::saveConfigInfo()
 {
-    send(sending(SaveConfig), [this](const LinkAnswer& a) {
-        const bool refused = settle(a, tr("保存配置失败"));
-        // Success only when the head acknowledged; no answer is no success.
-        if (a.ret == RetOk)
-            emit sig_cmdMsg(tr("保存配置成功"));
-        else if (a.ret != RetSendFailed)
-            emit sig_cmdMsg(tr("保存配置失败"));
-        if (refused)
-            emit sigFailed();
-    });
+    send(sending(SaveConfig), [this](const LinkAnswer& a) { settleConfirmed(a, tr("保存配置成功"), tr("保存配置失败")); });
 }
 
 void CmdDialog::restoreFacSet()
 {
-    send(sending(RestoreFactory), [this](const LinkAnswer& a) {
-        const bool refused = settle(a, tr("恢复出厂失败"));
-        if (a.ret == RetOk)
-            emit sig_cmdMsg(tr("恢复出厂成功"));
-        else if (a.ret != RetSendFailed)
-            emit sig_cmdMsg(tr("恢复出厂失败"));
-        if (refused)
-            emit sigFailed();
-    });
+    send(sending(RestoreFactory), [this](const LinkAnswer& a) { settleConfirmed(a, tr("恢复出厂成功"), tr("恢复出厂失败")); });
 }
 
 void CmdDialog::detectionThreshold(QString choice)

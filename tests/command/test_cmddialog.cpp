@@ -241,53 +241,49 @@ TEST_F(Facade, TimeServiceSendsHostMilliseconds)
     EXPECT_EQ(events, std::vector<QString>{u("UTC授时")});
 }
 
-TEST_F(Facade, RefusedCommands)
+TEST_F(Facade, RefusedOrUnansweredCommands)
 {
     const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
         {"standard", [](CmdDialog& d) { d.winSetting(1); }},
         {"failed after feedback", [](CmdDialog& d) { d.verAngle("12"); }},
         {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
-        {"receive address", [](CmdDialog& d) { d.ipAndPortSetting("10.0.0.2", "5008"); }},
-    };
-    const std::vector<QString> expected[] = {
-        {"[failed]", u("设置窗函数：Chebyshev 30dB")},
-        {u("设置垂直开角：12"), "[failed]"},
-        {u("保存配置失败"), "[failed]"},
-        {u("设置接收ip和端口失败")},
-    };
-    head.setResponder([](const std::string&) { return std::string("NO\n"); });
-    connectHead();
-    for (std::size_t i = 0; i < std::size(calls); ++i) {
-        SCOPED_TRACE(calls[i].first);
-        events.clear();
-        calls[i].second(*dlg);
-        ASSERT_TRUE(idle());
-        EXPECT_EQ(events, expected[i]);
-    }
-}
-
-TEST_F(Facade, NoAnswerIsAFailureOnlyWhereSuccessWouldBeClaimed)
-{
-    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
-        {"standard", [](CmdDialog& d) { d.winSetting(1); }},
-        {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
         {"restore factory", [](CmdDialog& d) { d.restoreFacSet(); }},
         {"receive address", [](CmdDialog& d) { d.ipAndPortSetting("10.0.0.2", "5008"); }},
     };
-    const std::vector<QString> expected[] = {
-        {u("设置窗函数：Chebyshev 30dB")},
-        {u("保存配置失败")},
-        {u("恢复出厂失败")},
-        {u("设置接收ip和端口失败")},
+    struct Head {
+        const char* name;
+        std::string answer;
+        std::vector<QString> expected[std::size(calls)];
     };
-    head.setResponder([](const std::string&) { return std::string(); });
-    connectHead();
-    for (std::size_t i = 0; i < std::size(calls); ++i) {
-        SCOPED_TRACE(calls[i].first);
-        events.clear();
-        calls[i].second(*dlg);
-        ASSERT_TRUE(idle());
-        EXPECT_EQ(events, expected[i]);
+    const Head heads[] = {
+        {"refuses",
+         "NO\n",
+         {{"[failed]", u("设置窗函数：Chebyshev 30dB")},
+          {u("设置垂直开角：12"), "[failed]"},
+          {u("保存配置失败"), "[failed]"},
+          {u("恢复出厂失败"), "[failed]"},
+          {u("设置接收ip和端口失败")}}},
+        // No answer within 500 ms is no failure for a setting, but no success
+        // may be claimed for it either.
+        {"does not answer",
+         "",
+         {{u("设置窗函数：Chebyshev 30dB")},
+          {u("设置垂直开角：12")},
+          {u("保存配置失败")},
+          {u("恢复出厂失败")},
+          {u("设置接收ip和端口失败")}}},
+    };
+    for (const Head& h : heads) {
+        SCOPED_TRACE(h.name);
+        head.setResponder([answer = h.answer](const std::string&) { return answer; });
+        connectHead();
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            SCOPED_TRACE(calls[i].first);
+            events.clear();
+            calls[i].second(*dlg);
+            ASSERT_TRUE(idle());
+            EXPECT_EQ(events, h.expected[i]);
+        }
     }
 }
 

@@ -53,7 +53,9 @@ public:
     // Time limit for each piece of an upload (CommandLink::kUploadPieceLimitMs).
     void setUploadPieceLimit(int ms) { m_link->setUploadPieceLimit(ms); }
 
-    // The uploads without their file dialog.
+    // The uploads without their file dialog. True when the file passed its
+    // checks and is on its way (progress: sigUploadProgress); a failure to
+    // send it comes later as the "send file error!" warning.
     bool uploadApp(const QString& path);
     bool uploadRcv(const QString& path);
 
@@ -172,7 +174,6 @@ private:
     void closeLost(const LinkAnswer& answer);
     void closeConnection();
     bool connectAnswered(const QString& sonarIp, const QString& hostIp, const LinkAnswer& answer);
-    void sendRange(const QString& failText);
     bool uploadFile(const QString& path, quint8 code);
     void heartbeat();
     void onShortResult(const QByteArray& message);

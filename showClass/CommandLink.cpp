@@ -21,6 +21,8 @@ CommandLink::CommandLink()
 CommandLink::~CommandLink()
 {
     m_finishing = true;
+    if (!m_thread.isRunning())
+        return;
     // Queued after every earlier request, so those are carried out first.
     QMetaObject::invokeMethod(this, [this] { closeNow(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();

@@ -153,7 +153,6 @@ private:
     FrameAssembler m_assembler;
     std::array<uint8_t, VoDovuzidEVE::kPacketSize> m_packet{};
     ZeroedBuffer<uint8_t> m_frame;
-    int m_acceptedPackets = 0;
     int m_emptyPolls = 0;
 
     // Everything below is guarded by m_frameLock, except the atomics.

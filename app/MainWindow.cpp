@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "CmdDialog.h"
+#include "FileWriteEchoView.h"
 #include "IniInfo.h"
 #include "InformationCenter.h"
 #include "PackageInfoMeta.h"
@@ -64,6 +65,10 @@ MainWindow::MainWindow(QObject* root)
     startReceiver(QStringLiteral("0.0.0.0"));
     connect(m_center, &InformationCenter::connectStatusChanged, this, &MainWindow::onConnectStatusChanged);
 
+    m_evd = new FileWriteEchoView;
+    connect(m_center, &InformationCenter::sigDBToEvd, m_evd, &FileWriteEchoView::fDBToEvd);
+    connect(m_evd, &FileWriteEchoView::sigEvdTransformProcess, m_center, &InformationCenter::sigEvdTransformProcess);
+
     connect(m_showImage, &ShowImage::pixelRatioChanged, this,
             [this] { m_center->setShowImagePixelRatio(m_showImage->pixelRatio()); });
     connect(m_processing, &Processing::sigUpdatePixmap, m_showImage, &ShowImage::setImage);
@@ -91,6 +96,7 @@ MainWindow::~MainWindow()
     delete m_processing;
     delete m_ring;
     delete m_search;
+    delete m_evd;
 }
 
 void MainWindow::startReceiver(const QString& bindAddress)

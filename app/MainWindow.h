@@ -6,6 +6,7 @@
 #include "packageInfo.h"
 
 class CmdDialog;
+class FileWriteEchoView;
 class IniInfo;
 class InformationCenter;
 class PacketRing;
@@ -30,6 +31,7 @@ public:
     UdpReceiver* receiver() const { return m_receiver; }
     Processing* processing() const { return m_processing; }
     SearchDev* search() const { return m_search; }
+    FileWriteEchoView* evdExporter() const { return m_evd; }
 
 private:
     void startReceiver(const QString& bindAddress);
@@ -45,4 +47,5 @@ private:
     Processing* m_processing = nullptr;
     SearchDev* m_search = nullptr;
     UdpReceiver* m_receiver = nullptr;
+    FileWriteEchoView* m_evd = nullptr;
 };

@@ -66,6 +66,10 @@ void Processing::connectStateModel()
     connect(ic, &InformationCenter::sigMixImgPixCount, this, &Processing::f_setMixMaxImgCount,
             Qt::QueuedConnection);
     connect(this, &Processing::sigIsDoaType, ic, &InformationCenter::slotsIsDoaData);
+    connect(ic, &InformationCenter::sigDBToMP4, this, &Processing::fStartMp4);
+    connect(ic, &InformationCenter::sigScreenShotOnlySonar, this, &Processing::slotsScreenShotOnlySonar,
+            Qt::QueuedConnection);
+    connect(ic, &InformationCenter::sigScreenShotGrid, this, &Processing::slotsScreenShotGrid, Qt::QueuedConnection);
 }
 
 void Processing::syncSettings()
@@ -159,6 +163,12 @@ void Processing::DBToImage(int inFormat, bool inOn)
     m_exportImage = inOn;
 }
 
+void Processing::setImageExportFolder(const QString& folder)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    m_exportFolder = folder;
+}
+
 QImage Processing::currentImage() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_frameLock);
@@ -176,6 +186,10 @@ void Processing::run()
     using Clock = std::chrono::steady_clock;
     while (m_running) {
         OrvRepeatedLog::flushDue();
+        if (m_mp4Mode) {
+            fMp4Step();
+            continue;
+        }
         if (!m_ring->displayHasData()) {
             if (++m_emptyPolls >= 10) {
                 const auto until = Clock::now() + std::chrono::milliseconds(1);

@@ -119,6 +119,10 @@ bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, s
         qCDebug(lcImage).noquote() << "声呐图片为空，不显示";
         return false;
     }
+    if (m_feedingVideo) {
+        fUpdateMp4(m_curImage, h);
+        return true;
+    }
     if (m_exportImage)
         exportImage(h);
     fUpdate(m_curImage, h);
@@ -344,8 +348,9 @@ void Processing::playbackCorrection(uint8_t* pixels, std::size_t length, const p
 
 void Processing::exportImage(const packageInfo& header)
 {
-    QDir().mkpath(QStringLiteral("outImage"));
-    const QString path = QStringLiteral("outImage/%1.%2")
+    QDir().mkpath(m_exportFolder);
+    const QString path = QStringLiteral("%1/%2.%3")
+                             .arg(m_exportFolder)
                              .arg(header.frameSerialNum)
                              .arg(m_exportJpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
     if (!m_curImage.save(path))

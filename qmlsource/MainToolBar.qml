@@ -1,5 +1,6 @@
 import QtQuick
 import "MyStyle"
+import "ToolBar"
 
 // The toolbar row: connection, start and transmitter.
 Row {
@@ -103,4 +104,6 @@ Row {
             }
         }
     }
+
+    ScreenShotButton { center: toolBar.center; width: toolBar.buttonSize; height: toolBar.buttonSize }
 }

@@ -42,7 +42,7 @@ struct Processing::Mp4Conversion {
     uint64_t total = 0; // bytes of the recordings listed at the size pass
     uint64_t done = 0;  // bytes of the recordings finished since
     double lastRatio = -1;
-    bool started = false; // the start tip was shown
+    bool started = false; // the start tip was shown (once per conversion)
     // Its own assembler: the live path's partial frame stays as it was.
     std::unique_ptr<FrameAssembler> assembler;
     std::array<uint8_t, RecordingFile::kPacketSize> packet{};
@@ -148,8 +148,9 @@ void Processing::fMp4Step()
             return;
         }
         qCDebug(lcExport).noquote() << "打开需要转换成MP4 的文件:" << c.current << " 文件列表：" << c.files;
+        if (!c.started)
+            m_info->postTipsCMD(tr("DB 转 mp4 开始"));
         c.started = true;
-        m_info->postTipsCMD(tr("DB 转 mp4 开始"));
         return;
     }
 

@@ -617,6 +617,58 @@
     </message>
 </context>
 <context>
+    <name>Processing</name>
+    <message>
+        <location filename="../processClass/ProcessingVideo.cpp" line="120"/>
+        <source>DB 转 mp4 结束</source>
+        <translation>DB to mp4 conversion completed</translation>
+    </message>
+    <message>
+        <location filename="../processClass/ProcessingVideo.cpp" line="152"/>
+        <source>DB 转 mp4 开始</source>
+        <translation>DB to mp4 conversion started</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenShot</name>
+    <message>
+        <location filename="../showClass/ScreenShot.cpp" line="35"/>
+        <source>截图：</source>
+        <translation>Screenshot: </translation>
+    </message>
+    <message>
+        <location filename="../showClass/ScreenShot.cpp" line="35"/>
+        <source>截图保存失败：</source>
+        <translation>Failed to save the screenshot: </translation>
+    </message>
+</context>
+<context>
+    <name>ScreenShotButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotButton.qml" line="25"/>
+        <source>截屏</source>
+        <translation>Capture</translation>
+    </message>
+</context>
+<context>
+    <name>ScreenShotMenu</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotMenu.qml" line="22"/>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotMenu.qml" line="22"/>
+        <source>图像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotMenu.qml" line="22"/>
+        <source>网格</source>
+        <translation>Grid</translation>
+    </message>
+</context>
+<context>
     <name>SearchDev</name>
     <message>
         <location filename="../processClass/SearchDev.cpp" line="65"/>

@@ -4,12 +4,16 @@
 #include <QFile>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <cmath>
 #include <vector>
 
 #include "OrvLog.h"
+
+// 32-bit images are handed to OpenCV as their bytes: blue, green, red, alpha.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixels are read as B, G, R, A bytes");
 
 VideoFileWriter::VideoFileWriter() = default;
 
@@ -83,6 +87,8 @@ bool VideoFileWriter::open(const QString& path, double fps, const QSize& size)
         m_size = size;
         m_rate = rate;
         m_frames = 0;
+        m_closing = false;
+        m_encoder = std::thread(&VideoFileWriter::encode, this);
         return true;
     }
     return false;
@@ -97,28 +103,70 @@ void VideoFileWriter::write(const QImage& image)
 {
     if (!m_writer || image.isNull())
         return;
-    const QImage fitted = image.size() == m_size ? image : fitIntoFrame(image, m_size);
-    const QImage bgr = fitted.convertToFormat(QImage::Format_BGR888);
-    const cv::Mat frame(bgr.height(), bgr.width(), CV_8UC3, const_cast<uchar*>(bgr.constBits()),
-                        std::size_t(bgr.bytesPerLine()));
-    m_writer->write(frame);
+    QImage fitted = image.size() == m_size ? image : fitIntoFrame(image, m_size);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return m_queue.size() < kQueuedFrames; });
+    m_queue.push_back(std::move(fitted));
     ++m_frames;
+    m_changed.notify_all();
+}
+
+void VideoFileWriter::encode()
+{
+    cv::Mat bgr; // allocated once, at the first frame
+    for (;;) {
+        QImage frame;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            if (m_queue.empty())
+                return;
+            frame = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_changed.notify_all();
+        }
+        // Alpha is dropped: a premultiplied pixel shows as over black.
+        const QImage::Format f = frame.format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+            frame = frame.convertToFormat(QImage::Format_RGB32);
+        const cv::Mat bgra(frame.height(), frame.width(), CV_8UC4, const_cast<uchar*>(frame.constBits()),
+                           std::size_t(frame.bytesPerLine()));
+        cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+        m_writer->write(bgr);
+    }
+}
+
+void VideoFileWriter::close()
+{
+    if (!m_writer)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closing = true;
+        m_changed.notify_all();
+    }
+    m_encoder.join();
+    m_writer->release();
+    m_writer.reset();
 }
 
 bool VideoFileWriter::finish(QString* error)
 {
     if (!m_writer)
         return false;
-    m_writer->release();
-    m_writer.reset();
+    close();
     return m_output.commit(error);
 }
 
 void VideoFileWriter::discard()
 {
     if (m_writer) {
-        m_writer->release();
-        m_writer.reset();
+        // What is queued is not worth encoding.
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_queue.clear();
+        }
+        close();
     }
     m_output.discard();
 }

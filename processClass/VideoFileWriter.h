@@ -4,8 +4,12 @@
 #include <QSize>
 #include <QString>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "ExportFile.h"
 
@@ -20,6 +24,8 @@ class VideoWriter;
 // frame of another size than it was opened with is dropped (every image is
 // fitted to the opened size). The file is written under a temporary name and
 // renamed when finished, so that an unfinished video never looks whole.
+// Frames are encoded in a thread of the writer's own, a few frames behind
+// the caller, so that forming the next frame overlaps encoding this one.
 class VideoFileWriter
 {
 public:
@@ -45,8 +51,9 @@ public:
     const QString& path() const { return m_output.finalPath(); }
     int64_t framesWritten() const { return m_frames; }
 
-    // Appends one image (any format): converted to blue-green-red, fitted
-    // into the frame size when its size differs.
+    // Appends one image (any format), fitted into the frame size when its
+    // size differs, and queues it for encoding (waits while kQueuedFrames
+    // are queued).
     void write(const QImage& image);
 
     // Closes the file and gives it its final name; false with the reason.
@@ -55,9 +62,19 @@ public:
     void discard();
 
 private:
+    static constexpr std::size_t kQueuedFrames = 3;
+
     bool tryOpen(const QString& tempPath, double fps, const QSize& size);
+    void encode();
+    // Encodes what is queued, ends the encoder thread and closes the file.
+    void close();
 
     std::unique_ptr<cv::VideoWriter> m_writer;
+    std::thread m_encoder;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<QImage> m_queue; // guarded by m_lock
+    bool m_closing = false;     // guarded by m_lock
     PendingOutput m_output;
     QSize m_size;
     double m_rate = 0;

@@ -31,7 +31,6 @@ public:
     UdpReceiver* receiver() const { return m_receiver; }
     Processing* processing() const { return m_processing; }
     SearchDev* search() const { return m_search; }
-    FileWriteEchoView* evdExporter() const { return m_evd; }
 
 private:
     void startReceiver(const QString& bindAddress);

@@ -81,7 +81,7 @@ public:
     // fStartMp4 takes file URL texts or paths and is refused while a
     // conversion runs; fMp4Step is one pass of the loop; fStopMp4 ends the
     // conversion at once and removes the unfinished video. Tools without a
-    // worker thread call the last two themselves.
+    // worker thread call the last two themselves (the worker must not run).
     void fStartMp4(const QStringList& inFileName);
     void fMp4Step();
     void fStopMp4();

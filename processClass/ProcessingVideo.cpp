@@ -120,6 +120,7 @@ void Processing::fMp4Step()
                 m_info->postTipsCMD(tr("DB 转 mp4 结束"));
             InformationCenter* info = m_info;
             QMetaObject::invokeMethod(info, [info] { info->setPauseWindow(false); });
+            // Last: from here on the interface thread may start the next conversion.
             m_mp4Mode = false;
         }
     };

@@ -204,18 +204,21 @@ TEST(EvdExport, UnhandledFramesAreSkippedAndTheirNeighboursWritten)
         h.dataHeight = 150;
         return h;
     }(), QByteArray(150, 'x'), 200);
+    // Decodable, but 768 beams of its 95000 rows would not fit the ping buffer.
+    const QByteArray tallPng = imageFrame(5, 3, greyImage(2, 95000, 50));
     writeFile(dir.filePath("mixed.DB"), frameRecords(beamHeader(1, 4, 3), samples, 4) + frameRecords(odd, samples, 4) +
-                                            frameRecords(wide, QByteArray(48, char(10)), 16) + notPng +
-                                            frameRecords(beamHeader(5, 4, 3), samples, 4));
+                                            frameRecords(wide, QByteArray(48, char(10)), 16) + notPng + tallPng +
+                                            frameRecords(beamHeader(6, 4, 3), samples, 4));
     FileWriteEchoView exporter;
     const FileWriteEchoView::Result r = convert(exporter, dir.filePath("mixed.DB"));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.pings, 2u);
+    OrvRepeatedLog::flushAll();
     const QByteArray evd = readAll(r.output);
     EXPECT_EQ(evd.count("<Packet Type=\"MultibeamPing\">"), 2);
     EXPECT_EQ(log.count("未对该类型的数据进行处理 7 FileWriteEchoView::fWriteFrame"), 1);
     EXPECT_EQ(log.count("未对该类型的数据位宽进行处理"), 1);
-    EXPECT_EQ(log.count("组成png 失败，DB 转evd 丢失一帧"), 1);
+    EXPECT_EQ(log.count("组成png 失败，DB 转evd 丢失一帧"), 2);
 }
 
 TEST(EvdExport, OutputNamesNeverTheRecording)

@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <cmath>
 #include <cstdint>
@@ -18,6 +14,7 @@
 
 #include "PipelineSupport.h"
 #include "RecordingFile.h"
+#include "RecordingSupport.h"
 #include "packageInfo.h"
 
 // Small recordings made by the tests themselves: whole frames of 5800-byte
@@ -98,32 +95,9 @@ inline QByteArray imageFrame(uint32_t frame, int packType, const QImage& picture
     return frameRecords(h, file, 200, lost);
 }
 
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(bytes);
-}
-
-inline QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs the event loop until done() or ms elapsed; returns done().
-template <typename Pred>
-bool waitUntil(Pred done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
-    return done();
-}
+using rectest::readAll;
+using rectest::waitUntil;
+using rectest::writeFile;
 
 // What ffprobe reads from a video's first stream: nb_read_frames,
 // r_frame_rate, width, height; empty when ffprobe is missing or fails.

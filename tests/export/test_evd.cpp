@@ -290,7 +290,7 @@ TEST(EvdExport, RequestReportsProgressAndRefusesASecond)
     exporter.fDBToEvd({a.toString(), dir.filePath("b.DB")});
     exporter.fDBToEvd({a.toString()});
     EXPECT_EQ(log.count("DB 转evd 正在进行，请等待上次完成再操作"), 1);
-    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }, 60000));
 
     EXPECT_TRUE(QFile::exists(dir.filePath("a.evd")));
     EXPECT_TRUE(QFile::exists(dir.filePath("b.evd")));
@@ -306,10 +306,10 @@ TEST(EvdExport, RequestReportsProgressAndRefusesASecond)
     // converted; the next request is accepted.
     QFile::remove(dir.filePath("a.evd"));
     exporter.fDBToEvd({dir.filePath("missing.DB"), dir.filePath("a.DB")});
-    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }, 60000));
     EXPECT_FALSE(QFile::exists(dir.filePath("a.evd")));
     exporter.fDBToEvd({dir.filePath("a.DB")});
-    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }, 60000));
     EXPECT_TRUE(QFile::exists(dir.filePath("a.evd")));
 
     LogCapture::lines().clear();

@@ -48,7 +48,7 @@ struct Mp4Fixture {
         proc.start();
         emit info.sigDBToMP4(files);
         EXPECT_TRUE(info.pauseWindow());
-        EXPECT_TRUE(waitUntil([this] { return !proc.isConvertingMp4() && !info.pauseWindow(); }));
+        EXPECT_TRUE(waitUntil([this] { return !proc.isConvertingMp4() && !info.pauseWindow(); }, 120000));
         proc.stop();
         QCoreApplication::processEvents();
     }

@@ -72,7 +72,7 @@ std::string xmlEscaped(const std::string& text)
 // "07/03/2024 14:05:09.042".
 std::string pingTime(uint64_t utcMs)
 {
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(utcMs / 1000) * 1000, Qt::LocalTime);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(utcMs / 1000) * 1000);
     char millis[8];
     std::snprintf(millis, sizeof millis, ".%03u", unsigned(utcMs % 1000));
     return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toStdString() + millis;

@@ -25,7 +25,7 @@ QString typeName(int packType)
 
 QString timeText(uint64_t utcMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(utcMs), Qt::LocalTime)
+    return QDateTime::fromMSecsSinceEpoch(qint64(utcMs))
         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 

@@ -6,6 +6,7 @@
 #include "DemodulationCurve.h"
 #include "FileRead.h"
 #include "FileSave.h"
+#include "FileWriteEchoView.h"
 #include "IniInfo.h"
 #include "InformationCenter.h"
 #include "PackageInfoMeta.h"
@@ -70,6 +71,9 @@ MainWindow::MainWindow(QObject* root)
     // Their loops start only when a recording or a playback does.
     m_recorder = new FileSave(m_ring, m_center);
     m_player = new FileRead(m_ring, m_center);
+    m_evd = new FileWriteEchoView;
+    connect(m_center, &InformationCenter::sigDBToEvd, m_evd, &FileWriteEchoView::fDBToEvd);
+    connect(m_evd, &FileWriteEchoView::sigEvdTransformProcess, m_center, &InformationCenter::sigEvdTransformProcess);
 
     connect(m_showImage, &ShowImage::pixelRatioChanged, this,
             [this] { m_center->setShowImagePixelRatio(m_showImage->pixelRatio()); });
@@ -107,6 +111,7 @@ MainWindow::~MainWindow()
     }
     delete m_ring;
     delete m_search;
+    delete m_evd;
 }
 
 void MainWindow::startReceiver(const QString& bindAddress)

@@ -11,6 +11,7 @@ class CmdDialog;
 class DemodulationCurve;
 class FileRead;
 class FileSave;
+class FileWriteEchoView;
 class IniInfo;
 class InformationCenter;
 class PacketRing;
@@ -61,4 +62,5 @@ private:
     FileRead* m_player = nullptr;
     // The demodulation chart window while the state model's chart flag is on.
     DemodulationCurve* m_chart = nullptr;
+    FileWriteEchoView* m_evd = nullptr;
 };

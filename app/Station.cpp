@@ -14,6 +14,8 @@
 #include "InformationCenter.h"
 #include "LanguageSet.h"
 #include "MainWindow.h"
+#include "OpenCVCreateVideo.h"
+#include "ScreenShot.h"
 #include "ShowImage.h"
 #include "OrvLog.h"
 
@@ -28,8 +30,10 @@ void Station::registerInterfaceTypes()
 {
     qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
     qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
+    qmlRegisterType<ScreenShot>("ScreenShot.module", 1, 0, "ScreenShot");
     qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
     qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
+    qmlRegisterType<OpenCVCreateVideo>("OpenCVCreateVideo.module", 1, 0, "OpenCVCreateVideo");
 }
 
 Station::Station(QApplication& app)

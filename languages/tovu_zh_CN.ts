@@ -31,447 +31,446 @@
 <context>
     <name>CmdDialog</name>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="118"/>
+        <location filename="../showClass/CmdDialog.cpp" line="206"/>
         <source>连接失败：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="131"/>
+        <location filename="../showClass/CmdDialog.cpp" line="220"/>
         <source>连接成功：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="161"/>
+        <location filename="../showClass/CmdDialog.cpp" line="259"/>
         <source>断开连接</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="190"/>
-        <location filename="../showClass/CmdDialog.cpp" line="197"/>
-        <location filename="../showClass/CmdDialog.cpp" line="210"/>
-        <location filename="../showClass/CmdDialog.cpp" line="217"/>
+        <location filename="../showClass/CmdDialog.cpp" line="302"/>
+        <location filename="../showClass/CmdDialog.cpp" line="307"/>
+        <location filename="../showClass/CmdDialog.cpp" line="323"/>
+        <location filename="../showClass/CmdDialog.cpp" line="329"/>
         <source>版本信息</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="190"/>
+        <location filename="../showClass/CmdDialog.cpp" line="302"/>
         <source>连接已断开</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="197"/>
+        <location filename="../showClass/CmdDialog.cpp" line="307"/>
         <source>查询版本失败，请重试</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="217"/>
+        <location filename="../showClass/CmdDialog.cpp" line="329"/>
         <source>查询版本号超时，请重试</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="19"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>淡-浅</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="19"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>海-浅</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>淡-中等深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>海-中等深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>淡-深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>海-深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=15</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=30</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="26"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="27"/>
         <source>未知</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="27"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="28"/>
         <source>未定义的同步模式</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="28"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="29"/>
         <source>未定义的图像类型</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="67"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="77"/>
         <source>设置同步模式失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="68"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="78"/>
         <source>设置同步模式：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="76"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="88"/>
         <source>设置信号模式失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="77"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="89"/>
         <source>设置信号模式：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="88"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="102"/>
         <source>设置tvg失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="89"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="103"/>
         <source>设置tvg：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="97"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="113"/>
         <source>设置窗函数失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="98"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="114"/>
         <source>设置窗函数：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="104"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="122"/>
         <source>上传数据源失败：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="105"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="123"/>
         <source>上传数据源：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="113"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="133"/>
         <source>设置动态改善失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="114"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="134"/>
         <source>设置动态改善：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="120"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="142"/>
         <source>设置静态IP使能失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="121"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="143"/>
         <source>设置静态IP使能：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="129"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="153"/>
         <source>设置工作模式失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="130"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="154"/>
         <source>设置工作模式：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="136"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="162"/>
         <source>设置中值滤波失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="137"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="163"/>
         <source>中值滤波：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="145"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="173"/>
         <source>设置udp数据上传失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="146"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="174"/>
         <source>设置udp数据上传：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="154"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="184"/>
         <source>启动</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="156"/>
-        <location filename="../showClass/CmdDialogUpload.cpp" line="77"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="186"/>
+        <location filename="../showClass/CmdDialogUpload.cpp" line="60"/>
+        <location filename="../showClass/CmdDialogUpload.cpp" line="70"/>
         <source>停止启动</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="165"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="197"/>
         <source>被动检测</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="167"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="199"/>
         <source>停止被动检测</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="174"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="208"/>
         <source>设置发射功率：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="183"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="219"/>
         <source>设置亮度失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="184"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="220"/>
         <source>设置亮度：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="191"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="229"/>
         <source>设置垂直开角模式失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="192"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="230"/>
         <source>设置垂直开角模式：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="198"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="238"/>
         <source>设置同步延迟失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="199"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="239"/>
         <source>设置同步延迟：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="205"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="247"/>
         <source>设置声速失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="206"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="248"/>
         <source>设置声速：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="215"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="259"/>
         <source>设置距离分辨率失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="216"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="260"/>
         <source>设置距离分辨率：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="225"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="271"/>
         <source>设置角度分辨率失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="226"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="272"/>
         <source>设置角度分辨率：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="232"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="280"/>
         <source>设置伽马系数失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="233"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="281"/>
         <source>设置伽马系数：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="240"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="290"/>
         <source>设置频率失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="241"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="291"/>
         <source>设置频率：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="248"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="300"/>
         <source>设置被动检测频率失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="249"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="301"/>
         <source>设置被动检测频率：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="255"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="309"/>
         <source>设置垂直开角失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="256"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="309"/>
         <source>设置垂直开角：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="265"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="317"/>
         <source>设置trx25DDirectionAngle失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="266"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="317"/>
         <source>设置trx25DDirectionAngle：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="280"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="331"/>
         <source>设置高级TVG失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="281"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="332"/>
         <source>设置高级TVG：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="288"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="341"/>
         <source>设置firN失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="289"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="342"/>
         <source>设置firN：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="297"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="306"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="351"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="365"/>
         <source>设置接收ip和端口失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="309"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="368"/>
         <source>设置接收ip和端口成功</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="311"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="370"/>
         <source>接收ip：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="311"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="370"/>
         <source> 接收端口：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="318"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="322"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="378"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="383"/>
         <source>设置默认ip失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="323"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="384"/>
         <source>设置默认ip：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="330"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="393"/>
         <source>UTC授时失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="331"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="393"/>
         <source>UTC授时</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="340"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="342"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="400"/>
         <source>保存配置失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="344"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="400"/>
         <source>保存配置成功</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="352"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="354"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="405"/>
         <source>恢复出厂失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="356"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="405"/>
         <source>恢复出厂成功</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="376"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="424"/>
         <source>设置工作周期失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="377"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="425"/>
         <source>设置工作周期：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="382"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="431"/>
         <source>工作周期设置有误，请重新设置</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="392"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="414"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="442"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="467"/>
         <source>设置作用距离失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="393"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="418"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="443"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="471"/>
         <source>设置作用距离：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="401"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="452"/>
         <source>设置周期失败</source>
         <translation type="unfinished"></translation>
     </message>
@@ -492,38 +491,38 @@
 <context>
     <name>ConnectDialog</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="68"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="75"/>
         <source> 连接声呐</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="97"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="105"/>
         <source>连接中</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="97"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="105"/>
         <source>搜索中</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="172"/>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="183"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="180"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="191"/>
         <source>停止</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="172"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="180"/>
         <source>查找</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="183"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="191"/>
         <source>连接</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="192"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="202"/>
         <source>ip地址格式错误，例如：192.168.1.100</source>
         <translation type="unfinished"></translation>
     </message>
@@ -622,13 +621,13 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/FileSave.cpp" line="351"/>
         <location filename="../processClass/FileSave.cpp" line="352"/>
+        <location filename="../processClass/FileSave.cpp" line="353"/>
         <source>保存数据失败：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/FileSave.cpp" line="353"/>
+        <location filename="../processClass/FileSave.cpp" line="354"/>
         <source>错误</source>
         <translation type="unfinished"></translation>
     </message>
@@ -652,37 +651,37 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="57"/>
+        <location filename="../qmlsource/MainFooter.qml" line="14"/>
         <source>保存回放中</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="58"/>
+        <location filename="../qmlsource/MainFooter.qml" line="15"/>
         <source>保存中</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="59"/>
+        <location filename="../qmlsource/MainFooter.qml" line="16"/>
         <source>回放中</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="77"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="79"/>
         <source>已启动</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="81"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="83"/>
         <source>未启动</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="98"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="100"/>
         <source>已发射</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="102"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="104"/>
         <source>未发射</source>
         <translation type="unfinished"></translation>
     </message>
@@ -690,33 +689,33 @@
 <context>
     <name>MainToolBar</name>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="43"/>
-        <location filename="../qmlsource/MainToolBar.qml" line="73"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="45"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="75"/>
         <source>停止</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="43"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="45"/>
         <source>断开</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="43"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="45"/>
         <source>连接</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="73"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="75"/>
         <source>启动</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="94"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="96"/>
         <source>关闭发射</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="94"/>
+        <location filename="../qmlsource/MainToolBar.qml" line="96"/>
         <source>发射</source>
         <translation type="unfinished"></translation>
     </message>
@@ -773,6 +772,19 @@
     </message>
 </context>
 <context>
+    <name>Processing</name>
+    <message>
+        <location filename="../processClass/ProcessingVideo.cpp" line="120"/>
+        <source>DB 转 mp4 结束</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../processClass/ProcessingVideo.cpp" line="153"/>
+        <source>DB 转 mp4 开始</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RangingButton</name>
     <message>
         <location filename="../qmlsource/ToolBar/RangingButton.qml" line="9"/>
@@ -804,31 +816,70 @@
     </message>
 </context>
 <context>
+    <name>ScreenShot</name>
+    <message>
+        <location filename="../showClass/ScreenShot.cpp" line="35"/>
+        <source>截图：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../showClass/ScreenShot.cpp" line="35"/>
+        <source>截图保存失败：</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScreenShotButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotButton.qml" line="25"/>
+        <source>截屏</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ScreenShotMenu</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotMenu.qml" line="22"/>
+        <source>窗口</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotMenu.qml" line="22"/>
+        <source>图像</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/ScreenShotMenu.qml" line="22"/>
+        <source>网格</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SearchDev</name>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="65"/>
-        <location filename="../processClass/SearchDev.cpp" line="151"/>
-        <location filename="../processClass/SearchDev.cpp" line="161"/>
+        <location filename="../processClass/SearchDev.cpp" line="69"/>
+        <location filename="../processClass/SearchDev.cpp" line="164"/>
+        <location filename="../processClass/SearchDev.cpp" line="177"/>
         <source>提示</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="65"/>
+        <location filename="../processClass/SearchDev.cpp" line="69"/>
         <source>无网络</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="150"/>
+        <location filename="../processClass/SearchDev.cpp" line="163"/>
         <source>连接超时：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="151"/>
+        <location filename="../processClass/SearchDev.cpp" line="164"/>
         <source>连接失败</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="161"/>
+        <location filename="../processClass/SearchDev.cpp" line="177"/>
         <source>断开并重新建立连接</source>
         <translation type="unfinished"></translation>
     </message>
@@ -836,7 +887,7 @@
 <context>
     <name>SensorPanel</name>
     <message>
-        <location filename="../qmlsource/SensorPanel.qml" line="18"/>
+        <location filename="../qmlsource/SensorPanel.qml" line="19"/>
         <source>深度：</source>
         <translation type="unfinished"></translation>
     </message>
@@ -852,12 +903,12 @@
 <context>
     <name>StatusPanel</name>
     <message>
-        <location filename="../qmlsource/StatusPanel.qml" line="26"/>
+        <location filename="../qmlsource/StatusPanel.qml" line="27"/>
         <source>帧号：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/StatusPanel.qml" line="34"/>
+        <location filename="../qmlsource/StatusPanel.qml" line="36"/>
         <source>最大值通道：</source>
         <translation type="unfinished"></translation>
     </message>

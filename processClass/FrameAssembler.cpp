@@ -41,17 +41,34 @@ int FrameAssembler::addPacket(const uint8_t* packet)
     return Completed;
 }
 
-std::size_t FrameAssembler::takeFrame(packageInfo& header, uint8_t* payload) const
+std::size_t FrameAssembler::completedSize(packageInfo& header) const
 {
     const Slot& done = m_slots[1 - m_current];
     header = done.header;
     const int b = VoDovuzidEVE::bytesPerSample(header.dataWidth);
     if (b < 0)
         return 0;
-    const std::size_t size = std::min<std::size_t>(
+    return std::min<std::size_t>(
         std::size_t(header.packNumPerFrame) * header.rowNumPerPack * header.numPerRow * std::size_t(b),
         VoDovuzidEVE::kFrameBufferSize);
-    std::memcpy(payload, done.payload.data(), size);
+}
+
+std::size_t FrameAssembler::takeFrame(packageInfo& header, uint8_t* payload) const
+{
+    const std::size_t size = completedSize(header);
+    std::memcpy(payload, m_slots[1 - m_current].payload.data(), size);
+    return size;
+}
+
+std::size_t FrameAssembler::takeFrame(packageInfo& header, ZeroedBuffer<uint8_t>& payload) const
+{
+    const std::size_t size = completedSize(header);
+    const ZeroedBuffer<uint8_t>& src = m_slots[1 - m_current].payload;
+    payload.clearUsed();
+    const std::size_t begin = std::min(src.usedBegin(), size);
+    const std::size_t end = std::min(src.usedEnd(), size);
+    std::memcpy(payload.data() + begin, src.data() + begin, end - begin);
+    payload.markUsed(begin, end);
     return size;
 }
 
@@ -60,7 +77,8 @@ void FrameAssembler::store(const packageInfo& header, const uint8_t* packet, con
     Slot& s = m_slots[m_current];
     s.header = header;
     std::memcpy(s.payload.data() + place.offset, packet + packageInfo::kSize, place.length);
-    s.payload.markUsed(place.offset + place.length);
+    s.payload.markUsed(place.offset, place.offset + place.length);
+    ++s.packets;
 }
 
 void FrameAssembler::switchSlots()
@@ -69,4 +87,5 @@ void FrameAssembler::switchSlots()
     Slot& s = m_slots[m_current];
     s.header = packageInfo();
     s.payload.clearUsed();
+    s.packets = 0;
 }

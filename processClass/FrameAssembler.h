@@ -23,19 +23,33 @@ public:
     int addPacket(const uint8_t* packet);
 
     // Copies the completed frame's header and payload; payload must hold
-    // kFrameBufferSize bytes. Returns the number of payload bytes copied.
+    // kFrameBufferSize bytes. Returns the number of payload bytes copied:
+    // the whole frame its header describes, zeros where packets are missing.
     std::size_t takeFrame(VoDovuzidEVE::packageInfo& header, uint8_t* payload) const;
+    // The same into a zeroed buffer of at least kFrameBufferSize bytes, at a
+    // cost that follows the bytes that arrived rather than the frame size a
+    // header claims: only the span the packets wrote is copied, and only the
+    // span the previous frame left in `payload` is cleared. Returns the frame
+    // size; every byte of it reads as the frame's content.
+    std::size_t takeFrame(VoDovuzidEVE::packageInfo& header, ZeroedBuffer<uint8_t>& payload) const;
+
+    // Packets stored into the completed frame. A packet that completed a frame
+    // by starting the next one belongs to the next.
+    int completedPackets() const { return m_slots[1 - m_current].packets; }
 
 private:
     struct Slot {
         Slot() : payload(VoDovuzidEVE::kFrameBufferSize) {}
         VoDovuzidEVE::packageInfo header;
         ZeroedBuffer<uint8_t> payload;
+        int packets = 0;
     };
 
     void store(const VoDovuzidEVE::packageInfo& header, const uint8_t* packet,
                const VoDovuzidEVE::PacketPlacement& place);
     void switchSlots();
+    // Bytes of the completed frame by its header, never more than a buffer holds.
+    std::size_t completedSize(VoDovuzidEVE::packageInfo& header) const;
 
     Slot m_slots[2];
     int m_current = 0;

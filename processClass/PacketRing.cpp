@@ -35,13 +35,25 @@ void PacketRing::push(const uint8_t* data, std::size_t length)
     if (n < kSlotSize)
         std::memset(dst + n, 0, kSlotSize - n);
     m_write = next(m_write);
-    m_displayPending.fetch_add(1, std::memory_order_relaxed);
+    // A reader with a whole ring unread had its oldest packet in the slot just
+    // written: it moves on to the next oldest, which is at the write cursor.
+    if (m_displayPending.load(std::memory_order_relaxed) == int(kSlotCount)) {
+        m_display = m_write;
+        m_displayLost.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        m_displayPending.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (m_recordPending == kSlotCount) {
+        m_record = m_write;
+        m_recordLost.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        ++m_recordPending;
+    }
 }
 
 bool PacketRing::displayHasData() const
 {
-    std::lock_guard<std::mutex> display(m_displayLock);
-    return m_display != m_write;
+    return m_displayPending.load(std::memory_order_relaxed) > 0;
 }
 
 void PacketRing::displayTake(uint8_t* out)
@@ -55,7 +67,7 @@ void PacketRing::displayTake(uint8_t* out)
 bool PacketRing::recordHasData() const
 {
     std::lock_guard<std::mutex> record(m_recordLock);
-    return m_record != m_write;
+    return m_recordPending > 0;
 }
 
 void PacketRing::recordTake(uint8_t* out)
@@ -63,10 +75,13 @@ void PacketRing::recordTake(uint8_t* out)
     std::lock_guard<std::mutex> record(m_recordLock);
     std::memcpy(out, slot(m_record), kSlotSize);
     m_record = next(m_record);
+    --m_recordPending;
 }
 
 void PacketRing::recordResync()
 {
     std::lock_guard<std::mutex> record(m_recordLock);
     m_record = m_write;
+    m_recordPending = 0;
+    m_recordLost.store(0, std::memory_order_relaxed);
 }

@@ -9,7 +9,10 @@
 // The one shared ring of fixed-size packet slots between the producers (live
 // receiver, playback) and the two independent readers (display, recorder).
 // Lossy by design: the writer never waits, and a reader that falls a whole
-// ring behind loses its oldest packets.
+// ring behind loses its oldest packets. Such a reader is resynchronised on
+// the spot: its cursor moves to the oldest packet still held, its pending
+// count stays at the ring's size, and the packets it lost are counted for it
+// to report (displayTakeLost, recordTakeLost).
 class PacketRing
 {
 public:
@@ -31,16 +34,28 @@ public:
     // application calls it once at start-up, before the first push.
     void commitMemory();
 
+    // True while the display reader has unread packets; a full ring (the
+    // cursors coincide after a whole lap) has a whole ring of them.
     bool displayHasData() const;
     // Copies the slot at the display cursor into out (kSlotSize bytes) and
     // advances; call only after displayHasData() returned true.
     void displayTake(uint8_t* out);
+    // Unread packets of the display reader, at most kSlotCount.
     int displayPending() const { return m_displayPending.load(std::memory_order_relaxed); }
+    // Packets the display reader lost to overruns since the previous call;
+    // reading restarts the count at 0. Lock-free, cheap enough for every pass.
+    uint64_t displayTakeLost() { return m_displayLost.exchange(0, std::memory_order_relaxed); }
 
     bool recordHasData() const;
     void recordTake(uint8_t* out);
-    // A new recording starts with the next packet written.
+    // A new recording starts with the next packet written; nothing counts as
+    // lost before it.
     void recordResync();
+    // Packets the record reader lost since the previous call because the
+    // writer lapped it (a recording that fell a whole ring behind); reading
+    // restarts the count at 0. The recorder reads it once per pass and
+    // reports what its recording is missing. Lock-free.
+    uint64_t recordTakeLost() { return m_recordLost.exchange(0, std::memory_order_relaxed); }
 
 private:
     uint8_t* slot(std::size_t index) { return m_storage.get() + index * kSlotSize; }
@@ -53,5 +68,8 @@ private:
     std::size_t m_write = 0;   // changed only while both locks are held
     std::size_t m_display = 0; // guarded by m_displayLock
     std::size_t m_record = 0;  // guarded by m_recordLock
-    std::atomic<int> m_displayPending{0};
+    std::size_t m_recordPending = 0; // guarded by m_recordLock
+    std::atomic<int> m_displayPending{0}; // changed only under m_displayLock
+    std::atomic<uint64_t> m_displayLost{0};
+    std::atomic<uint64_t> m_recordLost{0};
 };

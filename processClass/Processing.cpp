@@ -43,6 +43,8 @@ Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* paren
 Processing::~Processing()
 {
     stopAndJoin();
+    // The sums of the last second of repeated messages are not lost at exit.
+    OrvRepeatedLog::flushAll();
 }
 
 void Processing::connectStateModel()
@@ -65,6 +67,10 @@ void Processing::connectStateModel()
     connect(ic, &InformationCenter::sigMixImgPixCount, this, &Processing::f_setMixMaxImgCount,
             Qt::QueuedConnection);
     connect(this, &Processing::sigIsDoaType, ic, &InformationCenter::slotsIsDoaData);
+    connect(ic, &InformationCenter::sigDBToMP4, this, &Processing::fStartMp4);
+    connect(ic, &InformationCenter::sigScreenShotOnlySonar, this, &Processing::slotsScreenShotOnlySonar,
+            Qt::QueuedConnection);
+    connect(ic, &InformationCenter::sigScreenShotGrid, this, &Processing::slotsScreenShotGrid, Qt::QueuedConnection);
 }
 
 void Processing::syncSettings()
@@ -158,6 +164,12 @@ void Processing::DBToImage(int inFormat, bool inOn)
     m_exportImage = inOn;
 }
 
+void Processing::setImageExportFolder(const QString& folder)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    m_exportFolder = folder;
+}
+
 QImage Processing::currentImage() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_frameLock);
@@ -174,6 +186,11 @@ void Processing::run()
 {
     using Clock = std::chrono::steady_clock;
     while (m_running) {
+        OrvRepeatedLog::flushDue();
+        if (m_mp4Mode) {
+            fMp4Step();
+            continue;
+        }
         if (!m_ring->displayHasData()) {
             if (++m_emptyPolls >= 10) {
                 const auto until = Clock::now() + std::chrono::milliseconds(1);
@@ -189,26 +206,32 @@ void Processing::run()
 void Processing::fTakePacket()
 {
     m_ring->displayTake(m_packet.data());
+    if (const uint64_t lost = m_ring->displayTakeLost()) {
+        // The display fell a whole ring behind; the ring moved it on to the
+        // oldest packet it still holds.
+        static OrvRepeatedLog overrun(lcFrames, QtWarningMsg);
+        overrun(QStringLiteral("显示落后超过整个环形缓冲区，丢失数据包：") + QString::number(lost));
+    }
     const int result = m_assembler.addPacket(m_packet.data());
     if (result == FrameAssembler::Rejected) {
-        qCDebug(lcFrames).noquote() << "数据位宽错误，什么也不做，正常情况不会进入这个判断";
+        static OrvRepeatedLog widthError(lcFrames);
+        widthError(QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));
         return;
     }
-    ++m_acceptedPackets;
     if (result == FrameAssembler::Stored)
         return;
 
     packageInfo header;
-    const std::size_t length = m_assembler.takeFrame(header, m_frame.data());
-    const int accepted = m_acceptedPackets;
-    m_acceptedPackets = 0;
+    const std::size_t length = m_assembler.takeFrame(header, m_frame);
+    const int accepted = m_assembler.completedPackets();
 
     // Too far behind the receiver: drop whole frames rather than queue them.
     if (m_ring->displayPending() > 3 * int(header.packNumPerFrame))
         return;
     if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
-        qCDebug(lcFrames).noquote() << "jpg 数据损坏，丢弃。数据总包数：" + QString::number(header.packNumPerFrame) +
-                                  " 当前写入的包数：" + QString::number(accepted);
+        static OrvRepeatedLog damaged(lcFrames);
+        damaged(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
+                QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
         return;
     }
     fProcessFrame(header, m_frame.data(), length);

@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "AvoidCollision.h"
@@ -77,6 +79,22 @@ public:
     QImage currentImage() const;
     VoDovuzidEVE::packageInfo currentFrameInfo() const;
 
+    // Recording-to-video conversion (ProcessingVideo.cpp). While it runs the
+    // loop reads the recordings instead of the ring and every formed frame
+    // goes, with its overlays and texts, into name.mp4 beside name.DB.
+    // fStartMp4 takes file URL texts or paths and is refused while a
+    // conversion runs; fMp4Step is one pass of the loop; fStopMp4 ends the
+    // conversion at once and removes the unfinished video. Tools without a
+    // worker thread call the last two themselves (the worker must not run).
+    void fStartMp4(const QStringList& inFileName);
+    void fMp4Step();
+    void fStopMp4();
+    bool isConvertingMp4() const { return m_mp4Mode; }
+    void fUpdateMp4(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+
+    // Where the per-frame export writes its pictures ("outImage" unless set).
+    void setImageExportFolder(const QString& folder);
+
     static constexpr int kSectorWidth = 968;
     static constexpr int kSectorHeight = 512;
     static constexpr std::size_t kDecodedImageSize = 1280000;
@@ -106,6 +124,8 @@ Q_SIGNALS:
     void sigUpdateDemodulatingChart(QList<QPointF> a_strengthData, QList<QPointF> a_phaseData,
                                     QList<QPointF> a_contrastData);
     void sigShowInitImg();
+    // The conversion of one recording ended: its video, or why it has none.
+    void sigMp4FileDone(QString inFileName, QString outFileName, QString inError);
 
 private:
     // Display settings copied from the state model on the UI thread, so that
@@ -138,6 +158,9 @@ private:
     // Chart series of the kept demodulation frame for the selected channel
     // and row, emitted while the chart window is open.
     void fUpdateDemodulatingChart();
+    // Screenshots of the current frame (ProcessingScreenShot.cpp).
+    void slotsScreenShotOnlySonar();
+    void slotsScreenShotGrid();
 
     // Image formation by packet type (ProcessingImage.cpp); each leaves the
     // result in m_curImage and may adjust the header copy it is given.
@@ -179,7 +202,6 @@ private:
     FrameAssembler m_assembler;
     std::array<uint8_t, VoDovuzidEVE::kPacketSize> m_packet{};
     ZeroedBuffer<uint8_t> m_frame;
-    int m_acceptedPackets = 0;
     int m_emptyPolls = 0;
 
     // Everything below is guarded by m_frameLock, except the atomics.
@@ -241,4 +263,19 @@ private:
     // One cached fan canvas per output, rebuilt when its geometry changes.
     SectorCanvas m_displayCanvas;
     SectorCanvas m_projectionCanvas;
+    SectorCanvas m_videoCanvas;
+
+    // Recording-to-video state, used by the worker while m_mp4Mode is set
+    // and by fStartMp4 only while it is clear.
+    struct Mp4Conversion;
+    struct Mp4ConversionDeleter {
+        void operator()(Mp4Conversion* conversion) const;
+    };
+    void encodeMp4(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    std::unique_ptr<Mp4Conversion, Mp4ConversionDeleter> m_mp4;
+    std::atomic<bool> m_mp4Mode{false};
+    // Set while the conversion hands a frame to fProcessFrame, so that only
+    // its frames go to the video.
+    bool m_feedingVideo = false;
+    QString m_exportFolder = QStringLiteral("outImage");
 };

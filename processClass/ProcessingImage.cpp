@@ -122,6 +122,10 @@ bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, s
         qCDebug(lcImage).noquote() << "声呐图片为空，不显示";
         return false;
     }
+    if (m_feedingVideo) {
+        fUpdateMp4(m_curImage, h);
+        return true;
+    }
     if (m_exportImage)
         exportImage(h);
     fUpdate(m_curImage, h);
@@ -141,7 +145,8 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
         return false;
     }
 
-    const bool fullCircle = h.horAngleReso == 360.f;
+    const double angle = VoDovuzidEVE::openingAngle(h);
+    const bool fullCircle = angle == 360.0;
     const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
     const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
     double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
@@ -155,7 +160,6 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     const QImage wrapped(m_sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
 
     const float margin = fullCircle ? 0.f : 0.05f;
-    const double angle = VoDovuzidEVE::openingAngle(h);
     const float radius = float(outHeight) * (1.f - margin);
     const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
     if (fullCircle)
@@ -195,8 +199,9 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
     }
     playbackCorrection(out, pixels, h);
     const QImage wrapped(out, int(cols), int(rows), int(cols), QImage::Format_Indexed8);
-    if (h.horAngleReso != 360.f)
-        m_curImage = cropToChord(wrapped, chordLength(float(rows), h.horAngleReso), int(rows));
+    const double angle = VoDovuzidEVE::openingAngle(h);
+    if (angle != 360.0)
+        m_curImage = cropToChord(wrapped, chordLength(float(rows), angle), int(rows));
     else
         m_curImage = wrapped.copy();
     return true;
@@ -237,8 +242,10 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
 
     h.numPerRow = uint16_t(width);
     h.dataHeight = uint32_t(height);
-    if (h.horAngleReso != 360.f)
-        m_curImage = cropToChord(wrapped, chordLength(float(height), h.horAngleReso), int(height));
+    // Of the header as published, as the mask and the scale will read it.
+    const double angle = VoDovuzidEVE::openingAngle(h);
+    if (angle != 360.0)
+        m_curImage = cropToChord(wrapped, chordLength(float(height), angle), int(height));
     else
         m_curImage = wrapped.copy();
     return true;
@@ -344,8 +351,9 @@ void Processing::playbackCorrection(uint8_t* pixels, std::size_t length, const p
 
 void Processing::exportImage(const packageInfo& header)
 {
-    QDir().mkpath(QStringLiteral("outImage"));
-    const QString path = QStringLiteral("outImage/%1.%2")
+    QDir().mkpath(m_exportFolder);
+    const QString path = QStringLiteral("%1/%2.%3")
+                             .arg(m_exportFolder)
                              .arg(header.frameSerialNum)
                              .arg(m_exportJpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
     if (!m_curImage.save(path))
@@ -378,7 +386,7 @@ QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& h
     case 2:
     case 3:
     case 4:
-        fCutSectorFromMask(copy, header.horAngleReso, kBackground);
+        fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), kBackground);
         fDrawSectorScale(copy, header, W, H, r, kBackground);
         break;
     case 1:
@@ -386,7 +394,7 @@ QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& h
             fDrawHorScale(copy, header, W, H, r);
         } else {
             copy = copy.mirrored(false, true);
-            fCutSectorFromMask(copy, header.horAngleReso, kBackground);
+            fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), kBackground);
             fDrawSectorScale(copy, header, W, H, r, kBackground);
         }
         break;

@@ -139,7 +139,7 @@ QImage Processing::fitIntoArea(const QImage& source, double X, double Y, double&
 
 void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r)
 {
-    const double A = header.horAngleReso;
+    const double A = VoDovuzidEVE::openingAngle(header);
     const double P = double(header.maxDist) / 4.0;
     const double q = A / 4.0;
     canvas.setDevicePixelRatio(r);
@@ -404,7 +404,7 @@ void Processing::fUpdateSonarOrigin(const QImage& image, const packageInfo& head
     const double originX = W / 2;
     double originY = 0;
     double ratio = 0;
-    if (header.horAngleReso == 360.f) {
+    if (VoDovuzidEVE::openingAngle(header) == 360.0) {
         originY = H / 2;
         ratio = (wider ? H - 2 * m * H : W - 2 * m * W) * 0.5 / header.maxDist;
     } else {

@@ -18,13 +18,13 @@ bool Processing::composeSectorDisplay(QImage& out, const QImage& image, const pa
                                       double H, double r, SectorCanvas& canvas)
 {
     // Empty images and unhandled angles keep the drawing path with its log lines.
-    const double angle = header.horAngleReso;
+    const double angle = VoDovuzidEVE::openingAngle(header);
     if (image.isNull() || (angle != 360.0 && angle > 180.0))
         return false;
 
     SectorCanvas::Geometry g;
     g.source = image.size();
-    g.angle = header.horAngleReso;
+    g.angle = float(angle);
     g.maxDist = header.maxDist;
     g.mirrorHor = m_mirrorHor;
     g.mirrorVec = m_mirrorVec;

@@ -12,6 +12,28 @@ namespace {
 constexpr int kReceiveBufferBytes = 10 * 1024 * 1024;
 constexpr int kReceiveTimeoutMs = 50;
 constexpr int kBatch = 32;
+
+// The kernel silently caps the request at net.core.rmem_max (208 KiB on many
+// systems), and then bursts overflow the socket with no word. With the right
+// to (CAP_NET_ADMIN, as root) SO_RCVBUFFORCE lifts the cap. Returns the usable
+// size the kernel granted.
+int requestReceiveBuffer(orvsock::Handle sock)
+{
+    const int fd = orvsock::fd(sock);
+    int bytes = kReceiveBufferBytes;
+#ifdef SO_RCVBUFFORCE
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+#endif
+        orvsock::setReceiveBuffer(sock, kReceiveBufferBytes);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0)
+        return kReceiveBufferBytes; // nothing to tell
+#ifdef __linux__
+    granted /= 2; // Linux reports its bookkeeping share too: twice what data may use
+#endif
+    return granted;
+}
 } // namespace
 
 UdpReceiver::UdpReceiver(PacketRing* ring, const QString& localAddress, QObject* parent)
@@ -34,7 +56,12 @@ void UdpReceiver::run()
         return;
     }
     // Option errors are tolerated: the defaults still work, only with less slack.
-    orvsock::setReceiveBuffer(sock, kReceiveBufferBytes);
+    const int granted = requestReceiveBuffer(sock);
+    if (granted < kReceiveBufferBytes)
+        qCWarning(lcIntake).noquote() << QStringLiteral("udp 接收缓冲区只有 %1 字节（需要 %2），数据突发时会丢包；"
+                                                        "请以 root 运行，或把 net.core.rmem_max 提高到 %2：sysctl -w net.core.rmem_max=%2")
+                                             .arg(granted)
+                                             .arg(kReceiveBufferBytes);
     orvsock::setReceiveTimeout(sock, kReceiveTimeoutMs);
 
     sockaddr_in local{};

@@ -110,4 +110,5 @@ Row {
     RecordButton { bar: toolBar }
     PlaybackButton { bar: toolBar; sonarStarted: startButton.checked }
     RangingButton { id: rangingButton; objectName: "rangingButton"; width: toolBar.buttonSize; height: toolBar.buttonSize }
+    ScreenShotButton { center: toolBar.center; width: toolBar.buttonSize; height: toolBar.buttonSize }
 }

@@ -102,6 +102,11 @@ ApplicationWindow {
         id: iniInfo
     }
 
+    // Films the window beside a recording (the record button starts and stops it).
+    CppOpenCVCreateVideo {
+        id: videoWriter
+    }
+
     Item {
         id: mainContent
 

@@ -18,3 +18,63 @@ Q_DECLARE_LOGGING_CATEGORY(lcExport)      // orv.export: EVD and MP4 exports, wi
 Q_DECLARE_LOGGING_CATEGORY(lcRemote)      // orv.remote: UDP remote start/stop
 Q_DECLARE_LOGGING_CATEGORY(lcProjection)  // orv.projection: second screen
 Q_DECLARE_LOGGING_CATEGORY(lcInterface)   // orv.interface: start-up, main window, QML side
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+// A log line that outside input can repeat at packet rate (malformed
+// datagrams, damaged frames). The first occurrence is written at once;
+// further occurrences within the following second are summed into one line,
+// the newest text followed by "（重复 N 次）", written when the second is over:
+// by the next occurrence or by flushDue(). Under a steady flood that is one
+// line a second; after a quiet second the next occurrence is written at once
+// again. Thread-safe; one instance per log statement, usually a
+// function-local static:
+//
+//     static OrvRepeatedLog damaged(lcFrames);
+//     damaged(QStringLiteral("...") + QString::number(n));
+//
+// Worker loops call OrvRepeatedLog::flushDue() once per pass, so that the
+// count of a burst that has ended is written too; it costs one clock read and
+// one atomic load while nothing is due.
+class OrvRepeatedLog
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit OrvRepeatedLog(const QLoggingCategory& (*category)(), QtMsgType type = QtDebugMsg,
+                            Clock::duration window = std::chrono::seconds(1));
+    ~OrvRepeatedLog();
+    OrvRepeatedLog(const OrvRepeatedLog&) = delete;
+    OrvRepeatedLog& operator=(const OrvRepeatedLog&) = delete;
+
+    void operator()(const QString& text) { log(text, Clock::now()); }
+    void log(const QString& text, Clock::time_point now);
+
+    // Writes the summed lines of every instance whose second is over.
+    static void flushDue() { flushDue(Clock::now()); }
+    static void flushDue(Clock::time_point now);
+    // Writes every pending sum now and ends every window, so that the next
+    // occurrence of each message is written at once: at the end of a run,
+    // so that the last second is not lost, and between tests.
+    static void flushAll();
+
+private:
+    // Under m_lock: the line to write for a window that ended, or a null string.
+    QString closeWindow();
+    void write(const QString& text) const;
+    static void scheduleFlush(Clock::time_point due);
+
+    const QLoggingCategory& (*m_category)();
+    const QtMsgType m_type;
+    const Clock::duration m_window;
+    std::mutex m_lock;
+    bool m_open = false;           // a window runs until m_windowEnd
+    Clock::time_point m_windowEnd;
+    uint64_t m_repeats = 0;        // occurrences in this window not written yet
+    QString m_newest;
+};

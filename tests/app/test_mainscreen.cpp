@@ -2,6 +2,8 @@
 #include "IniInfo.h"
 #include "InformationCenter.h"
 #include "LanguageSet.h"
+#include "OpenCVCreateVideo.h"
+#include "ScreenShot.h"
 #include "ShowImage.h"
 
 #include <QCoreApplication>
@@ -35,8 +37,10 @@ protected:
         QQuickStyle::setStyle("Fusion");
         qmlRegisterType<FakeCmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
         qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
+        qmlRegisterType<ScreenShot>("ScreenShot.module", 1, 0, "ScreenShot");
         qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
         qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
+        qmlRegisterType<OpenCVCreateVideo>("OpenCVCreateVideo.module", 1, 0, "OpenCVCreateVideo");
     }
 
     void SetUp() override

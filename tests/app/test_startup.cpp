@@ -1,5 +1,10 @@
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +46,42 @@ TEST(Startup, MissingScreenObjectsAreNamed)
             EXPECT_TRUE(error.contains(c.missing)) << error.toStdString();
         }
     }
+}
+
+// The exports are wired: the model's requests reach the EVD exporter, whose
+// progress comes back through the model, and the frame worker's screenshots.
+TEST(Startup, ExportRequestsReachTheWorkers)
+{
+    QTemporaryDir dir;
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QObject root;
+    auto* center = new InformationCenter(&root);
+    center->setObjectName("c_cppInformationCenter");
+    auto* display = new ShowImage;
+    display->setParent(&root);
+    display->setObjectName("c_cppShowImage");
+    (new CmdDialog(&root))->setObjectName("c_cppCmdDialog");
+    (new IniInfo(&root))->setObjectName("c_cppIniInfo");
+    {
+        MainWindow window(&root);
+        QList<double> progress;
+        QObject::connect(center, &InformationCenter::sigEvdTransformProcess, [&](double v) { progress << v; });
+        QFile recording(dir.filePath("empty.DB"));
+        ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+        recording.close();
+        emit center->sigDBToEvd({QUrl::fromLocalFile(dir.filePath("empty.DB")).toString()});
+        emit center->sigScreenShotGrid();
+        QElapsedTimer t;
+        t.start();
+        while ((progress.isEmpty() || QDir("OrvShot").isEmpty()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+        EXPECT_TRUE(QFile::exists(dir.filePath("empty.evd")));
+        EXPECT_EQ(QDir("OrvShot").entryList(QDir::Files).size(), 1);
+    }
+    QDir::setCurrent(oldDir);
 }
 
 int main(int argc, char** argv)

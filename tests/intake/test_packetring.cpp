@@ -1,4 +1,5 @@
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST(PacketRing, ShortPacketIsZeroPaddedToAWholeSlot)
         ASSERT_EQ(out[i], 0) << i;
 }
 
-TEST(PacketRing, WrapsAfterAWholeRingAndOverwritesTheOldest)
+TEST(PacketRing, AFullRingStillHoldsAWholeRingOfPackets)
 {
     PacketRing ring;
     std::vector<uint8_t> p(PacketRing::kSlotSize);
@@ -65,25 +66,80 @@ TEST(PacketRing, WrapsAfterAWholeRingAndOverwritesTheOldest)
         ring.push(p.data(), p.size());
     }
     EXPECT_EQ(ring.displayPending(), int(PacketRing::kSlotCount));
-    EXPECT_FALSE(ring.displayHasData()) << "cursors coincide after a whole ring";
-
-    p[0] = 0xEE;
-    ring.push(p.data(), p.size());
-    EXPECT_TRUE(ring.displayHasData());
-    EXPECT_EQ(ring.displayPending(), int(PacketRing::kSlotCount) + 1);
+    EXPECT_TRUE(ring.displayHasData()) << "the cursors coincide, but every slot is unread";
+    EXPECT_TRUE(ring.recordHasData());
+    EXPECT_EQ(ring.displayTakeLost(), 0u);
+    EXPECT_EQ(ring.recordTakeLost(), 0u);
 
     std::vector<uint8_t> out(PacketRing::kSlotSize);
     ring.displayTake(out.data());
-    EXPECT_EQ(out[0], 0xEE) << "slot 0 was overwritten by the 12001st packet";
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(ring.displayPending(), int(PacketRing::kSlotCount) - 1);
+}
+
+// A reader lapped by the writer continues with the oldest packet still held,
+// its pending count never exceeds the ring, and it learns what it lost; the
+// two readers are lapped independently.
+TEST(PacketRing, LappedReadersResynchroniseAndCountWhatTheyLost)
+{
+    PacketRing ring;
+    std::vector<uint8_t> p(PacketRing::kSlotSize);
+    auto push = [&](uint32_t n) {
+        std::memcpy(p.data(), &n, sizeof n);
+        ring.push(p.data(), p.size());
+    };
+    auto numberOf = [](const std::vector<uint8_t>& slot) {
+        uint32_t n = 0;
+        std::memcpy(&n, slot.data(), sizeof n);
+        return n;
+    };
+    std::vector<uint8_t> out(PacketRing::kSlotSize);
+    // The recorder keeps up with the first 100 packets, the display takes nothing.
+    for (uint32_t i = 0; i < 100; ++i) {
+        push(i);
+        ring.recordTake(out.data());
+    }
+    const uint32_t total = uint32_t(PacketRing::kSlotCount) + 250;
+    for (uint32_t i = 100; i < total; ++i)
+        push(i);
+
+    EXPECT_EQ(ring.displayPending(), int(PacketRing::kSlotCount));
+    EXPECT_EQ(ring.displayTakeLost(), 250u);
+    EXPECT_EQ(ring.displayTakeLost(), 0u) << "the count restarts once read";
+    EXPECT_EQ(ring.recordTakeLost(), 150u);
+
+    ASSERT_TRUE(ring.displayHasData());
+    ring.displayTake(out.data());
+    EXPECT_EQ(numberOf(out), 250u) << "the oldest packet still held";
+    ASSERT_TRUE(ring.recordHasData());
+    ring.recordTake(out.data());
+    EXPECT_EQ(numberOf(out), 250u);
+
+    uint32_t expected = 251;
+    while (ring.displayHasData()) {
+        ring.displayTake(out.data());
+        ASSERT_EQ(numberOf(out), expected++);
+    }
+    EXPECT_EQ(expected, total);
+    EXPECT_EQ(ring.displayPending(), 0);
+
+    // Caught up again: new packets are taken one by one, nothing more is lost.
+    push(total);
+    ASSERT_TRUE(ring.displayHasData());
+    ring.displayTake(out.data());
+    EXPECT_EQ(numberOf(out), total);
+    EXPECT_EQ(ring.displayTakeLost(), 0u);
 }
 
 TEST(PacketRing, RecordResyncStartsWithTheNextPacket)
 {
     PacketRing ring;
-    for (uint8_t i = 0; i < 5; ++i)
-        ring.push(packet(i).data(), PacketRing::kSlotSize);
+    // More than a whole ring: what the recorder missed before it started is no loss.
+    for (std::size_t i = 0; i < PacketRing::kSlotCount + 5; ++i)
+        ring.push(packet(uint8_t(i)).data(), PacketRing::kSlotSize);
     ring.recordResync();
     EXPECT_FALSE(ring.recordHasData());
+    EXPECT_EQ(ring.recordTakeLost(), 0u);
     for (uint8_t i = 10; i < 13; ++i)
         ring.push(packet(i).data(), PacketRing::kSlotSize);
     std::vector<uint8_t> out(PacketRing::kSlotSize);

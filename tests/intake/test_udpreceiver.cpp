@@ -1,5 +1,15 @@
 #include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <linux/capability.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -28,7 +38,110 @@ bool waitForPending(PacketRing& ring, int n)
     return ring.displayPending() >= n;
 }
 
+// The receive buffer the kernel granted the UDP socket of this process bound
+// to `port`, in usable bytes (Linux reports twice that); 0 while there is none.
+int receiveBufferOf(quint16 port)
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return 0;
+    int found = 0;
+    while (dirent* e = readdir(dir)) {
+        const int fd = atoi(e->d_name);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        int type = 0;
+        socklen_t typeLen = sizeof type;
+        if (fd <= 2 || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET ||
+            ntohs(a.sin_port) != port || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 ||
+            type != SOCK_DGRAM)
+            continue;
+        int size = 0;
+        socklen_t sizeLen = sizeof size;
+        if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &sizeLen) == 0)
+            found = size / 2;
+    }
+    closedir(dir);
+    return found;
+}
+
+int rmemMax()
+{
+    std::ifstream in("/proc/sys/net/core/rmem_max");
+    int v = 0;
+    in >> v;
+    return v;
+}
+
+// Capabilities are per thread on Linux, and a thread inherits its creator's:
+// a receiver started from here runs as an ordinary user would.
+bool dropNetAdminForThisThread()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[CAP_NET_ADMIN / 32].effective &= ~(1u << (CAP_NET_ADMIN % 32));
+    data[CAP_NET_ADMIN / 32].permitted &= ~(1u << (CAP_NET_ADMIN % 32));
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+QStringList& warnings()
+{
+    static QStringList w;
+    return w;
+}
+std::mutex& warningsLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 } // namespace
+
+// 10 MiB of socket buffer absorb a burst; the kernel silently caps the
+// request at net.core.rmem_max. With the right to lift the cap the receiver
+// gets the whole buffer; without it, one warning names the setting to raise.
+TEST(UdpReceiver, ReceiveBufferIsTheRequestedSizeOrTheShortfallIsLogged)
+{
+    constexpr int kWanted = 10 * 1024 * 1024;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        std::lock_guard<std::mutex> lock(warningsLock());
+        warnings().append(m);
+    });
+    auto run = [&](bool privileged, int& granted) {
+        PacketRing ring;
+        UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
+        QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+        bool dropped = true;
+        std::thread([&] {
+            if (!privileged)
+                dropped = dropNetAdminForThisThread();
+            receiver.start();
+        }).join();
+        const quint16 port = quint16(waitForPort(spy).toInt());
+        granted = port ? receiveBufferOf(port) : 0;
+        receiver.stop();
+        return dropped;
+    };
+
+    int granted = 0;
+    if (geteuid() == 0) {
+        warnings().clear();
+        run(true, granted);
+        EXPECT_GE(granted, kWanted) << "root lifts the cap";
+        EXPECT_TRUE(warnings().filter(QStringLiteral("net.core.rmem_max")).isEmpty());
+    }
+    warnings().clear();
+    ASSERT_TRUE(run(false, granted));
+    if (granted < kWanted) {
+        EXPECT_LE(granted, rmemMax());
+        EXPECT_EQ(warnings().filter(QStringLiteral("net.core.rmem_max")).size(), 1) << warnings().join('\n').toStdString();
+    } else {
+        EXPECT_TRUE(warnings().filter(QStringLiteral("net.core.rmem_max")).isEmpty());
+    }
+    qInstallMessageHandler(previous);
+}
 
 TEST(UdpReceiver, BindsNextPortWhenTakenAndPadsShortDatagrams)
 {

@@ -11,15 +11,26 @@
 #include <vector>
 
 #include "InformationCenter.h"
+#include "OrvLog.h"
 #include "PacketRing.h"
 #include "Processing.h"
 
-// Collects every log line while alive.
+// Collects every log line while alive. Repeated-message sums of earlier
+// tests are written before, so each test sees its first occurrences.
 class LogCapture
 {
 public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handler)) { lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture()
+    {
+        OrvRepeatedLog::flushAll();
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+        lines().clear();
+    }
+    ~LogCapture()
+    {
+        OrvRepeatedLog::flushAll();
+        qInstallMessageHandler(m_previous);
+    }
 
     static QStringList& lines()
     {

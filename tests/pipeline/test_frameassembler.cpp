@@ -44,6 +44,7 @@ struct Case {
     uint32_t frame;               // frame number of the last completed frame
     uint16_t lastSerial;          // header of that frame is its last stored packet
     std::vector<bool> present;    // per packet index of that frame: rows arrived
+    int stored;                   // packets stored into that frame
 };
 
 class AssemblerCases : public testing::TestWithParam<Case> {};
@@ -68,25 +69,37 @@ TEST_P(AssemblerCases, CompletesAndZeroFillsMissingRows)
         for (std::size_t i = 0; i < 16; ++i)
             ASSERT_EQ(payload[s * 16 + i], want) << "packet " << s << " byte " << i;
     }
+    EXPECT_EQ(a.completedPackets(), c.stored);
+
+    // Taken into a zeroed buffer that an earlier, larger frame left dirty: the
+    // same bytes, and only the span that arrived is marked as used.
+    ZeroedBuffer<uint8_t> zeroed(VoDovuzidEVE::kFrameBufferSize);
+    std::memset(zeroed.data(), 0x5A, 4096);
+    zeroed.markUsed(4096);
+    packageInfo h2;
+    ASSERT_EQ(a.takeFrame(h2, zeroed), n);
+    EXPECT_EQ(std::memcmp(zeroed.data(), payload.data(), n), 0);
+    EXPECT_EQ(zeroed.data()[n], 0);
+    EXPECT_LE(zeroed.usedEnd(), n);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FrameAssembler, AssemblerCases,
     testing::Values(
-        Case{"OnePacketFrame", {{7, 0, 1}}, {1}, 7, 0, {true}},
+        Case{"OnePacketFrame", {{7, 0, 1}}, {1}, 7, 0, {true}, 1},
         Case{"LostPacketCompletesOnLastSerial", {{1, 0, 4}, {1, 1, 4}, {1, 3, 4}}, {0, 0, 1}, 1, 3,
-             {true, true, false, true}},
+             {true, true, false, true}, 3},
         Case{"NextFrameCompletesIncompleteOne", {{1, 0, 4}, {1, 1, 4}, {1, 2, 4}, {2, 0, 4}}, {0, 0, 0, 1}, 1, 2,
-             {true, true, true, false}},
+             {true, true, true, false}, 3},
         Case{"PacketThatCompletedStartsNextFrame",
              {{1, 0, 4}, {1, 1, 4}, {1, 2, 4}, {2, 0, 4}, {2, 1, 4}, {2, 2, 4}, {2, 3, 4}}, {0, 0, 0, 1, 0, 0, 1}, 2,
-             3, {true, true, true, true}},
+             3, {true, true, true, true}, 4},
         Case{"OutOfOrderPackets", {{1, 1, 4}, {1, 0, 4}, {1, 2, 4}, {1, 3, 4}}, {0, 0, 0, 1}, 1, 3,
-             {true, true, true, true}},
+             {true, true, true, true}, 4},
         Case{"UnknownWidthChangesNothing", {{1, 0, 2}, {1, 1, 2, 4}, {1, 1, 2, 20}, {1, 1, 2}}, {0, -1, -1, 1}, 1, 1,
-             {true, true}},
+             {true, true}, 2},
         // The last-serial rule does not look at the frame number.
-        Case{"LastSerialOfOtherFrameCloses", {{1, 0, 3}, {9, 2, 3}}, {0, 1}, 9, 2, {true, false, true}}),
+        Case{"LastSerialOfOtherFrameCloses", {{1, 0, 3}, {9, 2, 3}}, {0, 1}, 9, 2, {true, false, true}, 2}),
     [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
 TEST(FrameAssembler, RejectsPayloadBeyondSlotOrFrameBuffer)

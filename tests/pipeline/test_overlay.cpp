@@ -287,7 +287,7 @@ QImage drawnDisplayCopy(PipelineFixture& f, const QImage& frame, const packageIn
     QImage copy = frame.mirrored(f.info.isMirrorHor(), !f.info.isMirrorVec());
     if (copy.format() == QImage::Format_Indexed8)
         copy.setColorTable(ColorTable::instance().palette(ColorTable::colorName(f.info.colorTable())));
-    f.proc.fCutSectorFromMask(copy, h.horAngleReso, kBackground);
+    f.proc.fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(h)), kBackground);
     f.proc.fDrawSectorScale(copy, h, W, H, r, kBackground);
     return copy;
 }
@@ -360,6 +360,10 @@ TEST(CachedSectorCanvas, RedrawAfterEachGeometryChangeEqualsTheDrawnImage)
              h.horAngleReso = 60;
              h.maxDist = 90;
              img = patternFrame(640, 512).convertToFormat(QImage::Format_ARGB32);
+         }},
+        {"per-beam spacing, 0.4 degrees x 64 beams", [](PipelineFixture&, packageInfo& h, QImage& img) {
+             h.horAngleReso = 0.4f;
+             img = patternFrame(396, 486);
          }},
         {"unhandled angle", [](PipelineFixture&, packageInfo& h, QImage&) { h.horAngleReso = 200; }},
     };

@@ -185,6 +185,44 @@ TEST(ImagePipeline, BeamFramesAreCutToTheChordStrip)
     }
 }
 
+// A head that reports its beam spacing (below 3 degrees) is shown exactly as
+// one that reports the whole opening: the strip, the fan mask, the scale and
+// its labels, the full circle, and the sonar's place on the display.
+TEST(ImagePipeline, PerBeamAngleIsShownAsTheWholeOpening)
+{
+    const struct {
+        float perBeam;
+        float whole;
+    } cases[] = {{0.5f, 128}, {1.40625f, 360}};
+    for (const auto& c : cases) {
+        auto show = [&](float angle, QImage& image, QImage& shown, double& originY) {
+            PipelineFixture f;
+            packageInfo h;
+            h.packType = 0;
+            h.numPerRow = 256;
+            h.dataHeight = 50;
+            h.maxDist = 25;
+            h.distReso = 0.5f;
+            h.horAngleReso = angle;
+            QByteArray samples(50 * 256, '\0');
+            for (int i = 0; i < samples.size(); ++i)
+                samples[i] = char(60 + (i * 37) % 190);
+            ASSERT_TRUE(process(f.proc, h, samples)) << angle;
+            image = f.proc.currentImage();
+            shown = f.lastPixmap;
+            originY = f.info.sonarInScreenOriginY();
+        };
+        QImage perBeamImage, perBeamShown, wholeImage, wholeShown;
+        double perBeamOrigin = 0, wholeOrigin = 0;
+        show(c.perBeam, perBeamImage, perBeamShown, perBeamOrigin);
+        show(c.whole, wholeImage, wholeShown, wholeOrigin);
+        ASSERT_FALSE(wholeImage.isNull());
+        EXPECT_TRUE(perBeamImage == wholeImage) << c.whole;
+        EXPECT_TRUE(perBeamShown == wholeShown) << c.whole;
+        EXPECT_EQ(perBeamOrigin, wholeOrigin) << c.whole;
+    }
+}
+
 // At 180 degrees the chord (972 pixels) is wider than the 968-pixel sector:
 // the columns beyond it read as 0.
 TEST(ImagePipeline, StripWiderThanTheSectorReadsZerosOutside)

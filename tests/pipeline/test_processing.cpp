@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+
+#include <string>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -50,7 +54,36 @@ TEST(ProcessingLoop, DropsFramesWhileTooFarBehind)
     EXPECT_EQ(f.shown, (QList<uint32_t>{2, 3, 4, 5}));
 }
 
-TEST(ProcessingLoop, JpegFramesNeedEveryPacket)
+TEST(ProcessingLoop, ShowsFramesAgainAfterTheRingWasOverrun)
+{
+    PipelineFixture f;
+    LogCapture log;
+    // The display stalled while more than a whole ring of packets arrived.
+    const uint32_t frames = uint32_t(PacketRing::kSlotCount) / 10 + 50;
+    for (uint32_t frame = 1; frame <= frames; ++frame)
+        pushFrame(f.ring, frame, 10);
+    drain(f);
+    EXPECT_EQ(f.ring.displayPending(), 0);
+    ASSERT_FALSE(f.shown.isEmpty()) << "the newest frames of the backlog are shown";
+    EXPECT_EQ(f.shown.back(), frames);
+    EXPECT_EQ(log.count(QStringLiteral("丢失数据包")), 1) << "one line for the whole overrun";
+
+    // Caught up: every new frame is shown again.
+    f.shown.clear();
+    pushFrame(f.ring, frames + 1, 10);
+    drain(f);
+    pushFrame(f.ring, frames + 2, 10);
+    drain(f);
+    EXPECT_EQ(f.shown, (QList<uint32_t>{frames + 1, frames + 2}));
+}
+
+// Frame 1 of a 6-packet JPEG loses one packet, frame 2 arrives whole: frame 1
+// is dropped as damaged and frame 2 is shown, whichever packet was lost (when
+// the last one is lost, frame 2's first packet completes frame 1 and belongs
+// to frame 2).
+class JpegCompleteness : public testing::TestWithParam<int> {};
+
+TEST_P(JpegCompleteness, DamagedFrameIsDroppedAndTheNextShown)
 {
     PipelineFixture f;
     LogCapture log;
@@ -72,14 +105,48 @@ TEST(ProcessingLoop, JpegFramesNeedEveryPacket)
         f.ring.push(makeSlot(h, reinterpret_cast<const uint8_t*>(payload.constData()) + serial * 200, 200).data(),
                     VoDovuzidEVE::kPacketSize);
     };
-    for (uint16_t s : {0, 1, 2, 3, 5}) // packet 4 lost
-        push(1, s);
+    for (uint16_t s = 0; s < 6; ++s) {
+        if (s != GetParam())
+            push(1, s);
+    }
     for (uint16_t s = 0; s < 6; ++s)
         push(2, s);
     drain(f);
-    EXPECT_TRUE(log.contains(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：6 当前写入的包数：5")));
+    EXPECT_EQ(log.count(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：6 当前写入的包数：5")), 1);
     EXPECT_EQ(f.shown, (QList<uint32_t>{2}));
     EXPECT_EQ(f.proc.currentImage().height(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessingLoop, JpegCompleteness, testing::Values(0, 4, 5),
+                         [](const testing::TestParamInfo<int>& i) { return "Lost" + std::to_string(i.param); });
+
+// A lying header claims a frame of 12000 full packets and only one arrives:
+// taking the frame and clearing its slot must cost what arrived, not the
+// 69.6 MB the header claims. Counted in page faults, which the untouched
+// (lazily zeroed) frame buffers take on first write.
+TEST(ProcessingLoop, HugeClaimedFrameCostsOnlyWhatArrived)
+{
+    PipelineFixture f;
+    packageInfo h;
+    h.packType = 7; // not imaged: the frame itself does no work
+    h.numPerRow = 5544;
+    h.rowNumPerPack = 1;
+    h.packNumPerFrame = 12000;
+    h.frameSerialNum = 1;
+    const std::vector<uint8_t> row(5544, 1);
+    f.ring.push(makeSlot(h, row.data(), row.size()).data(), VoDovuzidEVE::kPacketSize);
+    h.frameSerialNum = 2; // completes frame 1
+    f.ring.push(makeSlot(h, row.data(), row.size()).data(), VoDovuzidEVE::kPacketSize);
+    h.frameSerialNum = 3; // completes frame 2, clearing the slot frame 1 used
+    f.ring.push(makeSlot(h, row.data(), row.size()).data(), VoDovuzidEVE::kPacketSize);
+
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    drain(f);
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    // A whole frame would be about 17000 pages; a packet is two.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 1000);
 }
 
 TEST(ProcessingLoop, UnknownDataWidthIsLoggedAndSkipped)
@@ -95,6 +162,30 @@ TEST(ProcessingLoop, UnknownDataWidthIsLoggedAndSkipped)
     drain(f);
     EXPECT_EQ(log.count(QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断")), 1);
     EXPECT_EQ(f.shown, (QList<uint32_t>{1}));
+}
+
+// Thousands of malformed packets (unknown widths, damaged JPEG frames) write
+// a few lines, not one per packet.
+TEST(ProcessingLoop, MalformedFloodIsSummedInTheLog)
+{
+    PipelineFixture f;
+    LogCapture log;
+    const std::vector<uint8_t> row(16, 80);
+    for (uint32_t i = 0; i < 2000; ++i) {
+        packageInfo bad = deviceFrameHeader(i, 0, 2);
+        bad.dataWidth = 4;
+        f.ring.push(makeSlot(bad, row.data(), 16).data(), VoDovuzidEVE::kPacketSize);
+        packageInfo jpeg = deviceFrameHeader(i, 0, 6);
+        jpeg.packType = 4;
+        f.ring.push(makeSlot(jpeg, row.data(), 16).data(), VoDovuzidEVE::kPacketSize);
+        drain(f);
+    }
+    const int widthLines = log.count(QStringLiteral("数据位宽错误"));
+    const int jpegLines = log.count(QStringLiteral("jpg 数据损坏"));
+    EXPECT_GE(widthLines, 1);
+    EXPECT_LE(widthLines, 10);
+    EXPECT_GE(jpegLines, 1);
+    EXPECT_LE(jpegLines, 10);
 }
 
 TEST(ProcessingLoop, WorkerThreadDeliversFramesQueued)

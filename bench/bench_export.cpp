@@ -1,0 +1,227 @@
+// Exports: EVD export speed in MB/s of recording, and the recording-to-MP4
+// conversion (frames formed, overlaid and encoded) against a bare OpenCV
+// video writer encoding the same frames, in the same run.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include "AllocatorTuning.h"
+#include "FileWriteEchoView.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+
+using VoDovuzidEVE::kPacketSize;
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+struct Case {
+    const char* name;
+    uint16_t beams;
+    uint16_t rows;
+    uint8_t dataWidth;
+    uint16_t rowsPerPacket;
+};
+
+// The simulator's default frame and its load preset.
+const Case kCases[] = {
+    {"256x1000x8bit", 256, 1000, 0, 20},
+    {"512x2000x16bit", 512, 2000, 1, 5},
+};
+
+// A recording of `frames` beam frames (type 0, 120 degrees, 50 m), cut
+// into packets as a head cuts them.
+QByteArray recording(const Case& c, int frames)
+{
+    const int b = c.dataWidth == 1 ? 2 : 1;
+    const int packets = (c.rows + c.rowsPerPacket - 1) / c.rowsPerPacket;
+    const std::size_t rowBytes = std::size_t(c.beams) * std::size_t(b);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(frames) * packets * qsizetype(kPacketSize));
+    std::vector<uint8_t> slot(kPacketSize);
+    for (int f = 0; f < frames; ++f) {
+        packageInfo h;
+        h.packType = 0;
+        h.dataWidth = c.dataWidth;
+        h.numPerRow = c.beams;
+        h.rowNumPerPack = c.rowsPerPacket;
+        h.packNumPerFrame = uint16_t(packets);
+        h.dataHeight = c.rows;
+        h.frameSerialNum = uint32_t(f + 1);
+        h.maxDist = 50.f;
+        h.distReso = 50.f / float(c.rows);
+        h.horAngleReso = 120.f;
+        h.workCycle = 0.1f;
+        h.acousticVelocity = 1500.f;
+        h.utcTime = 1709820309042ull + uint64_t(f) * 100;
+        std::strcpy(h.deviceName, "Bench");
+        for (int p = 0; p < packets; ++p) {
+            std::fill(slot.begin(), slot.end(), 0);
+            h.packSerialNum = uint16_t(p);
+            h.rowSerialNum = uint16_t(p * c.rowsPerPacket);
+            h.encode(slot.data());
+            for (std::size_t i = 0; i < rowBytes * c.rowsPerPacket; ++i) {
+                const double v = 40 + 30 * std::sin(double(p * c.rowsPerPacket + i / rowBytes + f) / 9.0) +
+                                 20 * std::cos(double(i % rowBytes) / 13.0);
+                slot[packageInfo::kSize + i] = uint8_t(v);
+            }
+            bytes.append(reinterpret_cast<const char*>(slot.data()), qsizetype(slot.size()));
+        }
+    }
+    return bytes;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double threadSeconds()
+{
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Every thread of the process: the worker, the encoder, Qt's image threads.
+double processSeconds()
+{
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+// EVD export of a recording already in the page cache: MB of recording per
+// second of this thread's CPU time (the export is one thread; reading and
+// writing the files are part of it).
+void BM_EvdExport(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.DB");
+    const QByteArray bytes = recording(c, c.rows > 1000 ? 10 : 40);
+    writeFile(path, bytes);
+    FileWriteEchoView exporter;
+    const std::atomic<bool> keepGoing{true};
+    double total = 0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        const FileWriteEchoView::Result r = exporter.convertFile(path, nullptr, keepGoing);
+        const double t = threadSeconds() - t0;
+        if (!r.ok) {
+            state.SkipWithError(r.error.toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(t);
+        total += t;
+    }
+    state.SetLabel(c.name);
+    state.counters["input_mb_per_s"] = double(bytes.size()) * double(state.iterations()) / total / 1e6;
+}
+
+// The conversion as the frame worker runs it (read, assemble, form, mix,
+// colour, mask, scale, frame texts, encode) against cv::VideoWriter alone
+// writing the same frames (read back from our video), alternately in the
+// same run. Frames per second of wall time (the writer encodes in a thread
+// of its own, overlapping the next frame's forming), and CPU time per frame
+// of all threads, which says what forming and overlays cost besides encoding.
+void BM_Mp4Export(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    const int frames = 40;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.DB");
+    writeFile(path, recording(c, frames));
+    InformationCenter info;
+    info.setShowImageWidth(1024);
+    info.setShowImageHeight(768);
+    PacketRing ring;
+    Processing processing(&ring, &info);
+    QCoreApplication::processEvents();
+
+    std::vector<cv::Mat> formed;
+    double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0;
+    for (auto _ : state) {
+        const double t0 = wallSeconds();
+        const double c0 = processSeconds();
+        processing.fStartMp4({path});
+        while (processing.isConvertingMp4())
+            processing.fMp4Step();
+        const double t1 = wallSeconds();
+        const double c1 = processSeconds();
+        if (formed.empty()) {
+            cv::VideoCapture capture(dir.filePath("bench.mp4").toStdString(), cv::CAP_FFMPEG);
+            cv::Mat frame;
+            while (capture.read(frame))
+                formed.push_back(frame.clone());
+            if (int(formed.size()) != frames) {
+                state.SkipWithError("the video does not hold every frame");
+                return;
+            }
+        }
+        const double t2 = wallSeconds();
+        const double c2 = processSeconds();
+        cv::VideoWriter writer(dir.filePath("bare.mp4").toStdString(), cv::CAP_FFMPEG,
+                               cv::VideoWriter::fourcc('m', 'p', '4', 'v'), 10, formed[0].size(), true);
+        for (const cv::Mat& m : formed)
+            writer.write(m);
+        writer.release();
+        state.SetIterationTime(t1 - t0);
+        ours += t1 - t0;
+        bare += wallSeconds() - t2;
+        oursCpu += c1 - c0;
+        bareCpu += processSeconds() - c2;
+    }
+    const double n = double(state.iterations()) * frames;
+    state.SetLabel(c.name);
+    state.counters["ours_fps"] = n / ours;
+    state.counters["bare_fps"] = n / bare;
+    state.counters["ratio"] = bare / ours;
+    state.counters["ours_cpu_ms"] = oursCpu * 1e3 / n;
+    state.counters["bare_cpu_ms"] = bareCpu * 1e3 / n;
+    state.counters["cpu_ratio"] = bareCpu / oursCpu;
+    state.counters["frame_width"] = formed.empty() ? 0 : formed[0].cols;
+    state.counters["frame_height"] = formed.empty() ? 0 : formed[0].rows;
+}
+
+} // namespace
+
+BENCHMARK(BM_EvdExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp4Export)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tuneAllocatorForFrames(); // as the station does at start-up
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include "VideoFileWriter.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <cmath>
+#include <vector>
+
+#include "OrvLog.h"
+
+// 32-bit images are handed to OpenCV as their bytes: blue, green, red, alpha.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixels are read as B, G, R, A bytes");
+
+VideoFileWriter::VideoFileWriter() = default;
+
+VideoFileWriter::~VideoFileWriter()
+{
+    discard();
+}
+
+double VideoFileWriter::rateForWorkCycle(float workCycle)
+{
+    if (!(workCycle > 0.f) || !std::isfinite(workCycle))
+        return 10.0;
+    return double(1.f / workCycle);
+}
+
+QImage VideoFileWriter::fitIntoFrame(const QImage& image, const QSize& frame)
+{
+    const double W = frame.width();
+    const double H = frame.height();
+    const double w = image.width();
+    const double h = image.height();
+    if (image.isNull() || frame.isEmpty())
+        return QImage();
+    const QImage scaled = W / H > w / h ? image.scaledToHeight(frame.height(), Qt::FastTransformation)
+                                        : image.scaledToWidth(frame.width(), Qt::FastTransformation);
+    // Parts of the rectangle outside the scaled image come out black.
+    const QImage opaque = scaled.convertToFormat(QImage::Format_RGB32);
+    return opaque.copy(int((opaque.width() - W) / 2), int((opaque.height() - H) / 2), frame.width(),
+                       frame.height());
+}
+
+bool VideoFileWriter::tryOpen(const QString& tempPath, double fps, const QSize& size)
+{
+    try {
+        // The FFmpeg back end only: another one would be tried after a
+        // failure and might write something else than an MP4 file.
+        auto writer = std::make_unique<cv::VideoWriter>(QFile::encodeName(tempPath).toStdString(), cv::CAP_FFMPEG,
+                                                        cv::VideoWriter::fourcc('m', 'p', '4', 'v'), fps,
+                                                        cv::Size(size.width(), size.height()), true);
+        if (!writer->isOpened())
+            return false;
+        m_writer = std::move(writer);
+        return true;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+bool VideoFileWriter::open(const QString& path, double fps, const QSize& size)
+{
+    discard();
+    if (size.isEmpty())
+        return false;
+    PendingOutput output(path, QStringLiteral(".part.mp4"));
+    // MPEG-4 part 2 takes no time base finer than 1/65535 s, so that a rate
+    // such as 66.667 does not open; fewer decimals do.
+    std::vector<double> rates{fps};
+    for (double scale : {100.0, 10.0, 1.0}) {
+        const double rounded = std::round(fps * scale) / scale;
+        if (rounded > 0 && rounded != rates.back())
+            rates.push_back(rounded);
+    }
+    for (double rate : rates) {
+        if (!tryOpen(output.tempPath(), rate, size)) {
+            QFile::remove(output.tempPath());
+            continue;
+        }
+        if (rate != fps)
+            qCDebug(lcExport).noquote() << "帧率" << fps << "无法编码，改用" << rate;
+        m_output = std::move(output);
+        m_size = size;
+        m_rate = rate;
+        m_frames = 0;
+        m_closing = false;
+        m_encoder = std::thread(&VideoFileWriter::encode, this);
+        return true;
+    }
+    return false;
+}
+
+bool VideoFileWriter::isOpen() const
+{
+    return m_writer != nullptr;
+}
+
+void VideoFileWriter::write(const QImage& image)
+{
+    if (!m_writer || image.isNull())
+        return;
+    QImage fitted = image.size() == m_size ? image : fitIntoFrame(image, m_size);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return m_queue.size() < kQueuedFrames; });
+    m_queue.push_back(std::move(fitted));
+    ++m_frames;
+    m_changed.notify_all();
+}
+
+void VideoFileWriter::encode()
+{
+    cv::Mat bgr; // allocated once, at the first frame
+    for (;;) {
+        QImage frame;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
+            if (m_queue.empty())
+                return;
+            frame = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_changed.notify_all();
+        }
+        // Alpha is dropped: a premultiplied pixel shows as over black.
+        const QImage::Format f = frame.format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+            frame = frame.convertToFormat(QImage::Format_RGB32);
+        const cv::Mat bgra(frame.height(), frame.width(), CV_8UC4, const_cast<uchar*>(frame.constBits()),
+                           std::size_t(frame.bytesPerLine()));
+        cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+        m_writer->write(bgr);
+    }
+}
+
+void VideoFileWriter::close()
+{
+    if (!m_writer)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closing = true;
+        m_changed.notify_all();
+    }
+    m_encoder.join();
+    m_writer->release();
+    m_writer.reset();
+}
+
+bool VideoFileWriter::finish(QString* error)
+{
+    if (!m_writer)
+        return false;
+    close();
+    return m_output.commit(error);
+}
+
+void VideoFileWriter::discard()
+{
+    if (m_writer) {
+        // What is queued is not worth encoding.
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_queue.clear();
+        }
+        close();
+    }
+    m_output.discard();
+}

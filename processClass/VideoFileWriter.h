@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ExportFile.h"
+
+namespace cv {
+class VideoWriter;
+}
+
+// One MP4 file (MPEG-4 part 2, code "mp4v") written through OpenCV's video
+// writer, for the recording-to-video conversion and the window recording.
+// It covers what that writer does silently: a frame rate it cannot encode
+// makes it fail to open (the nearest rate it takes is used instead), and a
+// frame of another size than it was opened with is dropped (every image is
+// fitted to the opened size). The file is written under a temporary name and
+// renamed when finished, so that an unfinished video never looks whole.
+// Frames are encoded in a thread of the writer's own, a few frames behind
+// the caller, so that forming the next frame overlaps encoding this one.
+class VideoFileWriter
+{
+public:
+    VideoFileWriter();
+    ~VideoFileWriter();
+    VideoFileWriter(const VideoFileWriter&) = delete;
+    VideoFileWriter& operator=(const VideoFileWriter&) = delete;
+
+    // Frames per second of a recording: 1 / workCycle in single precision;
+    // 10 when the work cycle is not a positive number.
+    static double rateForWorkCycle(float workCycle);
+
+    // The image scaled (fast, keeping its aspect ratio) to fit into a frame
+    // of `frame` and centred on it, with black bars on two sides.
+    static QImage fitIntoFrame(const QImage& image, const QSize& frame);
+
+    // Opens `path` for frames of `size` at `fps`, or at the nearest rate
+    // the writer accepts (logged). False when no rate opens at this size.
+    bool open(const QString& path, double fps, const QSize& size);
+    bool isOpen() const;
+    QSize frameSize() const { return m_size; }
+    double rate() const { return m_rate; }
+    const QString& path() const { return m_output.finalPath(); }
+    int64_t framesWritten() const { return m_frames; }
+
+    // Appends one image (any format), fitted into the frame size when its
+    // size differs, and queues it for encoding (waits while kQueuedFrames
+    // are queued).
+    void write(const QImage& image);
+
+    // Closes the file and gives it its final name; false with the reason.
+    bool finish(QString* error = nullptr);
+    // Closes and removes the unfinished file.
+    void discard();
+
+private:
+    static constexpr std::size_t kQueuedFrames = 3;
+
+    bool tryOpen(const QString& tempPath, double fps, const QSize& size);
+    void encode();
+    // Encodes what is queued, ends the encoder thread and closes the file.
+    void close();
+
+    std::unique_ptr<cv::VideoWriter> m_writer;
+    std::thread m_encoder;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<QImage> m_queue; // guarded by m_lock
+    bool m_closing = false;     // guarded by m_lock
+    PendingOutput m_output;
+    QSize m_size;
+    double m_rate = 0;
+    int64_t m_frames = 0;
+};

@@ -1,0 +1,5 @@
+import ScreenShot.module 1.0
+
+ScreenShot {
+    objectName: "c_cppScreenShot"
+}

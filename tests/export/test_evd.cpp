@@ -1,0 +1,319 @@
+// EVD export: the file layout byte for byte, the resampling into 768 beams,
+// progress over several files, refusal while running, skipped frames, and
+// outputs that never look whole unless they are.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <ctime>
+
+#include "ExportFile.h"
+#include "FileUrl.h"
+#include "ExportSupport.h"
+#include "FileWriteEchoView.h"
+
+using namespace exporttest;
+
+namespace {
+
+QByteArray floatsLE(std::initializer_list<float> values)
+{
+    QByteArray out;
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i)
+            out += char((bits >> (8 * i)) & 0xff);
+    }
+    return out;
+}
+
+// The ping time as the C library formats local time.
+QByteArray localTime(uint64_t utcMs)
+{
+    const std::time_t seconds = std::time_t(utcMs / 1000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &tm);
+    return QByteArray(text) + QByteArray::number(1000 + utcMs % 1000).mid(1).prepend('.');
+}
+
+FileWriteEchoView::Result convert(FileWriteEchoView& exporter, const QString& path)
+{
+    const std::atomic<bool> keepGoing{true};
+    return exporter.convertFile(path, nullptr, keepGoing);
+}
+
+QByteArray pingHeaderOf(const QByteArray& evd, int ping)
+{
+    int at = -1;
+    for (int i = 0; i <= ping; ++i)
+        at = evd.indexOf("<Packet Type=\"MultibeamPing\">", at + 1);
+    return at < 0 ? QByteArray() : evd.mid(at, evd.indexOf("\">", evd.indexOf("<PingData", at)) + 2 - at);
+}
+
+} // namespace
+
+TEST(EvdExport, BeamFramesByteForByte)
+{
+    QTemporaryDir dir;
+    const uint8_t samples[2][12] = {{100, 1, 10, 100, 1, 1, 100, 10, 10, 100, 1, 100},
+                                    {1, 1, 1, 1, 100, 100, 100, 100, 10, 10, 10, 10}};
+    QByteArray recording;
+    for (int f = 0; f < 2; ++f) {
+        packageInfo h = beamHeader(uint32_t(5 + f), 4, 3);
+        recording += frameRecords(h, QByteArray(reinterpret_cast<const char*>(samples[f]), 12), 4);
+    }
+    // A partial packet at the end (an interrupted copy) is not a packet.
+    writeFile(dir.filePath("survey.DB"), recording + QByteArray(300, '\x07'));
+
+    FileWriteEchoView exporter;
+    const FileWriteEchoView::Result r = convert(exporter, dir.filePath("survey.DB"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.output, dir.filePath("survey.evd"));
+    EXPECT_EQ(r.pings, 2u);
+
+    QByteArray expected = "<FileInfo Type=\"EVD\" FormatVersion=\"2.0\" Writer=\"Orvantis/TestHead\"/>"
+                          "<Packet Type=\"TransducerList\"><Transducer ID=\"0\" Echosounder=\"BioSonics DT\"/></Packet>";
+    const std::initializer_list<float> decibels[2] = {{40, 0, 20, 40, 0, 0, 40, 20, 20, 40, 0, 40},
+                                                      {0, 0, 0, 0, 40, 40, 40, 40, 20, 20, 20, 20}};
+    for (int f = 0; f < 2; ++f) {
+        expected += "<Packet Type=\"MultibeamPing\"><Parameters Time=\"" + localTime(1709820309042ull + (5 + f) * 100) +
+                    "\" Transducer=\"0\" Channel=\"0\" Source=\"Fileset1: Sv pings formed beams\" "
+                    "PingMode=\"Multibeam\"/>"
+                    "<Calibration AbsorptionCoeffficent=\"0.4\" Frequency=\"0.000000\" SoundSpeed=\"1500.000000\"/>"
+                    "<BeamAngles BeamCount=\"4\" BeamSpread=\"120.000000\" BeamAngleMode=\"Constant\"></BeamAngles>"
+                    "<PingData ResultDataType=\"Sv\" StorageDataType=\"Sv\" SamplePrecision=\"Float\" StartRange=\"0\" "
+                    "StopRange=\"20.000000\" SampleCount=\"3\">" +
+                    floatsLE(decibels[f]) + "</PingData></Packet>";
+    }
+    EXPECT_EQ(readAll(r.output), expected);
+    EXPECT_FALSE(QFile::exists(r.output + ".part"));
+}
+
+TEST(EvdExport, SixteenBitSamplesAreLittleEndian)
+{
+    QTemporaryDir dir;
+    packageInfo h = beamHeader(1, 2, 1);
+    h.dataWidth = 1;
+    const QByteArray samples("\x64\x00\xe8\x03", 4); // 100 and 1000
+    writeFile(dir.filePath("w16.DB"), frameRecords(h, samples, 4));
+    FileWriteEchoView exporter;
+    const FileWriteEchoView::Result r = convert(exporter, dir.filePath("w16.DB"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(readAll(r.output).contains("SampleCount=\"1\">" + floatsLE({40, 60}) + "</PingData>"));
+}
+
+TEST(EvdExport, BeamAnglesOfTheResampledFan)
+{
+    const auto full = FileWriteEchoView::beamAngles(360);
+    EXPECT_DOUBLE_EQ(full.front(), -179.765625);
+    for (std::size_t b = 1; b < full.size(); ++b)
+        ASSERT_DOUBLE_EQ(full[b] - full[b - 1], 0.46875) << b;
+    EXPECT_DOUBLE_EQ(full.back(), 179.765625);
+
+    const auto fan = FileWriteEchoView::beamAngles(120);
+    const double d = 120.0 / 767;
+    EXPECT_DOUBLE_EQ(fan.front(), -60 + d / 2);
+    EXPECT_NEAR(fan.back(), 60 + d / 2, 1e-9);
+}
+
+// Device images (raw, PNG, JPEG) are resampled into 768 beams; a picture
+// of one grey level stays that level everywhere (100 -> 40 dB).
+TEST(EvdExport, ImagesBecome768Beams)
+{
+    QTemporaryDir dir;
+    const QImage grey = greyImage(40, 30, 100);
+    packageInfo raw = beamHeader(1, 40, 30);
+    raw.packType = 2;
+    struct Case {
+        const char* name;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"raw", frameRecords(raw, QByteArray(40 * 30, char(100)), 40)},
+        {"png", imageFrame(1, 3, grey)},
+        {"jpeg", imageFrame(1, 4, grey)},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString(c.name) + ".DB");
+        writeFile(path, c.frame);
+        FileWriteEchoView exporter;
+        const FileWriteEchoView::Result r = convert(exporter, path);
+        ASSERT_TRUE(r.ok) << c.name;
+        const QByteArray evd = readAll(r.output);
+        const QByteArray head = pingHeaderOf(evd, 0);
+        EXPECT_TRUE(head.contains("BeamCount=\"768\"")) << c.name;
+        EXPECT_TRUE(head.contains("SampleCount=\"30\"")) << c.name;
+        const int begin = evd.indexOf(head) + head.size();
+        ASSERT_EQ(evd.indexOf("</PingData>", begin) - begin, 768 * 30 * 4) << c.name;
+        const float* values = reinterpret_cast<const float*>(evd.constData() + begin);
+        int off = 0;
+        for (int i = 0; i < 768 * 30; ++i)
+            off += std::fabs(values[i] - 40.f) > 0.01f;
+        EXPECT_EQ(off, 0) << c.name;
+    }
+}
+
+// The samples lie on the fan's rays from the sonar at the top edge: on an
+// image that grows linearly with the column, a ray's value is that of its
+// column, exactly, however the bilinear blend falls.
+TEST(EvdExport, ResamplingFollowsTheRays)
+{
+    QTemporaryDir dir;
+    const int W = 5;
+    const int H = 3;
+    QByteArray pixels;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            pixels += char(10 * (x + 1));
+    packageInfo h = beamHeader(1, uint16_t(W), uint32_t(H));
+    h.packType = 2;
+    h.horAngleReso = 60;
+    writeFile(dir.filePath("rays.DB"), frameRecords(h, pixels, W));
+    FileWriteEchoView exporter;
+    const FileWriteEchoView::Result r = convert(exporter, dir.filePath("rays.DB"));
+    ASSERT_TRUE(r.ok);
+    const QByteArray evd = readAll(r.output);
+    const QByteArray head = pingHeaderOf(evd, 0);
+    const float* values = reinterpret_cast<const float*>(evd.constData() + evd.indexOf(head) + head.size());
+    const auto angles = FileWriteEchoView::beamAngles(60);
+    for (int s = 0; s < H; ++s) {
+        for (int b = 0; b < 768; b += 97) {
+            const double x = 2 + s * std::sin(angles[std::size_t(b)] * M_PI / 180);
+            EXPECT_NEAR(values[s * 768 + b], 20 * std::log10(10 * (x + 1)), 1e-4) << s << " " << b;
+        }
+    }
+}
+
+TEST(EvdExport, UnhandledFramesAreSkippedAndTheirNeighboursWritten)
+{
+    QTemporaryDir dir;
+    LogCapture log;
+    packageInfo odd = beamHeader(2, 4, 3);
+    odd.packType = 7;
+    packageInfo wide = beamHeader(3, 4, 3);
+    wide.dataWidth = 2;
+    const QByteArray samples(12, char(10));
+    const QByteArray notPng = frameRecords([] {
+        packageInfo h = beamHeader(4, 200, 0);
+        h.packType = 3;
+        h.dataHeight = 150;
+        return h;
+    }(), QByteArray(150, 'x'), 200);
+    // Decodable, but 768 beams of its 95000 rows would not fit the ping buffer.
+    const QByteArray tallPng = imageFrame(5, 3, greyImage(2, 95000, 50));
+    writeFile(dir.filePath("mixed.DB"), frameRecords(beamHeader(1, 4, 3), samples, 4) + frameRecords(odd, samples, 4) +
+                                            frameRecords(wide, QByteArray(48, char(10)), 16) + notPng + tallPng +
+                                            frameRecords(beamHeader(6, 4, 3), samples, 4));
+    FileWriteEchoView exporter;
+    const FileWriteEchoView::Result r = convert(exporter, dir.filePath("mixed.DB"));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.pings, 2u);
+    OrvRepeatedLog::flushAll();
+    const QByteArray evd = readAll(r.output);
+    EXPECT_EQ(evd.count("<Packet Type=\"MultibeamPing\">"), 2);
+    EXPECT_EQ(log.count("未对该类型的数据进行处理 7 FileWriteEchoView::fWriteFrame"), 1);
+    EXPECT_EQ(log.count("未对该类型的数据位宽进行处理"), 1);
+    EXPECT_EQ(log.count("组成png 失败，DB 转evd 丢失一帧"), 2);
+}
+
+TEST(EvdExport, OutputNamesNeverTheRecording)
+{
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {"/data/survey.DB", "/data/survey.evd"},
+        {"/data/survey.db", "/data/survey.evd"},
+        {"/data/survey.Db", "/data/survey.evd"},
+        {"/data/run", "/data/run.evd"},
+        {"/data/run.dat", "/data/run.dat.evd"},
+        {"/data/x.DB.bak", "/data/x.DB.bak.evd"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportFile::outputName(c.in, ".evd"), c.out) << c.in.toStdString();
+
+    EXPECT_EQ(localPathFromFileUrl("file:///tmp/a b/测试.DB"), "/tmp/a b/测试.DB");
+    EXPECT_EQ(localPathFromFileUrl("file:///tmp/a%20b.DB"), "/tmp/a b.DB");
+    EXPECT_EQ(localPathFromFileUrl("/plain/path.DB"), "/plain/path.DB");
+}
+
+// Stopped part-way, the export leaves neither a new file nor a temporary
+// one, and an older export of the same name is untouched.
+TEST(EvdExport, StoppedExportLeavesNoFile)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("long.DB"), beamRecording(20));
+    writeFile(dir.filePath("long.evd"), "older");
+    FileWriteEchoView exporter;
+    std::atomic<bool> keepGoing{true};
+    int pings = 0;
+    const FileWriteEchoView::Result r = exporter.convertFile(
+        dir.filePath("long.DB"), [&](uint64_t) { keepGoing = ++pings < 3; }, keepGoing);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(readAll(dir.filePath("long.evd")), "older");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"long.DB", "long.evd"}));
+}
+
+TEST(EvdExport, MissingRecordingFails)
+{
+    QTemporaryDir dir;
+    LogCapture log;
+    FileWriteEchoView exporter;
+    const FileWriteEchoView::Result r = convert(exporter, dir.filePath("gone.DB"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(log.contains("DB 转evd 文件失败，打开DB 文件失败：" + dir.filePath("gone.DB")));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The interface's request: progress over two files of equal size rises to
+// 0.5 during the first and to 1 at the end of the second; a second request
+// while one runs is refused, a new one after it is accepted.
+TEST(EvdExport, RequestReportsProgressAndRefusesASecond)
+{
+    QTemporaryDir dir;
+    LogCapture log;
+    writeFile(dir.filePath("a.DB"), beamRecording(20));
+    writeFile(dir.filePath("b.DB"), beamRecording(20, 0.1f, 100));
+    FileWriteEchoView exporter;
+    QObject receiver;
+    QList<double> progress;
+    QObject::connect(&exporter, &FileWriteEchoView::sigEvdTransformProcess, &receiver,
+                     [&](double v) { progress << v; });
+
+    const QUrl a = QUrl::fromLocalFile(dir.filePath("a.DB"));
+    exporter.fDBToEvd({a.toString(), dir.filePath("b.DB")});
+    exporter.fDBToEvd({a.toString()});
+    EXPECT_EQ(log.count("DB 转evd 正在进行，请等待上次完成再操作"), 1);
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }, 60000));
+
+    EXPECT_TRUE(QFile::exists(dir.filePath("a.evd")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("b.evd")));
+    EXPECT_EQ(log.count("DB 转evd 开始"), 2);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_TRUE(progress.contains(0.5));
+    EXPECT_GT(std::count_if(progress.begin(), progress.end(), [](double v) { return v < 0.5; }), 5);
+    EXPECT_GT(std::count_if(progress.begin(), progress.end(), [](double v) { return v > 0.5 && v < 1; }), 5);
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+
+    // A file that cannot be opened stops the request before anything is
+    // converted; the next request is accepted.
+    QFile::remove(dir.filePath("a.evd"));
+    exporter.fDBToEvd({dir.filePath("missing.DB"), dir.filePath("a.DB")});
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }, 60000));
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.evd")));
+    exporter.fDBToEvd({dir.filePath("a.DB")});
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }, 60000));
+    EXPECT_TRUE(QFile::exists(dir.filePath("a.evd")));
+
+    LogCapture::lines().clear();
+    exporter.fDBToEvd({});
+    EXPECT_TRUE(log.contains("DB 转evd 失败，需要转换的文件列表为空"));
+}

@@ -1,0 +1,262 @@
+// Recording-to-MP4 conversion in the frame worker, and the window video:
+// frame rates, every complete frame in the video (read back with ffprobe),
+// several recordings, damaged JPEG frames, stopping, the fitting rule.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "ExportSupport.h"
+#include "OpenCVCreateVideo.h"
+#include "VideoFileWriter.h"
+
+using namespace exporttest;
+
+namespace {
+
+QString artifact(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
+    return QStringLiteral(ORV_TEST_ARTIFACTS "/") + name;
+}
+
+// The frame worker on a state model with a 1024 x 768 display, and what a
+// conversion reports.
+struct Mp4Fixture {
+    Mp4Fixture()
+    {
+        info.setShowImageWidth(1024);
+        info.setShowImageHeight(768);
+        QObject::connect(&info, &InformationCenter::sigTipsCMD, &context, [this](const QString& t) { tips << t; });
+        QObject::connect(&info, &InformationCenter::sigDBToMP4ChangedRatio, &context,
+                         [this](double r) { ratios << r; });
+        QObject::connect(&proc, &Processing::sigMp4FileDone, &context,
+                         [this](const QString& in, const QString& out, const QString& error) {
+                             done << QStringList{in, out, error};
+                         });
+        QCoreApplication::processEvents();
+    }
+    ~Mp4Fixture() { proc.stop(); }
+
+    // Runs a conversion on the worker thread as the interface starts it.
+    void convert(const QStringList& files)
+    {
+        proc.start();
+        emit info.sigDBToMP4(files);
+        EXPECT_TRUE(info.pauseWindow());
+        EXPECT_TRUE(waitUntil([this] { return !proc.isConvertingMp4() && !info.pauseWindow(); }, 120000));
+        proc.stop();
+        QCoreApplication::processEvents();
+    }
+
+    InformationCenter info;
+    PacketRing ring;
+    Processing proc{&ring, &info};
+    QObject context;
+    QStringList tips;
+    QList<double> ratios;
+    QList<QStringList> done;
+};
+
+// Skips the calling test when ffprobe is not installed.
+#define REQUIRE_FFPROBE()                                                                                            \
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())                                                         \
+    GTEST_SKIP() << "ffprobe is not installed (scripts/install-deps)"
+
+} // namespace
+
+// Work cycles the writer takes as they are, one it cannot encode (66.667 fps:
+// the nearest rate it accepts is used), none at all (10 fps), and an odd
+// frame height: every complete frame is in the video.
+TEST(Mp4Export, FrameRateAndEveryCompleteFrame)
+{
+    REQUIRE_FFPROBE();
+    struct Case {
+        float workCycle;
+        double displayHeight;
+        double rate;
+    };
+    const Case cases[] = {
+        {0.1f, 768, 10}, {0.15f, 768, 6.667}, {0.015f, 768, 66.67}, {0.f, 768, 10}, {-1.f, 768, 10}, {0.1f, 601, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "work cycle " << c.workCycle << ", height " << c.displayHeight);
+        QTemporaryDir dir;
+        // Twelve complete frames and a last one that lost its last packet.
+        QByteArray bytes = beamRecording(12, c.workCycle);
+        bytes += beamFrame(13, 64, 100, c.workCycle).left(99 * kRecord);
+        writeFile(dir.filePath("survey.DB"), bytes);
+
+        Mp4Fixture f;
+        f.info.setShowImageHeight(c.displayHeight);
+        f.convert({QUrl::fromLocalFile(dir.filePath("survey.DB")).toString()});
+
+        const QMap<QString, QString> video = probeVideo(dir.filePath("survey.mp4"));
+        EXPECT_EQ(video.value("nb_read_frames"), "12");
+        EXPECT_NEAR(rateOf(video.value("r_frame_rate")), c.rate, 0.001);
+        ASSERT_EQ(f.done.size(), 1);
+        EXPECT_EQ(f.done[0], (QStringList{dir.filePath("survey.DB"), dir.filePath("survey.mp4"), QString()}));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"survey.DB", "survey.mp4"}));
+    }
+}
+
+// Two recordings in their own folders give two videos; progress rises over
+// both; a recording that cannot be opened is reported and skipped; the
+// interface is paused throughout and hears of the start and the end once.
+TEST(Mp4Export, SeveralRecordings)
+{
+    REQUIRE_FFPROBE();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("one");
+    QDir(dir.path()).mkpath("two");
+    writeFile(dir.filePath("one/a.DB"), beamRecording(8));
+    writeFile(dir.filePath("two/b.DB"), beamRecording(8, 0.1f, 50));
+    Mp4Fixture f;
+    f.convert({QUrl::fromLocalFile(dir.filePath("one/a.DB")).toString(), dir.filePath("missing.DB"),
+               dir.filePath("two/b.DB")});
+
+    EXPECT_EQ(probeVideo(dir.filePath("one/a.mp4")).value("nb_read_frames"), "8");
+    EXPECT_EQ(probeVideo(dir.filePath("two/b.mp4")).value("nb_read_frames"), "8");
+    EXPECT_EQ(f.tips.count("DB 转 mp4 开始"), 1);
+    EXPECT_EQ(f.tips.count("DB 转 mp4 结束"), 1);
+    EXPECT_EQ(f.tips.last(), "DB 转 mp4 结束");
+    ASSERT_EQ(f.done.size(), 3);
+    EXPECT_EQ(f.done[1][0], dir.filePath("missing.DB"));
+    EXPECT_FALSE(f.done[1][2].isEmpty());
+    EXPECT_TRUE(f.done[2][2].isEmpty());
+    ASSERT_FALSE(f.ratios.isEmpty());
+    EXPECT_TRUE(std::is_sorted(f.ratios.begin(), f.ratios.end()));
+    EXPECT_TRUE(std::any_of(f.ratios.begin(), f.ratios.end(), [](double r) { return r > 0 && r < 0.5; }));
+    EXPECT_TRUE(std::any_of(f.ratios.begin(), f.ratios.end(), [](double r) { return r > 0.5 && r < 1; }));
+    EXPECT_DOUBLE_EQ(f.ratios.last(), 1.0);
+
+    // The first frame as the video shows it, for a look.
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (!ffmpeg.isEmpty()) {
+        QProcess::execute(ffmpeg, {"-v", "error", "-y", "-i", dir.filePath("one/a.mp4"), "-frames:v", "1",
+                                   artifact("mp4_beam_frame.png")});
+    }
+}
+
+// A JPEG frame that lost a packet is left out, as on the display.
+TEST(Mp4Export, DamagedJpegFramesAreDropped)
+{
+    REQUIRE_FFPROBE();
+    QTemporaryDir dir;
+    LogCapture log;
+    QImage picture(300, 200, QImage::Format_Grayscale8);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.scanLine(y)[x] = uchar((x + y) % 256);
+    QByteArray bytes;
+    for (uint32_t frame = 1; frame <= 5; ++frame)
+        bytes += imageFrame(frame, 4, picture, frame == 3 ? QList<int>{1} : QList<int>{});
+    writeFile(dir.filePath("jpeg.DB"), bytes);
+    const int packets = int((::encodeImage(picture, "JPEG").size() + 199) / 200);
+
+    Mp4Fixture f;
+    f.convert({dir.filePath("jpeg.DB")});
+    EXPECT_EQ(probeVideo(dir.filePath("jpeg.mp4")).value("nb_read_frames"), "4");
+    EXPECT_EQ(log.count(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：%1 当前写入的包数：%2").arg(packets).arg(packets - 1)),
+              1);
+
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (!ffmpeg.isEmpty()) {
+        QProcess::execute(ffmpeg, {"-v", "error", "-y", "-i", dir.filePath("jpeg.mp4"), "-frames:v", "1",
+                                   artifact("mp4_jpeg_frame.png")});
+    }
+}
+
+// Stopped part-way (a tool's interrupt, or the station closing), the
+// unfinished video is removed; nothing looks like a whole video.
+TEST(Mp4Export, StoppedConversionLeavesNoVideo)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("long.DB"), beamRecording(30));
+    Mp4Fixture f;
+    f.proc.fStartMp4({dir.filePath("long.DB")});
+    const QString temp = dir.filePath("long.mp4.part.mp4");
+    for (int i = 0; i < 100000 && !QFile::exists(temp); ++i)
+        f.proc.fMp4Step();
+    ASSERT_TRUE(QFile::exists(temp));
+    f.proc.fStopMp4();
+    EXPECT_FALSE(f.proc.isConvertingMp4());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.info.pauseWindow());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.DB"});
+    ASSERT_EQ(f.done.size(), 1);
+    EXPECT_EQ(f.done[0][2], "stopped");
+
+    // The same when the worker is deleted in the middle of a conversion.
+    {
+        Mp4Fixture g;
+        g.proc.fStartMp4({dir.filePath("long.DB")});
+        for (int i = 0; i < 100000 && !QFile::exists(temp); ++i)
+            g.proc.fMp4Step();
+        ASSERT_TRUE(QFile::exists(temp));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.DB"});
+}
+
+TEST(Mp4Export, FittingKeepsTheAspectWithBlackBars)
+{
+    QImage wide(200, 100, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    // Into a taller frame: scaled to the width, bars above and below.
+    const QImage tall = VideoFileWriter::fitIntoFrame(wide, QSize(100, 100));
+    ASSERT_EQ(tall.size(), QSize(100, 100));
+    EXPECT_EQ(tall.pixelColor(50, 10), QColor(Qt::black));
+    EXPECT_EQ(tall.pixelColor(50, 50), QColor(Qt::white));
+    EXPECT_EQ(tall.pixelColor(50, 90), QColor(Qt::black));
+    // Into a wider frame: scaled to the height, bars left and right.
+    const QImage broad = VideoFileWriter::fitIntoFrame(wide, QSize(400, 100));
+    ASSERT_EQ(broad.size(), QSize(400, 100));
+    EXPECT_EQ(broad.pixelColor(50, 50), QColor(Qt::black));
+    EXPECT_EQ(broad.pixelColor(200, 50), QColor(Qt::white));
+    EXPECT_EQ(broad.pixelColor(350, 50), QColor(Qt::black));
+
+    EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(0.1f), double(1.f / 0.1f));
+    EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(0.f), 10.0);
+    EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(std::nanf("")), 10.0);
+}
+
+// The window video beside a recording: ten frames a second at the window's
+// size when filming started; a resized window is fitted; a second start
+// continues the same file; a writer that cannot open is refused.
+TEST(WindowVideo, FilmsTheWindowBesideTheRecording)
+{
+    REQUIRE_FFPROBE();
+    QTemporaryDir dir;
+    QQuickWindow window;
+    window.setColor(QColor(0x20, 0x80, 0xc0));
+    window.resize(321, 241);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    OpenCVCreateVideo video;
+    const QString recording = QUrl::fromLocalFile(dir.filePath("survey.DB")).toString();
+    ASSERT_TRUE(video.fCreateVideoCtx(recording, &window));
+    for (int i = 0; i < 3; ++i)
+        video.fWriteFrame();
+    window.resize(500, 200);
+    QCoreApplication::processEvents();
+    video.fWriteFrame();
+    EXPECT_TRUE(video.fCreateVideoCtx(recording, &window));
+    video.fWriteFrame();
+    video.fReleaseVideoCtx();
+    video.fWriteFrame();
+
+    const QMap<QString, QString> probe = probeVideo(dir.filePath("survey.mp4"));
+    EXPECT_EQ(probe.value("nb_read_frames"), "5");
+    EXPECT_NEAR(rateOf(probe.value("r_frame_rate")), 10, 1e-9);
+    // The window's size when filming started (this writer may make odd sizes even).
+    EXPECT_NEAR(probe.value("width").toInt(), 321, 1);
+    EXPECT_NEAR(probe.value("height").toInt(), 241, 1);
+
+    EXPECT_FALSE(video.fCreateVideoCtx(dir.filePath("no/such/folder/x.DB"), &window));
+    EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/x.mp4")));
+}

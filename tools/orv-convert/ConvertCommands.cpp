@@ -1,0 +1,201 @@
+#include "ConvertCommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+
+#include <cstdio>
+#include <vector>
+
+#include "ConvertProgress.h"
+#include "FileWriteEchoView.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+#include "RecordingFile.h"
+#include "RecordingSummary.h"
+
+namespace {
+
+// The reason a path is not a readable recording, or an empty text.
+QString unreadable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (!info.isFile())
+        return QStringLiteral("not a file");
+    if (!info.isReadable())
+        return QStringLiteral("not readable");
+    return QString();
+}
+
+int info(const ConvertOptions& options, ConvertProgress& progress)
+{
+    int status = AllConverted;
+    for (const QString& path : options.files) {
+        QString error = unreadable(path);
+        RecordingSummary summary;
+        if (error.isEmpty() && RecordingSummary::read(path, summary, &error)) {
+            std::fputs(summary.text(path).toLocal8Bit().constData(), stdout);
+            continue;
+        }
+        progress.failed(path, error);
+        status = SomeFailed;
+    }
+    return status;
+}
+
+int evd(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
+{
+    int status = AllConverted;
+    FileWriteEchoView exporter;
+    for (const QString& path : options.files) {
+        if (const QString error = unreadable(path); !error.isEmpty()) {
+            progress.failed(path, error);
+            status = SomeFailed;
+            continue;
+        }
+        progress.begin(path, uint64_t(QFileInfo(path).size()));
+        const FileWriteEchoView::Result r =
+            exporter.convertFile(path, [&](uint64_t read) { progress.update(read); }, keepGoing);
+        if (!keepGoing)
+            return Interrupted;
+        if (r.ok) {
+            progress.succeeded(QStringLiteral("%1 (%2 pings)").arg(r.output).arg(r.pings));
+        } else {
+            progress.failed(path, r.error);
+            status = SomeFailed;
+        }
+    }
+    return status;
+}
+
+int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
+{
+    // A state model as a 1024 x 768 display leaves it, so that beam frames
+    // get the same video size as the other types.
+    InformationCenter center;
+    center.setShowImageWidth(1024);
+    center.setShowImageHeight(768);
+    PacketRing ring;
+    Processing processing(&ring, &center);
+    int status = AllConverted;
+    for (const QString& path : options.files) {
+        if (const QString error = unreadable(path); !error.isEmpty()) {
+            progress.failed(path, error);
+            status = SomeFailed;
+            continue;
+        }
+        const uint64_t size = uint64_t(QFileInfo(path).size());
+        QString output;
+        QString error = QStringLiteral("not converted");
+        QObject context;
+        QObject::connect(&processing, &Processing::sigMp4FileDone, &context,
+                         [&](const QString&, const QString& out, const QString& why) {
+                             output = out;
+                             error = why;
+                         });
+        QObject::connect(&center, &InformationCenter::sigDBToMP4ChangedRatio, &context,
+                         [&](double ratio) { progress.update(uint64_t(ratio * double(size))); });
+        progress.begin(path, size);
+        processing.fStartMp4({path});
+        while (processing.isConvertingMp4()) {
+            if (!keepGoing) {
+                processing.fStopMp4();
+                return Interrupted;
+            }
+            processing.fMp4Step();
+        }
+        if (error.isEmpty()) {
+            progress.succeeded(output);
+        } else {
+            progress.failed(path, error);
+            status = SomeFailed;
+        }
+    }
+    return status;
+}
+
+int images(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
+{
+    const QString folder = options.imageFolder;
+    const QString suffix = options.imageFormat;
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
+        progress.failed(folder, QStringLiteral("cannot write pictures in this folder"));
+        return SomeFailed;
+    }
+    InformationCenter center;
+    PacketRing ring;
+    Processing processing(&ring, &center);
+    processing.setImageExportFolder(folder);
+    processing.DBToImage(suffix == QLatin1String("jpg") ? 1 : 0, true);
+    QList<uint32_t> shown;
+    QObject::connect(&processing, &Processing::sig_packageInfo,
+                     [&shown](const VoDovuzidEVE::packageInfo& h) { shown << h.frameSerialNum; });
+
+    int status = AllConverted;
+    constexpr std::size_t kPacket = RecordingFile::kPacketSize;
+    std::vector<char> block(kPacket * 362);
+    for (const QString& path : options.files) {
+        QFile file(path);
+        QString error = unreadable(path);
+        if (error.isEmpty() && !file.open(QIODevice::ReadOnly))
+            error = file.errorString();
+        if (!error.isEmpty()) {
+            progress.failed(path, error);
+            status = SomeFailed;
+            continue;
+        }
+        shown.clear();
+        progress.begin(path, uint64_t(file.size()));
+        uint64_t done = 0;
+        qint64 n = 0;
+        // The pipeline's frame loop, fed packet by packet as playback feeds it.
+        while ((n = file.read(block.data(), qint64(block.size()))) >= qint64(kPacket)) {
+            for (qint64 i = 0; i + qint64(kPacket) <= n; i += qint64(kPacket)) {
+                if (!keepGoing)
+                    return Interrupted;
+                ring.push(reinterpret_cast<const uint8_t*>(block.data() + i), kPacket);
+                processing.fTakePacket();
+            }
+            done += uint64_t(n);
+            progress.update(done);
+            if (n < qint64(block.size()))
+                break;
+        }
+        int missing = 0;
+        for (uint32_t frame : shown)
+            missing += !QFile::exists(QStringLiteral("%1/%2.%3").arg(folder).arg(frame).arg(suffix));
+        if (n < 0) {
+            progress.failed(path, file.errorString());
+            status = SomeFailed;
+        } else if (shown.isEmpty()) {
+            progress.failed(path, QStringLiteral("no frame to draw"));
+            status = SomeFailed;
+        } else if (missing > 0) {
+            progress.failed(path, QStringLiteral("%1 of %2 pictures could not be written in %3")
+                                      .arg(missing)
+                                      .arg(shown.size())
+                                      .arg(folder));
+            status = SomeFailed;
+        } else {
+            progress.succeeded(QStringLiteral("%1 pictures in %2").arg(shown.size()).arg(folder));
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int runConvertCommand(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
+{
+    switch (options.command) {
+    case ConvertOptions::Command::Info: return info(options, progress);
+    case ConvertOptions::Command::Evd: return evd(options, progress, keepGoing);
+    case ConvertOptions::Command::Mp4: return mp4(options, progress, keepGoing);
+    case ConvertOptions::Command::Images: return images(options, progress, keepGoing);
+    }
+    return UsageError;
+}

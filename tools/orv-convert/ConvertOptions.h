@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of orv-convert: a command, recordings and options.
+struct ConvertOptions {
+    enum class Command { Info, Evd, Mp4, Images };
+
+    Command command = Command::Info;
+    QStringList files;
+    QString imageFormat = QStringLiteral("png");
+    QString imageFolder = QStringLiteral("outImage");
+    bool quiet = false;
+    bool verbose = false;
+    bool help = false;
+
+    // Parses argv without the program name; false with the reason in *error
+    // for a usage error.
+    static bool parse(const QStringList& args, ConvertOptions& out, QString* error);
+    static QString usage();
+};

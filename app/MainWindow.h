@@ -15,6 +15,7 @@ class IniInfo;
 class InformationCenter;
 class PacketRing;
 class Processing;
+class ProjectionScreen;
 class SearchDev;
 class ShowImage;
 class UdpReceiver;
@@ -39,6 +40,7 @@ public:
     FileSave* recorder() const { return m_recorder; }
     FileRead* player() const { return m_player; }
     DemodulationCurve* chart() const { return m_chart; }
+    ProjectionScreen* projection() const { return m_projection; }
 
 private:
     void startReceiver(const QString& bindAddress);
@@ -48,6 +50,8 @@ private:
     void onDemodulatingChart(const QList<QPointF>& strength, const QList<QPointF>& phase,
                              const QList<QPointF>& contrast);
     void onDemodulatingChartChanged();
+    void onStartScreenProjection();
+    void onStopScreenProjection();
 
     PacketRing* m_ring = nullptr;
     InformationCenter* m_center = nullptr;
@@ -61,4 +65,6 @@ private:
     FileRead* m_player = nullptr;
     // The demodulation chart window while the state model's chart flag is on.
     DemodulationCurve* m_chart = nullptr;
+    // The second screen while projection is on (or was refused for want of one).
+    ProjectionScreen* m_projection = nullptr;
 };

@@ -15,6 +15,8 @@
 #include "LanguageSet.h"
 #include "MainWindow.h"
 #include "ShowImage.h"
+#include "UdpCommandReceiver.h"
+#include "UdpCommandSender.h"
 #include "OrvLog.h"
 
 void Station::prepareApplication()
@@ -30,6 +32,7 @@ void Station::registerInterfaceTypes()
     qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
     qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
     qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
+    qmlRegisterType<UdpCommandSender>("UdpCommandSender.module", 1, 0, "UdpCommandSender");
 }
 
 Station::Station(QApplication& app)
@@ -42,6 +45,7 @@ Station::~Station()
     m_mainWindow.reset();
     m_root.reset();
     m_component.reset();
+    m_remoteCommands.reset();
     m_languages.reset();
     m_engine.reset();
 }
@@ -57,6 +61,8 @@ bool Station::load(QString* error)
     context->setContextProperty(QStringLiteral("devName"), QStringLiteral("Orvantis"));
     context->setContextProperty(QStringLiteral("versionNum"), QStringLiteral("V5.4N"));
     context->setContextProperty(QStringLiteral("buildTime"), QStringLiteral("20260429"));
+    m_remoteCommands = std::make_unique<UdpCommandReceiver>(RemoteCommand::kPort);
+    context->setContextProperty(QStringLiteral("c_udpCommandReceiver"), m_remoteCommands.get());
 
     m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl(QStringLiteral("qrc:/qmlsource/main.qml")));
     m_root.reset(m_component->create());

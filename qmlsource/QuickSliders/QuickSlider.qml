@@ -30,6 +30,7 @@ Row {
     }
 
     spacing: 2
+    opacity: enabled ? 1.0 : Style.disabledOpacity
 
     Image {
         id: icon

@@ -20,5 +20,4 @@ ToolButton {
     icon.width: size * 0.6
     icon.height: size * 0.6
     icon.color: hovered ? Style.stepHovered : Style.text
-    opacity: enabled ? 1.0 : Style.disabledOpacity
 }

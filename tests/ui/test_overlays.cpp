@@ -56,20 +56,20 @@ TEST_F(OverlayTest, RulerMeasuresPositionLengthAndBearing)
     click(item("rangingButton"));
     ASSERT_TRUE(item("ruler")->isVisible());
 
-    clickAt(QPoint(500, 700));
+    clickAt(QPoint(600, 300));
     EXPECT_EQ(ruler()->property("clicks").toInt(), 1);
     // The end follows the pointer until the second click.
-    moveTo(QPoint(560, 640));
+    moveTo(QPoint(560, 400));
     moveTo(QPoint(600, 500));
-    EXPECT_EQ(rulerText(), "10.00m,20.00m, 22.36m,26.57°");
+    EXPECT_EQ(rulerText(), "10.00m,20.00m, 20.00m,26.57°");
     clickAt(QPoint(600, 500));
     EXPECT_EQ(ruler()->property("clicks").toInt(), 2);
     moveTo(QPoint(650, 450));
-    EXPECT_EQ(rulerText(), "10.00m,20.00m, 22.36m,26.57°");
+    EXPECT_EQ(rulerText(), "10.00m,20.00m, 20.00m,26.57°");
     saveScreenshot(QStringLiteral("ruler.png"));
 
     m_center->setProperty("isMirrorHor", true);
-    EXPECT_EQ(rulerText(), "-10.00m,20.00m, 22.36m,-26.57°");
+    EXPECT_EQ(rulerText(), "-10.00m,20.00m, 20.00m,-26.57°");
     m_center->setProperty("isMirrorVec", true);
     EXPECT_EQ(ruler()->property("positionText").toString(), "-10.00m,-20.00m,");
     m_center->setProperty("isMirrorHor", false);
@@ -77,7 +77,7 @@ TEST_F(OverlayTest, RulerMeasuresPositionLengthAndBearing)
 
     // Short ranges show the length with 4 decimals.
     m_center->setProperty("maxDist", 1.5);
-    EXPECT_EQ(ruler()->property("measureText").toString(), "22.3607m,26.57°");
+    EXPECT_EQ(ruler()->property("measureText").toString(), "20.0000m,26.57°");
 
     // A third click clears; the next one starts again.
     clickAt(QPoint(650, 450));

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
@@ -27,8 +26,8 @@
 
 #include "InformationCenter.h"
 #include "MainWindow.h"
-#include "PipelineSupport.h"
 #include "ProjectionScreen.h"
+#include "QtWait.h"
 #include "ShowImage.h"
 #include "Station.h"
 
@@ -37,16 +36,6 @@ extern char** environ;
 namespace {
 
 bool g_oneScreen = false;
-
-template <typename Pred>
-bool waitFor(Pred done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 
 // Mean colour of a picture, to tell the sonar picture from the empty one.
 QColor meanColour(const QImage& image)
@@ -108,19 +97,19 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
     ASSERT_EQ(screens.size(), 2) << "Xvfb was started with two screens";
 
     // A live stream on loopback to the station's data port.
-    ASSERT_TRUE(waitFor([&] { return m_center->hostUdpPort().toInt() >= 5008; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return m_center->hostUdpPort().toInt() >= 5008; }, 2000));
     QProcess sim;
     sim.start(QStringLiteral(SONAR_SIM_PATH),
               {"--bind", "127.0.0.1", "--discovery-port", "0", "--command-port", "0", "--stream-to",
                "127.0.0.1:" + m_center->hostUdpPort(), "--data-source", "3", "--seconds", "20"});
     ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return m_center->frameSerialNum() > 2; }, 5000)) << "no frames from the simulator";
+    ASSERT_TRUE(waitUntil([&] { return m_center->frameSerialNum() > 2; }, 5000)) << "no frames from the simulator";
 
     LogCapture log;
     emit m_center->sigStartScreenProjection();
     ProjectionScreen* shown = projection();
     ASSERT_TRUE(shown);
-    EXPECT_TRUE(log.contains("打开投屏"));
+    EXPECT_EQ(log.count("打开投屏"), 1);
     QQuickView* view = shown->view();
     EXPECT_EQ(view->screen(), screens.at(1));
     EXPECT_EQ(view->geometry(), screens.at(1)->availableGeometry());
@@ -133,7 +122,7 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
 
     // The second item gets pictures of its own size from the same frames.
     const QSize wanted = (second->size() * second->pixelRatio()).toSize();
-    ASSERT_TRUE(waitFor([&] { return second->picture().size() == wanted; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return second->picture().size() == wanted; }, 3000))
         << second->picture().width() << "x" << second->picture().height();
     QTest::qWait(500);
     const QImage mainShot = m_window->grabWindow();
@@ -149,13 +138,13 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
 
     // Starting again replaces the projection.
     emit m_center->sigStartScreenProjection();
-    EXPECT_TRUE(log.contains("关闭投屏1"));
+    EXPECT_EQ(log.count("关闭投屏1"), 1);
     ASSERT_TRUE(projection());
     EXPECT_TRUE(m_center->isScreenProjection());
 
     // Stopping closes it.
     emit m_center->sigStopScreenProjection();
-    EXPECT_TRUE(log.contains("关闭投屏2"));
+    EXPECT_EQ(log.count("关闭投屏2"), 1);
     EXPECT_FALSE(projection());
     EXPECT_FALSE(m_center->isScreenProjection());
     sim.terminate();
@@ -173,7 +162,7 @@ TEST_F(ProjectionTest, LosingTheSecondScreenStopsTheProjection)
     // Xvfb cannot unplug a screen: the handler of its disappearance runs here.
     LogCapture log;
     projection()->screenDisconnected();
-    EXPECT_TRUE(log.contains("投影的屏幕断开连接"));
+    EXPECT_EQ(log.count("投影的屏幕断开连接"), 1);
     EXPECT_FALSE(projection());
     EXPECT_FALSE(m_center->isScreenProjection());
 }

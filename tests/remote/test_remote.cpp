@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QQuickItem>
@@ -21,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "InformationCenter.h"
+#include "QtWait.h"
 #include "RemoteCommand.h"
 #include "Station.h"
 #include "UdpCommandReceiver.h"
@@ -31,16 +31,6 @@ namespace {
 QString env(const char* name) { return qEnvironmentVariable(name); }
 
 bool inPrivateNamespaces() { return !env("NETNS_STATION").isEmpty() && !env("SIM_LOG").isEmpty(); }
-
-template <typename Pred>
-bool waitFor(Pred done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
-}
 
 TEST(RemoteCommandReceiver, AcceptsOnlyStartStopCommands)
 {
@@ -90,7 +80,7 @@ TEST(RemoteCommandSender, SendsFiveBytesAndHoldsTheSocketLibraryWhileAlive)
         EXPECT_EQ(UdpCommandSender::socketLibraryUseCount(), before + 1);
         for (bool start : {true, false}) {
             ASSERT_TRUE(sender.sendStartStop(start));
-            ASSERT_TRUE(waitFor([&] { return listener.hasPendingDatagrams(); }, 2000));
+            ASSERT_TRUE(waitUntil([&] { return listener.hasPendingDatagrams(); }, 2000));
             EXPECT_EQ(listener.receiveDatagram().data(), QByteArray("CMD\x04", 4) + char(start ? 1 : 0));
         }
     }
@@ -116,7 +106,7 @@ TEST(RemoteCommandBroadcast, TwoListenersOnOneHostBothReceiveOneCommand)
 
     UdpCommandSender sender;
     ASSERT_TRUE(sender.sendStartStop(true));
-    ASSERT_TRUE(waitFor([&] { return a.count() == 1 && b.count() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return a.count() == 1 && b.count() == 1; }, 2000));
     EXPECT_TRUE(a.at(0).at(0).toBool());
     EXPECT_TRUE(b.at(0).at(0).toBool());
     QTest::qWait(100);
@@ -160,7 +150,7 @@ TEST(RemoteCommandStation, StartButtonFollowsARemoteStartWithoutTellingTheHead)
     // Connected to the simulated head as the connect dialog would connect.
     emit center->sigCreateSearchThread(true);
     emit center->sigConnecting(true, env("HEAD_IP"));
-    ASSERT_TRUE(waitFor([&] { return center->connectStatus() == InformationCenter::Connected; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 5000));
     QTest::qWait(1800); // the saved settings follow the connection in 200 ms steps
     const int commandsBefore = int(headCommands().size());
     ASSERT_GT(commandsBefore, 0) << "the head's log shows no commands";
@@ -173,14 +163,14 @@ TEST(RemoteCommandStation, StartButtonFollowsARemoteStartWithoutTellingTheHead)
 
     UdpCommandSender otherStation;
     ASSERT_TRUE(otherStation.sendStartStop(true));
-    ASSERT_TRUE(waitFor([&] { return start->property("checked").toBool(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return start->property("checked").toBool(); }, 2000));
     EXPECT_TRUE(sync->property("checked").toBool());
     QTest::qWait(500);
     EXPECT_EQ(headCommands().size(), commandsBefore) << "the head was told something";
     window->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/remote_start.png"));
 
     ASSERT_TRUE(otherStation.sendStartStop(false));
-    ASSERT_TRUE(waitFor([&] { return !start->property("checked").toBool(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !start->property("checked").toBool(); }, 2000));
     EXPECT_FALSE(sync->property("checked").toBool());
     QTest::qWait(300);
     EXPECT_EQ(headCommands().size(), commandsBefore);

@@ -12,6 +12,7 @@
 #include "PackageInfoMeta.h"
 #include "PacketRing.h"
 #include "Processing.h"
+#include "ProjectionScreen.h"
 #include "SearchDev.h"
 #include "ShowImage.h"
 #include "UdpReceiver.h"
@@ -83,6 +84,8 @@ MainWindow::MainWindow(QObject* root)
     connect(m_processing, &Processing::sig_packageInfo, this, &MainWindow::onPackageInfo);
     connect(m_processing, &Processing::sigUpdateDemodulatingChart, this, &MainWindow::onDemodulatingChart);
     connect(m_center, &InformationCenter::isDemodulatingCharChanged, this, &MainWindow::onDemodulatingChartChanged);
+    connect(m_center, &InformationCenter::sigStartScreenProjection, this, &MainWindow::onStartScreenProjection);
+    connect(m_center, &InformationCenter::sigStopScreenProjection, this, &MainWindow::onStopScreenProjection);
     connect(m_cmd, &CmdDialog::sig_recvSonarPort, this, [this](const QString& port) {
         qCDebug(lcInterface) << "显控接收声纳数据的端口：" << port;
         onDataPort(port);
@@ -95,6 +98,8 @@ MainWindow::MainWindow(QObject* root)
 
 MainWindow::~MainWindow()
 {
+    // Normally gone already: the window stops projection as it closes.
+    delete m_projection;
     // Playback first, so that the recorder's last frames are complete; the
     // recorder writes every complete frame and closes its file.
     delete m_player;
@@ -168,4 +173,26 @@ void MainWindow::onDemodulatingChartChanged()
         delete m_chart;
         m_chart = nullptr;
     }
+}
+
+void MainWindow::onStartScreenProjection()
+{
+    if (m_projection) {
+        m_projection->close();
+        qCDebug(lcProjection) << "关闭投屏1";
+        delete m_projection;
+        m_projection = nullptr;
+    }
+    qCDebug(lcProjection) << "打开投屏";
+    m_projection = new ProjectionScreen(m_processing, m_center);
+}
+
+void MainWindow::onStopScreenProjection()
+{
+    if (!m_projection)
+        return;
+    m_projection->close();
+    qCDebug(lcProjection) << "关闭投屏2";
+    delete m_projection;
+    m_projection = nullptr;
 }

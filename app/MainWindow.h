@@ -16,6 +16,7 @@ class IniInfo;
 class InformationCenter;
 class PacketRing;
 class Processing;
+class ProjectionScreen;
 class SearchDev;
 class ShowImage;
 class UdpReceiver;
@@ -40,6 +41,7 @@ public:
     FileSave* recorder() const { return m_recorder; }
     FileRead* player() const { return m_player; }
     DemodulationCurve* chart() const { return m_chart; }
+    ProjectionScreen* projection() const { return m_projection; }
 
 private:
     void startReceiver(const QString& bindAddress);
@@ -49,6 +51,8 @@ private:
     void onDemodulatingChart(const QList<QPointF>& strength, const QList<QPointF>& phase,
                              const QList<QPointF>& contrast);
     void onDemodulatingChartChanged();
+    void onStartScreenProjection();
+    void onStopScreenProjection();
 
     PacketRing* m_ring = nullptr;
     InformationCenter* m_center = nullptr;
@@ -63,4 +67,6 @@ private:
     // The demodulation chart window while the state model's chart flag is on.
     DemodulationCurve* m_chart = nullptr;
     FileWriteEchoView* m_evd = nullptr;
+    // The second screen while projection is on (or was refused for want of one).
+    ProjectionScreen* m_projection = nullptr;
 };

@@ -17,6 +17,8 @@
 #include "OpenCVCreateVideo.h"
 #include "ScreenShot.h"
 #include "ShowImage.h"
+#include "UdpCommandReceiver.h"
+#include "UdpCommandSender.h"
 #include "OrvLog.h"
 
 void Station::prepareApplication()
@@ -34,6 +36,7 @@ void Station::registerInterfaceTypes()
     qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
     qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
     qmlRegisterType<OpenCVCreateVideo>("OpenCVCreateVideo.module", 1, 0, "OpenCVCreateVideo");
+    qmlRegisterType<UdpCommandSender>("UdpCommandSender.module", 1, 0, "UdpCommandSender");
 }
 
 Station::Station(QApplication& app)
@@ -46,6 +49,7 @@ Station::~Station()
     m_mainWindow.reset();
     m_root.reset();
     m_component.reset();
+    m_remoteCommands.reset();
     m_languages.reset();
     m_engine.reset();
 }
@@ -61,6 +65,8 @@ bool Station::load(QString* error)
     context->setContextProperty(QStringLiteral("devName"), QStringLiteral("Orvantis"));
     context->setContextProperty(QStringLiteral("versionNum"), QStringLiteral("V5.4N"));
     context->setContextProperty(QStringLiteral("buildTime"), QStringLiteral("20260429"));
+    m_remoteCommands = std::make_unique<UdpCommandReceiver>(RemoteCommand::kPort);
+    context->setContextProperty(QStringLiteral("c_udpCommandReceiver"), m_remoteCommands.get());
 
     m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl(QStringLiteral("qrc:/qmlsource/main.qml")));
     m_root.reset(m_component->create());

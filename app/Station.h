@@ -10,6 +10,7 @@ class QApplication;
 class QObject;
 class QQmlComponent;
 class QQmlEngine;
+class UdpCommandReceiver;
 
 // The start-up sequence of the station, shared by the executable and the
 // whole-window tests: registrations, engine, language, context values, the
@@ -28,6 +29,7 @@ public:
     QObject* root() const { return m_root.get(); }
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     LanguageSet* languages() const { return m_languages.get(); }
+    UdpCommandReceiver* remoteCommands() const { return m_remoteCommands.get(); }
 
     // Application-wide settings that precede every object: style, organisation.
     static void prepareApplication();
@@ -37,6 +39,8 @@ private:
     QApplication& m_app;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<LanguageSet> m_languages;
+    // Start/stop commands of other stations, for the toolbar.
+    std::unique_ptr<UdpCommandReceiver> m_remoteCommands;
     std::unique_ptr<QQmlComponent> m_component;
     std::unique_ptr<QObject> m_root;
     std::unique_ptr<MainWindow> m_mainWindow;

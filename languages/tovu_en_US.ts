@@ -10,6 +10,14 @@
     </message>
 </context>
 <context>
+    <name>AvoidanceTable</name>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/AvoidanceTable.qml" line="62"/>
+        <source>强度</source>
+        <translation>Intensity</translation>
+    </message>
+</context>
+<context>
     <name>Beam25DIndicator</name>
     <message>
         <location filename="../qmlsource/Beam25DIndicator.qml" line="62"/>
@@ -26,6 +34,14 @@
         <location filename="../qmlsource/Beam25DIndicator.qml" line="74"/>
         <source>朝向：</source>
         <translation>Orientation:</translation>
+    </message>
+</context>
+<context>
+    <name>BrightnessSlider</name>
+    <message>
+        <location filename="../qmlsource/QuickSliders/BrightnessSlider.qml" line="53"/>
+        <source>亮度</source>
+        <translation>Brightness</translation>
     </message>
 </context>
 <context>
@@ -489,6 +505,24 @@
     </message>
 </context>
 <context>
+    <name>ConnectButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/ConnectButton.qml" line="15"/>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/ConnectButton.qml" line="15"/>
+        <source>断开</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/ConnectButton.qml" line="15"/>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+</context>
+<context>
     <name>ConnectDialog</name>
     <message>
         <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="75"/>
@@ -633,19 +667,40 @@
     </message>
 </context>
 <context>
+    <name>FlipButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/FlipButton.qml" line="20"/>
+        <source>垂直翻转</source>
+        <translation>Flip Vertical</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/FlipButton.qml" line="20"/>
+        <source>水平翻转</source>
+        <translation>Flip Horizontal</translation>
+    </message>
+</context>
+<context>
+    <name>GammaSlider</name>
+    <message>
+        <location filename="../qmlsource/QuickSliders/GammaSlider.qml" line="50"/>
+        <source>对比度</source>
+        <translation>Gamma</translation>
+    </message>
+</context>
+<context>
     <name>MainFooter</name>
     <message>
-        <location filename="../qmlsource/main.qml" line="30"/>
+        <location filename="../qmlsource/main.qml" line="32"/>
         <source>已连接</source>
         <translation>Connected</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="34"/>
+        <location filename="../qmlsource/main.qml" line="37"/>
         <source>连接中</source>
         <translation>Connecting</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="37"/>
+        <location filename="../qmlsource/main.qml" line="40"/>
         <location filename="../qmlsource/MainFooter.qml" line="12"/>
         <source>未连接</source>
         <translation>Disconnect</translation>
@@ -666,84 +721,81 @@
         <translation>Replaying</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="79"/>
+        <location filename="../qmlsource/ToolBar/StartButton.qml" line="20"/>
         <source>已启动</source>
         <translation>Started</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="83"/>
+        <location filename="../qmlsource/ToolBar/StartButton.qml" line="24"/>
         <source>未启动</source>
         <translation>Stop</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="100"/>
+        <location filename="../qmlsource/ToolBar/TransmitButton.qml" line="21"/>
         <source>已发射</source>
         <translation>Transmitter Enable</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="104"/>
+        <location filename="../qmlsource/ToolBar/TransmitButton.qml" line="25"/>
         <source>未发射</source>
         <translation>Transmitter Disable</translation>
     </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/PassiveDetectionButton.qml" line="20"/>
+        <source>被动检测</source>
+        <translation>Passive Detection</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/PassiveDetectionButton.qml" line="23"/>
+        <source>停止被动检测</source>
+        <translation>Stop Passive Detection</translation>
+    </message>
 </context>
 <context>
-    <name>MainToolBar</name>
+    <name>PaletteButton</name>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="45"/>
-        <location filename="../qmlsource/MainToolBar.qml" line="75"/>
+        <location filename="../qmlsource/ToolBar/PaletteButton.qml" line="13"/>
+        <source>色板</source>
+        <translation>Color Pattern</translation>
+    </message>
+</context>
+<context>
+    <name>PassiveDetectionButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/PassiveDetectionButton.qml" line="15"/>
         <source>停止</source>
         <translation>Stop</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="45"/>
-        <source>断开</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="45"/>
-        <source>连接</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="75"/>
-        <source>启动</source>
-        <translation>Start</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="96"/>
-        <source>关闭发射</source>
-        <translation>Transmitter Disable</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/MainToolBar.qml" line="96"/>
-        <source>发射</source>
-        <translation>Transmitter Enable</translation>
+        <location filename="../qmlsource/ToolBar/PassiveDetectionButton.qml" line="15"/>
+        <source>被动检测</source>
+        <translation>Passive Detection</translation>
     </message>
 </context>
 <context>
     <name>PlaybackBar</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="176"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="151"/>
         <source>上一帧</source>
         <translation>Previous Frame</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="185"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="160"/>
         <source>播放</source>
         <translation>Playback</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="194"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="169"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="203"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="178"/>
         <source>下一帧</source>
         <translation>Next Frame</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="211"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="186"/>
         <source>倍速</source>
         <translation>Speed</translation>
     </message>
@@ -774,14 +826,35 @@
 <context>
     <name>Processing</name>
     <message>
-        <location filename="../processClass/ProcessingVideo.cpp" line="120"/>
+        <location filename="../processClass/ProcessingVideo.cpp" line="121"/>
         <source>DB 转 mp4 结束</source>
         <translation>DB to mp4 conversion completed</translation>
     </message>
     <message>
-        <location filename="../processClass/ProcessingVideo.cpp" line="153"/>
+        <location filename="../processClass/ProcessingVideo.cpp" line="154"/>
         <source>DB 转 mp4 开始</source>
         <translation>DB to mp4 conversion started</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectionScreen</name>
+    <message>
+        <location filename="../showClass/ProjectionScreen.cpp" line="43"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../showClass/ProjectionScreen.cpp" line="43"/>
+        <source>投屏失败，请检查是否有外接显示屏</source>
+        <translation>Screen projection failed, please check whether there is an external display</translation>
+    </message>
+</context>
+<context>
+    <name>RangeSlider</name>
+    <message>
+        <location filename="../qmlsource/QuickSliders/RangeSlider.qml" line="79"/>
+        <source>距离</source>
+        <translation>Range</translation>
     </message>
 </context>
 <context>
@@ -893,11 +966,32 @@
     </message>
 </context>
 <context>
+    <name>SettingsButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/SettingsButton.qml" line="12"/>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>SettingsPanel</name>
     <message>
         <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="20"/>
         <source> 设置</source>
         <translation> Settings</translation>
+    </message>
+</context>
+<context>
+    <name>StartButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/StartButton.qml" line="15"/>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/StartButton.qml" line="15"/>
+        <source>启动</source>
+        <translation>Start</translation>
     </message>
 </context>
 <context>
@@ -914,6 +1008,34 @@
     </message>
 </context>
 <context>
+    <name>SyncStartButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/SyncStartButton.qml" line="15"/>
+        <location filename="../qmlsource/ToolBar/SyncStartButton.qml" line="19"/>
+        <source>同步停止</source>
+        <translation>Synchronous Stop</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/SyncStartButton.qml" line="15"/>
+        <location filename="../qmlsource/ToolBar/SyncStartButton.qml" line="19"/>
+        <source>同步启动</source>
+        <translation>Synchronous Start</translation>
+    </message>
+</context>
+<context>
+    <name>TransmitButton</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/TransmitButton.qml" line="16"/>
+        <source>关闭发射</source>
+        <translation>Transmitter Disable</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/TransmitButton.qml" line="16"/>
+        <source>发射</source>
+        <translation>Transmitter Enable</translation>
+    </message>
+</context>
+<context>
     <name>WarningDialog</name>
     <message>
         <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="45"/>
@@ -922,60 +1044,68 @@
     </message>
 </context>
 <context>
+    <name>WorkModeSlider</name>
+    <message>
+        <location filename="../qmlsource/QuickSliders/WorkModeSlider.qml" line="48"/>
+        <source>模式</source>
+        <translation>Mode</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
-        <location filename="../qmlsource/main.qml" line="31"/>
+        <location filename="../qmlsource/main.qml" line="33"/>
         <source>已连接：</source>
         <translation>Connected:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="35"/>
+        <location filename="../qmlsource/main.qml" line="38"/>
         <source>连接中</source>
         <translation>Connecting</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="38"/>
+        <location filename="../qmlsource/main.qml" line="41"/>
         <source>点击连接声纳</source>
         <translation>Connect Sonar</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="44"/>
+        <location filename="../qmlsource/main.qml" line="47"/>
         <source>校准指南针失败</source>
         <translation>Compass Calibration Failed</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="44"/>
+        <location filename="../qmlsource/main.qml" line="47"/>
         <source>校准指南针成功</source>
         <translation>Compass Calibration Successful</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="44"/>
+        <location filename="../qmlsource/main.qml" line="47"/>
         <source>压力归零成功</source>
         <translation>Sensor Calibration Successful</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="45"/>
+        <location filename="../qmlsource/main.qml" line="48"/>
         <source>提示</source>
         <translation>Tips</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="45"/>
+        <location filename="../qmlsource/main.qml" line="48"/>
         <source>操作超时</source>
         <translation>Operation Timeout</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="92"/>
-        <location filename="../qmlsource/main.qml" line="98"/>
+        <location filename="../qmlsource/main.qml" line="97"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="92"/>
+        <location filename="../qmlsource/main.qml" line="97"/>
         <source>tcp连接异常，请重新建立连接</source>
         <translation>The TCP connection is abnormal, please re-establish the connection</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="98"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>工作周期超出范围</source>
         <translation>Work cycle is out of range</translation>
     </message>

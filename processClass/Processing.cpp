@@ -57,10 +57,11 @@ void Processing::connectStateModel()
                         &InformationCenter::isShowSonarScaleChanged, &InformationCenter::mirrorHorChanged,
                         &InformationCenter::isMirrorVecChanged})
         connect(ic, redraw, this, &Processing::slotsRedraw);
-    for (auto sync : {&InformationCenter::isScreenProjectionChanged, &InformationCenter::screenProjectionWidthChanged,
-                      &InformationCenter::screenProjectionHeightChanged,
-                      &InformationCenter::screenProjectionPixelRatioChanged, &InformationCenter::demodulationChanged})
-        connect(ic, sync, this, &Processing::slotsSyncSettings);
+    for (auto projection : {&InformationCenter::isScreenProjectionChanged, &InformationCenter::screenProjectionWidthChanged,
+                            &InformationCenter::screenProjectionHeightChanged,
+                            &InformationCenter::screenProjectionPixelRatioChanged})
+        connect(ic, projection, this, &Processing::slotsRedrawProjection);
+    connect(ic, &InformationCenter::demodulationChanged, this, &Processing::slotsSyncSettings);
     connect(ic, &InformationCenter::sigBrightnessOffset, this, &Processing::slotsBrightnessOffset);
     connect(ic, &InformationCenter::sigGammaOffset, this, &Processing::slotsGammaOffset);
     connect(ic, &InformationCenter::isReadingFileChanged, this, &Processing::slotsReadingFileChanged);
@@ -102,8 +103,19 @@ void Processing::slotsRedraw()
 {
     std::lock_guard<std::recursive_mutex> lock(m_frameLock);
     syncSettings();
-    if (!m_curImage.isNull())
-        fUpdate(m_curImage, m_curHeader);
+    if (m_curImage.isNull())
+        return;
+    fUpdate(m_curImage, m_curHeader);
+    if (m_settings.screenProjection)
+        fUpdateScreenProjectionPixmap(m_curImage, m_curHeader);
+}
+
+void Processing::slotsRedrawProjection()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    syncSettings();
+    if (m_settings.screenProjection && !m_curImage.isNull())
+        fUpdateScreenProjectionPixmap(m_curImage, m_curHeader);
 }
 
 void Processing::slotsShowInitImg()

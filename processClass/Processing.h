@@ -148,6 +148,8 @@ private:
     void syncSettings();
     void slotsSyncSettings();
     void slotsRedraw();
+    // The second screen shows the kept picture as soon as it opens or resizes.
+    void slotsRedrawProjection();
     void slotsShowInitImg();
     void slotsBrightnessOffset(int inOffset);
     void slotsGammaOffset(const QString& inGammaOffset);

@@ -3,6 +3,8 @@ import QtQuick.Controls
 import "CppClass"
 import "FunctionBtnContent"
 import "MyStyle"
+import "MyStyle/Style"
+import "QuickSliders"
 
 ApplicationWindow {
     id: g_rootWindow
@@ -29,6 +31,7 @@ ApplicationWindow {
             connectDialog.close()
             mainFooter.sonarState = QT_TRANSLATE_NOOP("MainFooter", "已连接")
             mainFooter.appendTip(qsTr("已连接：") + c.deviceName)
+            quickSliders.brightness.resetRange()
             c.f_updateMaxRange(c.workMode)
         } else if (c.f_connectStatusIsTryConnect(c.m_connectStatus)) {
             mainFooter.sonarState = QT_TRANSLATE_NOOP("MainFooter", "连接中")
@@ -50,7 +53,7 @@ ApplicationWindow {
     height: 768
     visible: true
     title: devName
-    color: "#001d41"
+    color: Style.background
 
     onWidthChanged: mainContentWidth = isSettingsOpen ? width * (1 - panelRatioFor(width)) : width
 
@@ -82,6 +85,8 @@ ApplicationWindow {
             if (!isReadingFile)
                 f_updateMaxRange(workMode)
         }
+        onMirrorHorChanged: overlays.repaintAvoidance()
+        onSigUpdateAvoidCollisionMsgs: (inMsgs) => overlays.avoidanceTargets.update(inMsgs)
     }
 
     CppCmdDialog {
@@ -109,14 +114,13 @@ ApplicationWindow {
 
     Item {
         id: mainContent
+        objectName: "mainContent"
 
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: g_rootWindow.mainContentWidth
-        Behavior on width {
-            NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
-        }
+        Behavior on width { StyledAnimation {} }
         clip: true
         layer.enabled: true
         layer.smooth: true
@@ -140,48 +144,25 @@ ApplicationWindow {
 
         // One click collapses the tips and closes the settings panel; two
         // clicks within the interval belong to playback.
-        MouseArea {
-            id: imageClicks
-
-            property int clicks: 0
-
+        ImageClickArea {
             anchors.fill: parent
-            acceptedButtons: Qt.LeftButton
-            onClicked: {
-                clicks += 1
-                if (!clickTimer.running)
-                    clickTimer.start()
+            onClickedOnce: {
+                mainFooter.collapseTips()
+                g_rootWindow.setSettingsOpen(false)
+                if (infoCenter.isReadingFile)
+                    playbackBar.toggleShown()
             }
-
-            Timer {
-                id: clickTimer
-                interval: 300
-                onTriggered: {
-                    if (imageClicks.clicks === 1) {
-                        mainFooter.collapseTips()
-                        g_rootWindow.setSettingsOpen(false)
-                        if (infoCenter.isReadingFile)
-                            playbackBar.toggleShown()
-                    } else if (imageClicks.clicks > 1 && infoCenter.isReadingFile) {
-                        playbackBar.togglePlay()
-                    }
-                    imageClicks.clicks = 0
-                }
+            onClickedTwice: {
+                if (infoCenter.isReadingFile)
+                    playbackBar.togglePlay()
             }
         }
 
-        DoaLine {
-            objectName: "doaLine"
-            anchors.fill: showImage
+        PictureOverlays {
+            id: overlays
+            anchors.fill: parent
             center: infoCenter
-            visible: toolBar.rangingOn && infoCenter.isDoaData
-        }
-
-        DemodulationCrosshair {
-            objectName: "demodulationCrosshair"
-            anchors.fill: showImage
-            center: infoCenter
-            visible: infoCenter.packType === 1 && !infoCenter.demodulation
+            rangingOn: toolBar.rangingOn
         }
 
         MainToolBar {
@@ -193,7 +174,11 @@ ApplicationWindow {
             cmdDialog: cmdDialog
             connectDialog: connectDialog
             windowWidth: g_rootWindow.width
+            settingsOpen: g_rootWindow.isSettingsOpen
+            // Above the panels, so that the palette list is never covered.
+            z: 2
             onSonarStateReported: (sourceText) => mainFooter.sonarState = sourceText
+            onSettingsRequested: (open) => g_rootWindow.setSettingsOpen(open)
         }
 
         Image {
@@ -228,42 +213,48 @@ ApplicationWindow {
             windowWidth: g_rootWindow.width
         }
 
-        AttitudeGauge {
-            id: attitudeGauge
-            objectName: "attitudeGauge"
+        AvoidanceTable {
+            targets: overlays.avoidanceTargets.list
+            visible: infoCenter.isAvoidCollision
+        }
+
+        AttitudeGauges {
+            id: attitudeGauges
             anchors.right: parent.right
             anchors.rightMargin: 10
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 10
-            width: (g_rootWindow.width + g_rootWindow.height) / 2 * 0.312 * 0.618
-            height: width
             visible: g_rootWindow.postureVisible && !infoCenter.isDoaData
-            pitch: infoCenter.pitch
-            roll: infoCenter.roll
-        }
-
-        HeadingGauge {
-            anchors.right: attitudeGauge.left
-            anchors.rightMargin: 10
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 10
-            width: (g_rootWindow.width + g_rootWindow.height) / 2 * 0.312 * 0.45
-            height: width
-            visible: attitudeGauge.visible
-            yaw: infoCenter.yaw
+            center: infoCenter
+            windowWidth: g_rootWindow.width
+            windowHeight: g_rootWindow.height
         }
 
         Beam25DIndicator {
             objectName: "beam25DIndicator"
             anchors.right: parent.right
             anchors.rightMargin: 10
-            anchors.bottom: attitudeGauge.visible ? attitudeGauge.top : parent.bottom
-            anchors.bottomMargin: attitudeGauge.visible ? 30 : 10
+            anchors.bottom: attitudeGauges.visible ? attitudeGauges.top : parent.bottom
+            anchors.bottomMargin: attitudeGauges.visible ? 30 : 10
             width: g_rootWindow.height * 0.3
             height: implicitHeight
             visible: infoCenter.orv25DModeFlag === 1
             center: infoCenter
             cmdDialog: cmdDialog
+        }
+
+        QuickSliders {
+            id: quickSliders
+            objectName: "quickSliders"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.bottom: playbackBar.visible ? playbackBar.top : parent.bottom
+            anchors.bottomMargin: 10
+            center: infoCenter
+            cmdDialog: cmdDialog
+            iniInfo: iniInfo
+            windowWidth: g_rootWindow.width
+            windowHeight: g_rootWindow.height
         }
 
         PlaybackBar {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "Style"
 
 // Square icon button of the toolbar: a short press animation, half opacity
 // while disabled and a spinning ring in place of the icon while busy.
@@ -12,7 +13,7 @@ AbstractButton {
 
     implicitWidth: 58
     implicitHeight: 58
-    opacity: enabled ? 1.0 : 0.5
+    opacity: enabled ? 1.0 : Style.disabledOpacity
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
 
@@ -20,15 +21,15 @@ AbstractButton {
     ToolTip.text: tipText
     ToolTip.delay: 400
 
-    scale: pressed ? 0.88 : 1.0
+    scale: pressed ? Style.pressedScale : 1.0
     Behavior on scale {
-        NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+        NumberAnimation { duration: Style.pressDuration; easing.type: Style.animationEasing }
     }
 
     background: Rectangle {
         radius: width * 0.16
-        color: control.hovered ? "#5a2f5c8a" : "#3a102d51"
-        border.color: control.checked ? "#6cc0db" : "#40ffffff"
+        color: control.hovered ? Style.buttonFaceHovered : Style.buttonFace
+        border.color: control.checked ? Style.buttonEdgeChecked : Style.buttonEdge
         border.width: 1
     }
 

@@ -25,6 +25,11 @@ public:
     {
         calls << QStringLiteral("trx25DDirectionAngle(%1)").arg(value);
     }
+    Q_INVOKABLE void switchWorkMode(int value) { calls << QStringLiteral("switchWorkMode(%1)").arg(value); }
+    Q_INVOKABLE void gammaSetting(const QString& value) { calls << QStringLiteral("gammaSetting(%1)").arg(value); }
+    Q_INVOKABLE void luminSetting(const QString& value) { calls << QStringLiteral("luminSetting(%1)").arg(value); }
+    Q_INVOKABLE void maxSetting(const QString& value) { calls << QStringLiteral("maxSetting(%1)").arg(value); }
+    Q_INVOKABLE void passiveDetection(int choice) { calls << QStringLiteral("passiveDetection(%1)").arg(choice); }
 
 signals:
     void sig_cmdMsg(QString a_cmdMsg);

@@ -24,8 +24,15 @@ cd "$work"
 export HOME="$work" XDG_CONFIG_HOME="$work/.config"   # fresh settings store: default language
 "$station" >"$work/station.log" 2>&1 &
 station_pid=$!
-sleep 3
-kill -0 "$station_pid" || { cat "$work/station.log"; echo "station did not start"; exit 1; }
+# A fresh home has no compiled-QML cache: the first start writes it, which
+# takes long on a busy disk. Wait for the window rather than a fixed time.
+for _ in $(seq 300); do
+  kill -0 "$station_pid" || { cat "$work/station.log"; echo "station did not start"; exit 1; }
+  xwininfo -root -tree 2>/dev/null | grep -q '"Orvantis"' && break
+  sleep 0.1
+done
+xwininfo -root -tree | grep -q '"Orvantis"' || { cat "$work/station.log"; echo "no station window"; exit 1; }
+sleep 1
 import -window root "$artifacts/smoke_placeholder.png"
 
 "$sim" --bind 127.0.0.1 --discovery-port 0 --command-port 0 --stream-to 127.0.0.1:5008 --seconds 8 >/dev/null &

@@ -1,113 +1,21 @@
 // The record and playback buttons of the toolbar, the playback bar and the
 // main screen's playback reactions, on the whole main screen loaded from the
 // resources (no worker: the test watches the state model's requests).
-#include "FakeCmdDialog.h"
-#include "IniInfo.h"
-#include "InformationCenter.h"
-#include "LanguageSet.h"
-#include "ShowImage.h"
+#include "MainScreenHarness.h"
 
-#include <QDir>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
-class PlaybackUiTest : public ::testing::Test
+class PlaybackUiTest : public MainScreenHarness
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QQuickStyle::setStyle("Fusion");
-        qmlRegisterType<FakeCmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
-        qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
-        qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
-        qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("native"));
-        m_engine = std::make_unique<QQmlEngine>();
-        m_language = std::make_unique<LanguageSet>(QCoreApplication::instance(), m_engine.get());
-        QQmlContext* ctx = m_engine->rootContext();
-        ctx->setContextProperty("_mLanguageSet", m_language.get());
-        ctx->setContextProperty("showLogo", false);
-        ctx->setContextProperty("devName", "Orvantis");
-        ctx->setContextProperty("versionNum", "V5.4N");
-        ctx->setContextProperty("buildTime", "20260429");
-        m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl("qrc:/qmlsource/main.qml"));
-        m_root.reset(m_component->create());
-        ASSERT_TRUE(m_root) << m_component->errorString().toStdString();
-        m_window = qobject_cast<QQuickWindow*>(m_root.get());
-        ASSERT_TRUE(m_window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
-        m_center = m_root->findChild<InformationCenter*>("c_cppInformationCenter");
-        m_cmd = m_root->findChild<FakeCmdDialog*>("c_cppCmdDialog");
-        ASSERT_TRUE(m_center && m_cmd);
-    }
-
-    void TearDown() override
-    {
-        m_root.reset();
-        m_component.reset();
-        m_language.reset();
-        m_engine.reset();
-        QDir::setCurrent(m_oldDir);
-    }
-
-    QQuickItem* item(const char* name) const
-    {
-        auto* o = m_root->findChild<QQuickItem*>(name);
-        EXPECT_TRUE(o) << name;
-        return o;
-    }
-
-    void click(QQuickItem* target)
-    {
-        ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
     void clickImage(int times)
     {
         for (int i = 0; i < times; ++i)
             QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(500, 400));
         QTest::qWait(450); // the single/double click timer
     }
-
-    QVariant call(QObject* o, const char* method, const QVariant& arg)
-    {
-        QVariant result;
-        QMetaObject::invokeMethod(o, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, arg));
-        return result;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_oldDir;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<LanguageSet> m_language;
-    std::unique_ptr<QQmlComponent> m_component;
-    std::unique_ptr<QObject> m_root;
-    QQuickWindow* m_window = nullptr;
-    InformationCenter* m_center = nullptr;
-    FakeCmdDialog* m_cmd = nullptr;
 };
 
 } // namespace

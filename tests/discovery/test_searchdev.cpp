@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "CmdDialog.h"
 #include "IniInfo.h"
 #include "QtWait.h"
@@ -240,14 +242,18 @@ TEST_F(Fixture, HeadThatDisappearsAndReturnsIsConnectedAgainWithTheSettingsPush)
     emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 3000));
 
-    TickWatch ticks;
+    // The simulator's start and end are waited for on this thread; the
+    // window's turning is watched only while the station works alone.
     sim->terminate();
+    auto ticks = std::make_unique<TickWatch>();
     ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::None; }, 5000))
         << "the next heartbeat notices the loss";
     QTest::qWait(1000);
+    const qint64 gapWhileGone = ticks->longestGapMs();
 
     sim = std::make_unique<SimProcess>(QStringList{"--command-port", QString::number(port)});
     ASSERT_TRUE(sim->started());
+    ticks = std::make_unique<TickWatch>();
     QElapsedTimer back;
     back.start();
     ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 5000));
@@ -264,5 +270,6 @@ TEST_F(Fixture, HeadThatDisappearsAndReturnsIsConnectedAgainWithTheSettingsPush)
             codes.push_back(m.captured(1).toInt(nullptr, 16));
     }
     EXPECT_EQ(codes, (std::vector<int>{28, 38, 24, 2, 0, 9, 16}));
-    EXPECT_LT(ticks.longestGapMs(), 250) << "the window kept turning";
+    EXPECT_LT(gapWhileGone, 250) << "the window kept turning while the head was gone";
+    EXPECT_LT(ticks->longestGapMs(), 250) << "the window kept turning while it reconnected";
 }

@@ -1,0 +1,5 @@
+import UdpCommandSender.module 1.0
+
+UdpCommandSender {
+    objectName: "udpCommandSender"
+}

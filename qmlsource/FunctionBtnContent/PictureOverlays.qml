@@ -1,0 +1,51 @@
+import QtQuick
+
+// The drawings over the sonar picture: the DOA line and the ruler (while
+// ranging is on, by data kind), the demodulation crosshair and the
+// avoidance marks.
+Item {
+    id: overlays
+
+    property var center
+    property bool rangingOn: false
+    // The latest avoidance targets, also for the avoidance table.
+    readonly property alias avoidanceTargets: avoidanceModel
+
+    function repaintAvoidance() {
+        avoidanceCanvas.requestPaint()
+    }
+
+    AvoidanceTargets {
+        id: avoidanceModel
+    }
+
+    DoaLine {
+        objectName: "doaLine"
+        anchors.fill: parent
+        center: overlays.center
+        visible: overlays.rangingOn && overlays.center.isDoaData
+    }
+
+    DemodulationCrosshair {
+        objectName: "demodulationCrosshair"
+        anchors.fill: parent
+        center: overlays.center
+        visible: overlays.center.packType === 1 && !overlays.center.demodulation
+    }
+
+    Ruler {
+        objectName: "ruler"
+        anchors.fill: parent
+        center: overlays.center
+        visible: overlays.rangingOn && !overlays.center.isDoaData
+    }
+
+    AvoidanceCanvas {
+        id: avoidanceCanvas
+        objectName: "avoidanceCanvas"
+        anchors.fill: parent
+        center: overlays.center
+        targets: avoidanceModel.list
+        visible: overlays.center.isAvoidCollision
+    }
+}

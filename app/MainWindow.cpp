@@ -86,8 +86,7 @@ MainWindow::MainWindow(QObject* root)
         qCDebug(lcInterface) << "显控接收声纳数据的端口：" << port;
         onDataPort(port);
     });
-    connect(m_cmd, &CmdDialog::sig_disconnect, this,
-            [this] { m_cmd->tryConnect(m_cmd->sonarIp(), m_cmd->hostIp()); });
+    connect(m_cmd, &CmdDialog::sig_disconnect, m_search, &SearchDev::f_reconnect);
 
     emit m_processing->sigShowInitImg();
     connect(m_center, &InformationCenter::sigDBToImage, m_processing, &Processing::DBToImage);

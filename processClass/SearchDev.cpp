@@ -75,6 +75,9 @@ void SearchDev::onCreateSearchThread(bool on)
     m_searching = false;
     m_connecting = false;
     m_targetIp.clear();
+    // The operator closed the search: no "connection failed" may follow.
+    m_connectTimer.stop();
+    m_withdrawn = m_attempting;
     m_found.clear();
     m_center->setSearchedNameAndIp({});
 }
@@ -129,6 +132,7 @@ void SearchDev::onConnecting(bool inConnecting, const QString& inIp)
         m_connecting = false;
         m_targetIp.clear();
         m_connectTimer.stop();
+        m_withdrawn = m_attempting;
         return;
     }
     m_targetIp = inIp;
@@ -150,6 +154,11 @@ void SearchDev::onConnecting(bool inConnecting, const QString& inIp)
 
 void SearchDev::onConnectTimeout()
 {
+    // The attempt under way decides; a failure then reports the time-out too.
+    if (m_attempting) {
+        m_timedOut = true;
+        return;
+    }
     emit m_center->sigTryConnectFailed(m_targetIp);
     emit m_center->sigTipsCMD(tr("连接超时：") + m_targetIp);
     emit m_center->sigTipsDialog(tr("提示"), tr("连接失败"));
@@ -160,12 +169,32 @@ void SearchDev::onConnectTimeout()
 
 void SearchDev::connectToDevice(const QString& sonarIp, const QString& hostIp, const QByteArray& record)
 {
+    // One attempt at a time; another answer of the head meanwhile changes nothing.
+    if (m_attempting)
+        return;
     if (m_cmd->connectOrNot() && !m_cmd->isUpdateApp()) {
         m_cmd->disconnected();
         emit m_center->sigTipsDialog(tr("提示"), tr("断开并重新建立连接"));
     }
-    if (!m_cmd->tryConnect(sonarIp, hostIp)) {
+    m_attempting = true;
+    m_withdrawn = false;
+    m_timedOut = false;
+    m_cmd->tryConnect(sonarIp, hostIp, this,
+                      [=](bool ok) { attemptDone(ok, sonarIp, hostIp, record); });
+}
+
+void SearchDev::attemptDone(bool ok, const QString& sonarIp, const QString& hostIp, const QByteArray& record)
+{
+    m_attempting = false;
+    if (!ok) {
         emit m_center->sigTryConnectFailed(sonarIp);
+        if (m_timedOut)
+            onConnectTimeout();
+        return;
+    }
+    if (m_withdrawn) {
+        // The operator gave the connection up while it was being made.
+        m_cmd->disconnected();
         return;
     }
     m_connectTimer.stop();
@@ -175,10 +204,33 @@ void SearchDev::connectToDevice(const QString& sonarIp, const QString& hostIp, c
     m_connecting = false;
     m_found.clear();
     m_center->updateFromDeviceInfo(record);
+    established(sonarIp, hostIp);
+}
+
+void SearchDev::established(const QString& sonarIp, const QString& hostIp)
+{
     m_center->setHostIp(hostIp);
     m_center->setDstIp(sonarIp);
     m_center->f_setConnectStatusConnected();
     f_sendSonarLastSetting(true);
+}
+
+void SearchDev::f_reconnect()
+{
+    if (m_reconnecting)
+        return;
+    if (m_center->connectStatus() == InformationCenter::Connected)
+        m_center->f_setConnectStatusNone();
+    m_reconnecting = true;
+    const QString sonarIp = m_cmd->sonarIp();
+    const QString hostIp = m_cmd->hostIp();
+    m_cmd->tryConnect(sonarIp, hostIp, this, [=](bool ok) {
+        m_reconnecting = false;
+        // Back as before, unless the operator has started a search or another
+        // connection meanwhile.
+        if (ok && !m_attempting && m_center->connectStatus() == InformationCenter::None)
+            established(sonarIp, hostIp);
+    });
 }
 
 void SearchDev::f_sendSonarLastSetting(bool first)

@@ -13,7 +13,9 @@ class UdpSerchDev;
 
 // Keeps the list of heads that answered the discovery probe, publishes it to
 // the state model every 3 s, connects to the head the operator picks and then
-// pushes the operator's saved settings to it, one step every 200 ms.
+// pushes the operator's saved settings to it, one step every 200 ms. When the
+// heartbeat loses the head it shows the station as not connected and
+// connects to the same head again, with the same push.
 class SearchDev : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ public:
 public slots:
     void f_recvDevPack(QByteArray inDevData, QString inDevIp, QString inHostIp);
     void f_sendSonarLastSetting(bool first);
+    // Answer to a lost heartbeat: status not connected, then one attempt to
+    // connect to the same head (the heartbeat asks again every 3 s).
+    void f_reconnect();
 
 private:
     void onCreateSearchThread(bool on);
@@ -43,6 +48,8 @@ private:
     void onCycle();
     void onConnectTimeout();
     void connectToDevice(const QString& sonarIp, const QString& hostIp, const QByteArray& record);
+    void attemptDone(bool ok, const QString& sonarIp, const QString& hostIp, const QByteArray& record);
+    void established(const QString& sonarIp, const QString& hostIp);
     void rebuildSockets();
 
     InformationCenter* m_center;
@@ -54,6 +61,12 @@ private:
     bool m_searching = false;
     bool m_connecting = false;
     QString m_targetIp;
+    // An attempt to connect to the chosen head is under way; the operator
+    // gave it up meanwhile; the connect timer ran out meanwhile.
+    bool m_attempting = false;
+    bool m_withdrawn = false;
+    bool m_timedOut = false;
+    bool m_reconnecting = false;
     QList<FoundDevice> m_found;
 
     QTimer m_cycleTimer;

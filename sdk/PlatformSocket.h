@@ -197,15 +197,30 @@ inline ConnectStart startConnect(Handle h, const sockaddr_in& a)
     return errno == EINPROGRESS ? ConnectStart::Pending : ConnectStart::Failed;
 }
 
-// Waits until the socket can be written, at most timeoutMs; false on time-out or error.
-inline bool waitWritable(Handle h, int timeoutMs)
+// The events of the socket after waiting at most timeoutMs for one of
+// `events`; 0 on time-out or error.
+inline short pollFor(Handle h, short events, int timeoutMs)
 {
-    pollfd p{fd(h), POLLOUT, 0};
+    pollfd p{fd(h), events, 0};
     int n;
     do {
         n = ::poll(&p, 1, timeoutMs);
     } while (n < 0 && errno == EINTR);
-    return n > 0 && (p.revents & POLLOUT) != 0;
+    return n > 0 ? p.revents : 0;
 }
+
+// Waits until the socket can be written, at most timeoutMs; false on time-out or error.
+inline bool waitWritable(Handle h, int timeoutMs)
+{
+    return (pollFor(h, POLLOUT, timeoutMs) & POLLOUT) != 0;
+}
+
+// Waits until the socket has bytes to read or was closed, at most timeoutMs;
+// false on time-out.
+inline bool waitReadable(Handle h, int timeoutMs)
+{
+    return (pollFor(h, POLLIN, timeoutMs) & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 
 } // namespace orvsock

@@ -1,10 +1,11 @@
 #include "CmdDialog.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
-#include "PlatformSocket.h"
 #include "OrvLog.h"
 
 using namespace VoDovuzidEVE;
@@ -35,8 +36,7 @@ QTimer* makeTimer(QObject* owner, const char* name, int ms, bool singleShot)
 
 CmdDialog::CmdDialog(QObject* parent)
     : QObject(parent),
-      m_cmd(std::make_unique<MxForwardCMD>(std::string(), kCommandPort)),
-      m_receiver(std::make_unique<TcpReceiver>(QByteArray(), kCommandPort)),
+      m_link(std::make_unique<CommandLink>()),
       m_waitTimer(makeTimer(this, "waitTimer", kCompassWaitMs, false)),
       m_rangeTimer(makeTimer(this, "rangeTimer", kRangeDelayMs, false)),
       m_versionTimer(makeTimer(this, "versionTimer", kVersionWaitMs, true)),
@@ -47,10 +47,11 @@ CmdDialog::CmdDialog(QObject* parent)
     qRegisterMetaType<TYPE_SOCKET>("TYPE_SOCKET");
     registerPackageInfoMetaType();
 
-    connect(m_receiver.get(), &TcpReceiver::sigVersionInfo, this, &CmdDialog::versionReply);
-    connect(this, &CmdDialog::sigSocket, m_receiver.get(), &TcpReceiver::setSocket);
-    connect(m_receiver.get(), &TcpReceiver::sigTcpRec, this, &CmdDialog::setCompass);
-    connect(m_receiver.get(), &TcpReceiver::sigStructInfo, this, &CmdDialog::rcvHeadInfo);
+    connect(m_link.get(), &CommandLink::answered, this, &CmdDialog::onAnswered);
+    connect(m_link.get(), &CommandLink::uploadProgress, this, &CmdDialog::sigUploadProgress);
+    connect(m_link->replies(), &TcpReceiver::sigVersionInfo, this, &CmdDialog::onVersionInfo);
+    connect(m_link->replies(), &TcpReceiver::sigTcpRec, this, &CmdDialog::onShortResult);
+    connect(m_link->replies(), &TcpReceiver::sigStructInfo, this, &CmdDialog::rcvHeadInfo);
     connect(m_waitTimer, &QTimer::timeout, this, &CmdDialog::timeOut);
     connect(m_rangeTimer, &QTimer::timeout, this, &CmdDialog::timeOut1);
     connect(m_versionTimer, &QTimer::timeout, this, &CmdDialog::versionTimeOut);
@@ -63,9 +64,11 @@ CmdDialog::CmdDialog(QObject* parent)
 
 CmdDialog::~CmdDialog()
 {
-    m_cmd->sendCMD(Start, uint8_t(0));
-    m_cmd->sendCMD(TxPower, uint8_t(0));
+    send([](MxForwardCMD& c) { return c.sendCMD(Start, uint8_t(0)); }, {});
+    send([](MxForwardCMD& c) { return c.sendCMD(TxPower, uint8_t(0)); }, {});
     disconnected();
+    // Waits until the link has carried out everything above.
+    m_link.reset();
 }
 
 void CmdDialog::setIsUpdateApp(bool on)
@@ -81,81 +84,175 @@ void CmdDialog::showWarning(const QString& title, const QString& text)
     QMessageBox::warning(nullptr, title, text);
 }
 
-bool CmdDialog::settle(MfCMDRet ret, const QString& failText)
+void CmdDialog::send(CommandLink::Command command, Answered done)
 {
-    if (ret == RetSendFailed) {
-        closeConnection();
+    expect(m_link->command(std::move(command)), std::move(done));
+}
+
+void CmdDialog::expect(quint64 ticket, Answered done)
+{
+    m_pending.emplace(ticket, std::move(done));
+}
+
+void CmdDialog::onAnswered(quint64 ticket, const LinkAnswer& answer)
+{
+    const auto it = m_pending.find(ticket);
+    if (it == m_pending.end())
+        return;
+    const Answered done = std::move(it->second);
+    m_pending.erase(it);
+    if (done)
+        done(answer);
+}
+
+bool CmdDialog::settle(const LinkAnswer& answer, const QString& failText)
+{
+    if (answer.ret == RetSendFailed) {
+        closeLost(answer);
         if (!failText.isEmpty())
             emit sig_cmdMsg(failText);
     }
-    return ret == RetNotAcknowledged;
+    return answer.ret == RetNotAcknowledged;
 }
 
-void CmdDialog::settleStandard(MfCMDRet ret, const QString& failText)
+void CmdDialog::settleStandard(const LinkAnswer& answer, const QString& failText)
 {
-    if (settle(ret, failText))
+    if (settle(answer, failText))
         emit sigFailed();
+}
+
+void CmdDialog::settleFeedbackFirst(const LinkAnswer& answer, const QString& failText, const QString& feedback)
+{
+    const bool refused = settle(answer, failText);
+    emit sig_cmdMsg(feedback);
+    if (refused)
+        emit sigFailed();
+}
+
+void CmdDialog::settleConfirmed(const LinkAnswer& answer, const QString& okText, const QString& failText)
+{
+    const bool refused = settle(answer, failText);
+    // A lost connection was reported by settle; no answer is no success either.
+    if (answer.ret == RetOk)
+        emit sig_cmdMsg(okText);
+    else if (answer.ret != RetSendFailed)
+        emit sig_cmdMsg(failText);
+    if (refused)
+        emit sigFailed();
+}
+
+void CmdDialog::closeLost(const LinkAnswer& answer)
+{
+    if (answer.connection != m_connection)
+        return;
+    m_link->close(answer.connection);
+    m_connection = 0;
+    m_linkOpen = false;
 }
 
 void CmdDialog::closeConnection()
 {
-    m_receiver->stop();
-    m_receiver->setSocket(orvsock::kInvalid);
-    m_cmd->disconnectDevice();
-}
-
-void CmdDialog::restartReceiver()
-{
-    m_receiver->stop();
-    m_receiver->start();
+    m_link->closeCurrent();
+    m_connection = 0;
+    m_linkOpen = false;
+    m_connectTicket = 0;
 }
 
 bool CmdDialog::tryConnect(QString inSonarIp, QString inHostIp)
 {
+    return beginConnect(inSonarIp, inHostIp, {});
+}
+
+void CmdDialog::tryConnect(const QString& inSonarIp, const QString& inHostIp, QObject* context,
+                           std::function<void(bool)> done)
+{
+    beginConnect(inSonarIp, inHostIp, [context = QPointer<QObject>(context), done](bool ok) {
+        if (context && done)
+            done(ok);
+    });
+}
+
+bool CmdDialog::beginConnect(const QString& sonarIp, const QString& hostIp, std::function<void(bool)> done)
+{
     closeConnection();
-    m_cmd = std::make_unique<MxForwardCMD>(inSonarIp.toStdString(), m_commandPort);
-    if (m_cmd->connectDevice(inHostIp.toStdString()) != RetOk) {
-        emit sigFailed();
-        emit sig_cmdMsg(tr("连接失败：") + inSonarIp);
+    if (QHostAddress(sonarIp).protocol() != QAbstractSocket::IPv4Protocol ||
+        QHostAddress(hostIp).protocol() != QAbstractSocket::IPv4Protocol) {
+        connectAnswered(sonarIp, hostIp, LinkAnswer{});
+        if (done)
+            done(false);
         return false;
     }
-    connected();
-    m_sonarIp = inSonarIp;
-    m_hostIp = inHostIp;
+    const quint64 ticket = m_link->connectTo(sonarIp, m_commandPort, hostIp);
+    m_connectTicket = ticket;
+    expect(ticket, [this, ticket, sonarIp, hostIp, done](const LinkAnswer& answer) {
+        // A later attempt or a disconnection replaced this one.
+        if (ticket != m_connectTicket) {
+            if (done)
+                done(false);
+            return;
+        }
+        m_connectTicket = 0;
+        const bool ok = connectAnswered(sonarIp, hostIp, answer);
+        if (done)
+            done(ok);
+    });
+    return true;
+}
 
-    sockaddr_in local{};
-    orvsock::localAddress(m_cmd->getCMDSocket(), local);
-    qCDebug(lcCommand) << "声纳ip ：" << inSonarIp;
+bool CmdDialog::connectAnswered(const QString& sonarIp, const QString& hostIp, const LinkAnswer& answer)
+{
+    if (answer.ret != RetOk) {
+        emit sigFailed();
+        emit sig_cmdMsg(tr("连接失败：") + sonarIp);
+        return false;
+    }
+    m_connection = answer.connection;
+    m_socket = answer.socket;
+    m_linkOpen = true;
+    connected();
+    m_sonarIp = sonarIp;
+    m_hostIp = hostIp;
+
+    qCDebug(lcCommand) << "声纳ip ：" << sonarIp;
     qCDebug(lcCommand) << "声纳tcp 端口：" << m_commandPort;
-    qCDebug(lcCommand) << "本机ip: " << QString::fromStdString(orvsock::addressText(local));
-    qCDebug(lcCommand) << "本机tcp 端口：" << ntohs(local.sin_port);
-    emit sig_cmdMsg(tr("连接成功：") + inSonarIp);
+    qCDebug(lcCommand) << "本机ip: " << answer.localIp;
+    qCDebug(lcCommand) << "本机tcp 端口：" << answer.localPort;
+    emit sig_cmdMsg(tr("连接成功：") + sonarIp);
     return true;
 }
 
 void CmdDialog::connectDirect(QString inSonarIp)
 {
     closeConnection();
-    m_cmd = std::make_unique<MxForwardCMD>(inSonarIp.toStdString(), m_commandPort);
-    if (m_cmd->connectDevice() != RetOk) {
-        emit sigFailed();
-        return;
-    }
-    connected();
+    const quint64 ticket = m_link->connectTo(inSonarIp, m_commandPort, QString());
+    m_connectTicket = ticket;
+    expect(ticket, [this, ticket](const LinkAnswer& answer) {
+        if (ticket != m_connectTicket)
+            return;
+        m_connectTicket = 0;
+        if (answer.ret != RetOk) {
+            emit sigFailed();
+            return;
+        }
+        m_connection = answer.connection;
+        m_socket = answer.socket;
+        m_linkOpen = true;
+        connected();
+    });
 }
 
 void CmdDialog::connected()
 {
-    emit sigSocket(m_cmd->getCMDSocket());
+    emit sigSocket(m_socket);
     m_connected = true;
     m_heartbeatTimer->start();
 }
 
 void CmdDialog::disconnected()
 {
-    m_receiver->stop();
-    m_cmd->sendCMD(TxPower, uint8_t(0));
-    m_cmd->sendCMD(Start, uint8_t(0));
+    // Sent before the connection closes; their answers change nothing.
+    send([](MxForwardCMD& c) { return c.sendCMD(TxPower, uint8_t(0)); }, {});
+    send([](MxForwardCMD& c) { return c.sendCMD(Start, uint8_t(0)); }, {});
     closeConnection();
     m_connected = false;
     m_heartbeatTimer->stop();
@@ -169,13 +266,23 @@ bool CmdDialog::connectOrNot()
 
 void CmdDialog::heartbeat()
 {
-    // The reply reader owns the socket while a late answer is awaited.
-    if (m_versionTimer->isActive() || m_waitTimer->isActive())
+    // While a late answer is awaited the heartbeat keeps off the channel, so
+    // that its acknowledgement cannot be confused with that answer; while an
+    // attempt to connect or the last heartbeat is under way there is nothing
+    // new to learn.
+    if (m_versionTimer->isActive() || m_waitTimer->isActive() || m_connectTicket != 0 || m_heartbeatPending)
         return;
-    if (m_cmd->sendCMD(Heartbeat) != RetOk) {
-        emit sig_disconnect();
-        qCDebug(lcCommand) << "心跳检测错误，尝试建立tcp 连接";
-    }
+    m_heartbeatPending = true;
+    send([](MxForwardCMD& c) { return c.sendCMD(Heartbeat); }, [this](const LinkAnswer& answer) {
+        m_heartbeatPending = false;
+        // Only a loss of the connection still in use counts.
+        if (!m_connected || m_connectTicket != 0 || answer.connection != m_connection)
+            return;
+        if (answer.ret != RetOk) {
+            emit sig_disconnect();
+            qCDebug(lcCommand) << "心跳检测错误，尝试建立tcp 连接";
+        }
+    });
 }
 
 void CmdDialog::pauseHeartbeat()
@@ -186,26 +293,31 @@ void CmdDialog::pauseHeartbeat()
 
 void CmdDialog::getVersionInfo()
 {
-    const TYPE_SOCKET socket = m_cmd->getCMDSocket();
-    if (socket == orvsock::kInvalid) {
-        showWarning(tr("版本信息"), tr("连接已断开"));
-        disconnected();
-        emit sigCloseForbiddenMask();
-        return;
-    }
-    static const char kQuery[4] = {'C', 'M', 'D', static_cast<char>(VersionQuery)};
-    if (orvsock::send(socket, kQuery, sizeof(kQuery)) <= 0) {
-        showWarning(tr("版本信息"), tr("查询版本失败，请重试"));
-        emit sigCloseForbiddenMask();
-        return;
-    }
-    restartReceiver();
+    // Started at once, so that no heartbeat goes out while the reply is awaited.
     m_versionTimer->start();
+    static const QByteArray kQuery = QByteArray("CMD") + char(VersionQuery);
+    expect(m_link->writeFrame(kQuery), [this](const LinkAnswer& answer) {
+        if (answer.ret == RetNotConnected) {
+            m_versionTimer->stop();
+            showWarning(tr("版本信息"), tr("连接已断开"));
+            disconnected();
+            emit sigCloseForbiddenMask();
+        } else if (answer.ret != RetOk) {
+            m_versionTimer->stop();
+            showWarning(tr("版本信息"), tr("查询版本失败，请重试"));
+            emit sigCloseForbiddenMask();
+        }
+    });
+}
+
+void CmdDialog::onVersionInfo(const QString& text)
+{
+    if (m_versionTimer->isActive())
+        versionReply(text);
 }
 
 void CmdDialog::versionReply(const QString& text)
 {
-    m_receiver->stop();
     m_versionTimer->stop();
     emit sigCloseForbiddenMask();
     showWarning(tr("版本信息"), text);
@@ -213,31 +325,37 @@ void CmdDialog::versionReply(const QString& text)
 
 void CmdDialog::versionTimeOut()
 {
-    m_receiver->stop();
     emit sigCloseForbiddenMask();
     showWarning(tr("版本信息"), tr("查询版本号超时，请重试"));
 }
 
 void CmdDialog::compassSetting()
 {
-    const MfCMDRet ret = m_cmd->sendCMD(CompassCalibration);
     m_waitTimer->start(kCompassWaitMs);
-    if (ret == RetSendFailed)
-        closeConnection();
-    restartReceiver();
-    if (ret == RetNotAcknowledged)
-        emit sigFailed();
+    send([](MxForwardCMD& c) { return c.sendCMD(CompassCalibration); }, [this](const LinkAnswer& answer) {
+        if (answer.ret == RetSendFailed)
+            closeLost(answer);
+        if (answer.ret == RetNotAcknowledged)
+            emit sigFailed();
+    });
 }
 
 void CmdDialog::pressZeroSetting()
 {
-    const MfCMDRet ret = m_cmd->sendCMD(PressureZero);
     m_waitTimer->start(kPressureWaitMs);
-    if (ret == RetSendFailed)
-        closeConnection();
-    restartReceiver();
-    if (ret == RetNotAcknowledged)
-        emit sigFailed();
+    send([](MxForwardCMD& c) { return c.sendCMD(PressureZero); }, [this](const LinkAnswer& answer) {
+        if (answer.ret == RetSendFailed)
+            closeLost(answer);
+        if (answer.ret == RetNotAcknowledged)
+            emit sigFailed();
+    });
+}
+
+void CmdDialog::onShortResult(const QByteArray& message)
+{
+    // A result nobody waits for any more (after the time-out) is dropped.
+    if (m_waitTimer->isActive())
+        setCompass(message);
 }
 
 void CmdDialog::setCompass(QByteArray inMessage)
@@ -255,22 +373,22 @@ void CmdDialog::setCompass(QByteArray inMessage)
             emit sigCompassRes(0);
     }
     m_waitTimer->stop();
-    m_receiver->stop();
 }
 
 void CmdDialog::timeOut()
 {
     emit sigCompassRes(3);
-    m_receiver->stop();
     m_waitTimer->stop();
 }
 
 void CmdDialog::getParamInfo()
 {
-    char reply[MxForwardCMD::kQueryReplySize] = {};
-    if (m_cmd->sendCMD(ParamQuery, reply) == RetSendFailed)
-        closeConnection();
-    qCDebug(lcCommand).nospace() << int(static_cast<quint8>(reply[31])) << "   " << int(static_cast<quint8>(reply[32]));
+    expect(m_link->query(ParamQuery), [this](const LinkAnswer& answer) {
+        if (answer.ret == RetSendFailed)
+            closeLost(answer);
+        const auto byteAt = [&](int i) { return i < answer.reply.size() ? int(quint8(answer.reply[i])) : 0; };
+        qCDebug(lcCommand).nospace() << byteAt(31) << "   " << byteAt(32);
+    });
 }
 
 void CmdDialog::rcvHeadInfo(deviceSettingStatus inStatus)

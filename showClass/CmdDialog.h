@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include "CommandLink.h"
 #include "DeviceSettingStatus.h"
 #include "MxForwardCMD.h"
 #include "PackageInfoMeta.h"
@@ -17,7 +20,11 @@ class QTimer;
 // one command, reports every action as a feedback line, keeps the connection
 // under a heartbeat, runs the exchanges whose answer comes later (version,
 // compass calibration, pressure zeroing) and uploads program files.
-// Everything runs on the interface thread.
+// It lives on the interface thread, where its checks, timers and messages
+// run; the waiting for the head is done by its CommandLink on a thread of its
+// own. Each operation hands its command to the link and, when the answer
+// comes, reports it exactly as it would have at once; answers come in the
+// order the operations were called.
 class CmdDialog : public QObject
 {
     Q_OBJECT
@@ -38,14 +45,30 @@ public:
     QString sonarIp() const { return m_sonarIp; }
     QString hostIp() const { return m_hostIp; }
 
+    // Operations whose answer from the command link has not come yet.
+    int pendingAnswers() const { return static_cast<int>(m_pending.size()); }
+
     // The head always listens on 5007; simulators and tests may use another port.
     void setCommandPort(quint16 port) { m_commandPort = port; }
+    // Time limit for each piece of an upload (CommandLink::kUploadPieceLimitMs).
+    void setUploadPieceLimit(int ms) { m_link->setUploadPieceLimit(ms); }
 
-    // The uploads without their file dialog.
+    // The uploads without their file dialog. True when the file passed its
+    // checks and is on its way (progress: sigUploadProgress); a failure to
+    // send it comes later as the "send file error!" warning.
     bool uploadApp(const QString& path);
     bool uploadRcv(const QString& path);
 
+    // tryConnect that reports its outcome to done, on this thread, unless
+    // context is gone by then.
+    void tryConnect(const QString& inSonarIp, const QString& inHostIp, QObject* context,
+                    std::function<void(bool)> done);
+
 public slots:
+    // Hands the connection attempt to the command link and returns at once:
+    // true while the attempt is under way, false when the addresses are not
+    // IPv4 addresses (the failure is then reported at once). The outcome
+    // follows as "连接成功：" or as sigFailed and "连接失败：".
     bool tryConnect(QString inSonarIp, QString inHostIp);
     void connectDirect(QString inSonarIp);
     void connected();
@@ -118,6 +141,8 @@ signals:
                        int port, float phaseAngle, int phaseMode, int workMode, bool recFlag);
     void sigSocket(TYPE_SOCKET a_socket);
     void isUpdateAppChanged();
+    // Bytes of a program upload handed to the connection so far.
+    void sigUploadProgress(qint64 a_sent, qint64 a_total);
     // Declared for the interface; no operation here emits them.
     void sigOK();
     void sigSendCMDErrno();
@@ -129,22 +154,36 @@ protected:
     virtual QString chooseFile(const QString& filter);
 
 private:
+    using Answered = std::function<void(const LinkAnswer&)>;
+
+    // Hands a command to the link; done runs with its answer.
+    void send(CommandLink::Command command, Answered done);
+    void expect(quint64 ticket, Answered done);
+    void onAnswered(quint64 ticket, const LinkAnswer& answer);
+    bool beginConnect(const QString& sonarIp, const QString& hostIp, std::function<void(bool)> done);
     // Result handling of a setting: a lost connection is closed and reported
     // with failText (when given); returns true when the head refused.
-    bool settle(VoDovuzidEVE::MfCMDRet ret, const QString& failText);
-    void settleStandard(VoDovuzidEVE::MfCMDRet ret, const QString& failText);
-    // Closes the command connection; the reply reader stops first and forgets
-    // the handle, so it can never read a socket that reused the number.
+    bool settle(const LinkAnswer& answer, const QString& failText);
+    void settleStandard(const LinkAnswer& answer, const QString& failText);
+    // For the operations whose refusal is signalled after their feedback line.
+    void settleFeedbackFirst(const LinkAnswer& answer, const QString& failText, const QString& feedback);
+    // For the operations that claim success: okText only for an
+    // acknowledgement, failText for every other result.
+    void settleConfirmed(const LinkAnswer& answer, const QString& okText, const QString& failText);
+    // Closes the connection the answer came from, unless a newer one replaced it.
+    void closeLost(const LinkAnswer& answer);
     void closeConnection();
-    void restartReceiver();
+    bool connectAnswered(const QString& sonarIp, const QString& hostIp, const LinkAnswer& answer);
     bool uploadFile(const QString& path, quint8 code);
     void heartbeat();
+    void onShortResult(const QByteArray& message);
+    void onVersionInfo(const QString& text);
     void versionReply(const QString& text);
     void versionTimeOut();
     void pauseHeartbeat();
 
-    std::unique_ptr<VoDovuzidEVE::MxForwardCMD> m_cmd;
-    std::unique_ptr<TcpReceiver> m_receiver;
+    std::unique_ptr<CommandLink> m_link;
+    std::unordered_map<quint64, Answered> m_pending;
     VoDovuzidEVE::packageInfo m_curInfo;
     deviceSettingStatus m_settings;
     QString m_sonarIp;
@@ -153,6 +192,16 @@ private:
     float m_pendingRange = 0;
     bool m_connected = false;
     bool m_isUpdateApp = false;
+    // The connection as the answers have shown it so far: the link's number
+    // (0 for none) and the socket; open until a close was asked for.
+    quint64 m_connection = 0;
+    TYPE_SOCKET m_socket = ~TYPE_SOCKET(0);
+    bool m_linkOpen = false;
+    // Ticket of the connection attempt whose answer is awaited; 0 for none.
+    // An answer to an attempt that a later one or a disconnection replaced
+    // changes nothing.
+    quint64 m_connectTicket = 0;
+    bool m_heartbeatPending = false;
 
     QTimer* m_waitTimer;
     QTimer* m_rangeTimer;

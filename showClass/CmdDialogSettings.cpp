@@ -61,22 +61,34 @@ bool parseAddress(const QString& text, uint8_t out[4])
     return true;
 }
 
+// The command that sends code with the given payload; the payload's types
+// choose the client's overload.
+template <typename... Payload>
+CommandLink::Command sending(MfCMDInfo code, Payload... payload)
+{
+    return [=](MxForwardCMD& c) { return c.sendCMD(code, payload...); };
+}
+
 } // namespace
 
 void CmdDialog::syncSetting(int index)
 {
-    settleStandard(m_cmd->sendCMD(SyncMode, static_cast<uint8_t>(index)), tr("设置同步模式失败"));
-    emit sig_cmdMsg(tr("设置同步模式：") + nameOf(kSyncNames, index, kUnknownSync));
-    qCDebug(lcCommand) << "同步模式：" << index;
+    send(sending(SyncMode, static_cast<uint8_t>(index)), [this, index](const LinkAnswer& a) {
+        settleStandard(a, tr("设置同步模式失败"));
+        emit sig_cmdMsg(tr("设置同步模式：") + nameOf(kSyncNames, index, kUnknownSync));
+        qCDebug(lcCommand) << "同步模式：" << index;
+    });
 }
 
 void CmdDialog::sigModeSetting(int index)
 {
     if (index == m_curInfo.sigModel)
         return;
-    settleStandard(m_cmd->sendCMD(SignalMode, static_cast<uint8_t>(index)), tr("设置信号模式失败"));
-    emit sig_cmdMsg(tr("设置信号模式：") + nameOf(kSignalNames, index, kUnknown));
-    qCDebug(lcCommand) << "信号模式：" << index;
+    send(sending(SignalMode, static_cast<uint8_t>(index)), [this, index](const LinkAnswer& a) {
+        settleStandard(a, tr("设置信号模式失败"));
+        emit sig_cmdMsg(tr("设置信号模式：") + nameOf(kSignalNames, index, kUnknown));
+        qCDebug(lcCommand) << "信号模式：" << index;
+    });
 }
 
 void CmdDialog::ntvgSetting(QString value)
@@ -86,94 +98,116 @@ void CmdDialog::ntvgSetting(QString value)
         return;
     // The head may take a while to apply a TVG change.
     pauseHeartbeat();
-    settleStandard(m_cmd->sendCMD(TvgPreset, static_cast<uint8_t>(preset)), tr("设置tvg失败"));
-    emit sig_cmdMsg(tr("设置tvg：") + nameOf(kTvgNames, preset, kUnknown));
-    qCDebug(lcCommand) << "TVG设置：" << preset;
+    send(sending(TvgPreset, static_cast<uint8_t>(preset)), [this, preset](const LinkAnswer& a) {
+        settleStandard(a, tr("设置tvg失败"));
+        emit sig_cmdMsg(tr("设置tvg：") + nameOf(kTvgNames, preset, kUnknown));
+        qCDebug(lcCommand) << "TVG设置：" << preset;
+    });
 }
 
 void CmdDialog::winSetting(int index)
 {
     if (index == m_curInfo.windowFunc)
         return;
-    settleStandard(m_cmd->sendCMD(WindowFunction, static_cast<uint8_t>(index)), tr("设置窗函数失败"));
-    emit sig_cmdMsg(tr("设置窗函数：") + nameOf(kWindowNames, index, kUnknown));
-    qCDebug(lcCommand) << "窗函数：" << index;
+    send(sending(WindowFunction, static_cast<uint8_t>(index)), [this, index](const LinkAnswer& a) {
+        settleStandard(a, tr("设置窗函数失败"));
+        emit sig_cmdMsg(tr("设置窗函数：") + nameOf(kWindowNames, index, kUnknown));
+        qCDebug(lcCommand) << "窗函数：" << index;
+    });
 }
 
 void CmdDialog::dataSetting(int index)
 {
-    settleStandard(m_cmd->sendCMD(DataSource, static_cast<uint8_t>(index)), tr("上传数据源失败："));
-    emit sig_cmdMsg(tr("上传数据源：") + nameOf(kSourceNames, index, kUnknownSource));
-    qCDebug(lcCommand) << "上传数据源：" << index;
+    send(sending(DataSource, static_cast<uint8_t>(index)), [this, index](const LinkAnswer& a) {
+        settleStandard(a, tr("上传数据源失败："));
+        emit sig_cmdMsg(tr("上传数据源：") + nameOf(kSourceNames, index, kUnknownSource));
+        qCDebug(lcCommand) << "上传数据源：" << index;
+    });
 }
 
 void CmdDialog::dynImproveSetting(int value)
 {
     if (value == m_curInfo.dynImprove)
         return;
-    settleStandard(m_cmd->sendCMD(DynamicImprove, static_cast<uint8_t>(value)), tr("设置动态改善失败"));
-    emit sig_cmdMsg(tr("设置动态改善：") + trueFalse(value != 0));
-    qCDebug(lcCommand) << "动态改善：" << value;
+    send(sending(DynamicImprove, static_cast<uint8_t>(value)), [this, value](const LinkAnswer& a) {
+        settleStandard(a, tr("设置动态改善失败"));
+        emit sig_cmdMsg(tr("设置动态改善：") + trueFalse(value != 0));
+        qCDebug(lcCommand) << "动态改善：" << value;
+    });
 }
 
 void CmdDialog::dhcpFlay(int value)
 {
-    settleStandard(m_cmd->sendCMD(StaticIpEnable, static_cast<uint8_t>(value)), tr("设置静态IP使能失败"));
-    emit sig_cmdMsg(tr("设置静态IP使能：") + trueFalse(value > 0));
-    qCDebug(lcCommand) << "静态ip 使能：" << value;
+    send(sending(StaticIpEnable, static_cast<uint8_t>(value)), [this, value](const LinkAnswer& a) {
+        settleStandard(a, tr("设置静态IP使能失败"));
+        emit sig_cmdMsg(tr("设置静态IP使能：") + trueFalse(value > 0));
+        qCDebug(lcCommand) << "静态ip 使能：" << value;
+    });
 }
 
 void CmdDialog::switchWorkMode(int value)
 {
     if (value == m_curInfo.workMode)
         return;
-    settleStandard(m_cmd->sendCMD(WorkMode, static_cast<uint8_t>(value)), tr("设置工作模式失败"));
-    emit sig_cmdMsg(tr("设置工作模式：") + QString::number(value));
-    qCDebug(lcCommand) << "切换工作模式：" << value;
+    send(sending(WorkMode, static_cast<uint8_t>(value)), [this, value](const LinkAnswer& a) {
+        settleStandard(a, tr("设置工作模式失败"));
+        emit sig_cmdMsg(tr("设置工作模式：") + QString::number(value));
+        qCDebug(lcCommand) << "切换工作模式：" << value;
+    });
 }
 
 void CmdDialog::medianFilter(int choice)
 {
-    settleStandard(m_cmd->sendCMD(MedianFilter, static_cast<uint8_t>(choice)), tr("设置中值滤波失败"));
-    emit sig_cmdMsg(tr("中值滤波：") + QString::number(choice));
-    qCDebug(lcCommand) << "中值滤波：" << choice;
+    send(sending(MedianFilter, static_cast<uint8_t>(choice)), [this, choice](const LinkAnswer& a) {
+        settleStandard(a, tr("设置中值滤波失败"));
+        emit sig_cmdMsg(tr("中值滤波：") + QString::number(choice));
+        qCDebug(lcCommand) << "中值滤波：" << choice;
+    });
 }
 
 void CmdDialog::setUdpSendFlag(int flag)
 {
     // The interface passes 0 for "upload"; the head takes 1 for it.
     const bool upload = flag == 0;
-    settleStandard(m_cmd->sendCMD(UdpUpload, static_cast<uint8_t>(upload ? 1 : 0)), tr("设置udp数据上传失败"));
-    emit sig_cmdMsg(tr("设置udp数据上传：") + trueFalse(upload));
-    qCDebug(lcCommand) << "udp数据上传：" << upload;
+    send(sending(UdpUpload, static_cast<uint8_t>(upload ? 1 : 0)), [this, upload](const LinkAnswer& a) {
+        settleStandard(a, tr("设置udp数据上传失败"));
+        emit sig_cmdMsg(tr("设置udp数据上传：") + trueFalse(upload));
+        qCDebug(lcCommand) << "udp数据上传：" << upload;
+    });
 }
 
 void CmdDialog::startSetting(int value)
 {
-    settleStandard(m_cmd->sendCMD(Start, static_cast<uint8_t>(value)), QString());
-    if (value == 1)
-        emit sig_cmdMsg(tr("启动"));
-    else if (value == 0)
-        emit sig_cmdMsg(tr("停止启动"));
-    qCDebug(lcCommand) << "启动：" << value;
+    send(sending(Start, static_cast<uint8_t>(value)), [this, value](const LinkAnswer& a) {
+        settleStandard(a, QString());
+        if (value == 1)
+            emit sig_cmdMsg(tr("启动"));
+        else if (value == 0)
+            emit sig_cmdMsg(tr("停止启动"));
+        qCDebug(lcCommand) << "启动：" << value;
+    });
 }
 
 void CmdDialog::passiveDetection(int choice)
 {
-    if (m_cmd->sendCMD(PassiveDetection, static_cast<uint8_t>(choice)) == RetNotAcknowledged)
-        emit sigFailed();
-    if (choice == 1)
-        emit sig_cmdMsg(tr("被动检测"));
-    else if (choice == 0)
-        emit sig_cmdMsg(tr("停止被动检测"));
-    qCDebug(lcCommand) << "被动检测：" << choice;
+    send(sending(PassiveDetection, static_cast<uint8_t>(choice)), [this, choice](const LinkAnswer& a) {
+        if (a.ret == RetNotAcknowledged)
+            emit sigFailed();
+        if (choice == 1)
+            emit sig_cmdMsg(tr("被动检测"));
+        else if (choice == 0)
+            emit sig_cmdMsg(tr("停止被动检测"));
+        qCDebug(lcCommand) << "被动检测：" << choice;
+    });
 }
 
 void CmdDialog::txSetting(QString value)
 {
-    settleStandard(m_cmd->sendCMD(TxPower, static_cast<uint8_t>(value.toInt())), QString());
-    emit sig_cmdMsg(tr("设置发射功率：") + value);
-    qCDebug(lcCommand) << "设置发射功率" << value;
+    send(sending(TxPower, static_cast<uint8_t>(value.toInt())), [this, value](const LinkAnswer& a) {
+        settleStandard(a, QString());
+        emit sig_cmdMsg(tr("设置发射功率：") + value);
+        qCDebug(lcCommand) << "设置发射功率" << value;
+    });
 }
 
 void CmdDialog::luminSetting(QString value)
@@ -181,31 +215,39 @@ void CmdDialog::luminSetting(QString value)
     const int level = value.toInt();
     if (level == m_curInfo.brightness)
         return;
-    settleStandard(m_cmd->sendCMD(Brightness, static_cast<uint8_t>(level)), tr("设置亮度失败"));
-    emit sig_cmdMsg(tr("设置亮度：") + value);
-    qCDebug(lcCommand) << "亮度：" << level;
+    send(sending(Brightness, static_cast<uint8_t>(level)), [this, value, level](const LinkAnswer& a) {
+        settleStandard(a, tr("设置亮度失败"));
+        emit sig_cmdMsg(tr("设置亮度：") + value);
+        qCDebug(lcCommand) << "亮度：" << level;
+    });
 }
 
 void CmdDialog::faesaModeSetting(QString inarg)
 {
     const auto mode = static_cast<uint8_t>(inarg.toUShort());
-    settleStandard(m_cmd->sendCMD(AesaMode, mode), tr("设置垂直开角模式失败"));
-    emit sig_cmdMsg(tr("设置垂直开角模式：") + inarg);
-    qCDebug(lcCommand) << "垂直开角模式：" << mode;
+    send(sending(AesaMode, mode), [this, inarg, mode](const LinkAnswer& a) {
+        settleStandard(a, tr("设置垂直开角模式失败"));
+        emit sig_cmdMsg(tr("设置垂直开角模式：") + inarg);
+        qCDebug(lcCommand) << "垂直开角模式：" << mode;
+    });
 }
 
 void CmdDialog::delaySetting(QString value)
 {
-    settleStandard(m_cmd->sendCMD(SyncDelay, value.toFloat()), tr("设置同步延迟失败"));
-    emit sig_cmdMsg(tr("设置同步延迟：") + value);
-    qCDebug(lcCommand) << "同步延迟：" << value;
+    send(sending(SyncDelay, value.toFloat()), [this, value](const LinkAnswer& a) {
+        settleStandard(a, tr("设置同步延迟失败"));
+        emit sig_cmdMsg(tr("设置同步延迟：") + value);
+        qCDebug(lcCommand) << "同步延迟：" << value;
+    });
 }
 
 void CmdDialog::speedSetting(QString value)
 {
-    settleStandard(m_cmd->sendCMD(SoundSpeed, value.toFloat()), tr("设置声速失败"));
-    emit sig_cmdMsg(tr("设置声速：") + value);
-    qCDebug(lcCommand) << "声速设置：" << value;
+    send(sending(SoundSpeed, value.toFloat()), [this, value](const LinkAnswer& a) {
+        settleStandard(a, tr("设置声速失败"));
+        emit sig_cmdMsg(tr("设置声速：") + value);
+        qCDebug(lcCommand) << "声速设置：" << value;
+    });
 }
 
 void CmdDialog::distResSetting(QString value)
@@ -213,9 +255,11 @@ void CmdDialog::distResSetting(QString value)
     const float metres = value.toFloat() * 0.001f;
     if (near(metres, m_curInfo.distReso, 0.001f))
         return;
-    settleStandard(m_cmd->sendCMD(RangeResolution, metres), tr("设置距离分辨率失败"));
-    emit sig_cmdMsg(tr("设置距离分辨率：") + value);
-    qCDebug(lcCommand) << "距离分辨率: " << metres;
+    send(sending(RangeResolution, metres), [this, value, metres](const LinkAnswer& a) {
+        settleStandard(a, tr("设置距离分辨率失败"));
+        emit sig_cmdMsg(tr("设置距离分辨率：") + value);
+        qCDebug(lcCommand) << "距离分辨率: " << metres;
+    });
 }
 
 void CmdDialog::angleResSetting(QString value)
@@ -223,51 +267,56 @@ void CmdDialog::angleResSetting(QString value)
     const float degrees = value.toFloat();
     if (near(degrees, m_curInfo.horAngleReso, 0.01f))
         return;
-    settleStandard(m_cmd->sendCMD(AngleResolution, degrees), tr("设置角度分辨率失败"));
-    emit sig_cmdMsg(tr("设置角度分辨率：") + value);
-    qCDebug(lcCommand) << "开角：" << degrees;
+    send(sending(AngleResolution, degrees), [this, value, degrees](const LinkAnswer& a) {
+        settleStandard(a, tr("设置角度分辨率失败"));
+        emit sig_cmdMsg(tr("设置角度分辨率：") + value);
+        qCDebug(lcCommand) << "开角：" << degrees;
+    });
 }
 
 void CmdDialog::gammaSetting(QString value)
 {
-    settleStandard(m_cmd->sendCMD(Gamma, value.toFloat()), tr("设置伽马系数失败"));
-    emit sig_cmdMsg(tr("设置伽马系数：") + value);
-    qCDebug(lcCommand) << "伽马系数：" << value;
+    send(sending(Gamma, value.toFloat()), [this, value](const LinkAnswer& a) {
+        settleStandard(a, tr("设置伽马系数失败"));
+        emit sig_cmdMsg(tr("设置伽马系数：") + value);
+        qCDebug(lcCommand) << "伽马系数：" << value;
+    });
 }
 
 void CmdDialog::realFcSetting(QString value)
 {
     const float hertz = value.toFloat() * 1000.0f;
-    settleStandard(m_cmd->sendCMD(CentreFrequency, hertz), tr("设置频率失败"));
-    emit sig_cmdMsg(tr("设置频率：") + value);
-    qCDebug(lcCommand) << "频率设置：" << hertz;
+    send(sending(CentreFrequency, hertz), [this, value, hertz](const LinkAnswer& a) {
+        settleStandard(a, tr("设置频率失败"));
+        emit sig_cmdMsg(tr("设置频率：") + value);
+        qCDebug(lcCommand) << "频率设置：" << hertz;
+    });
 }
 
 void CmdDialog::doaFcSetting(QString doaFc)
 {
     const float hertz = doaFc.toFloat() * 1000.0f;
-    settleStandard(m_cmd->sendCMD(DoaFrequency, hertz), tr("设置被动检测频率失败"));
-    emit sig_cmdMsg(tr("设置被动检测频率：") + doaFc);
-    qCDebug(lcCommand) << "被动检测频率：" << hertz;
+    send(sending(DoaFrequency, hertz), [this, doaFc, hertz](const LinkAnswer& a) {
+        settleStandard(a, tr("设置被动检测频率失败"));
+        emit sig_cmdMsg(tr("设置被动检测频率：") + doaFc);
+        qCDebug(lcCommand) << "被动检测频率：" << hertz;
+    });
 }
 
 void CmdDialog::verAngle(QString value)
 {
-    const bool refused = settle(m_cmd->sendCMD(VerticalAngle, value.toFloat()), tr("设置垂直开角失败"));
-    emit sig_cmdMsg(tr("设置垂直开角：") + value);
-    if (refused)
-        emit sigFailed();
-    qCDebug(lcCommand) << "设置垂直开角：" << value;
+    send(sending(VerticalAngle, value.toFloat()), [this, value](const LinkAnswer& a) {
+        settleFeedbackFirst(a, tr("设置垂直开角失败"), tr("设置垂直开角：") + value);
+        qCDebug(lcCommand) << "设置垂直开角：" << value;
+    });
 }
 
 void CmdDialog::trx25DDirectionAngle(QString value)
 {
-    const bool refused =
-        settle(m_cmd->sendCMD(Trx25DDirectionAngle, value.toFloat()), tr("设置trx25DDirectionAngle失败"));
-    emit sig_cmdMsg(tr("设置trx25DDirectionAngle：") + value);
-    if (refused)
-        emit sigFailed();
-    qCDebug(lcCommand) << "trx25DDirectionAngle：" << value;
+    send(sending(Trx25DDirectionAngle, value.toFloat()), [this, value](const LinkAnswer& a) {
+        settleFeedbackFirst(a, tr("设置trx25DDirectionAngle失败"), tr("设置trx25DDirectionAngle：") + value);
+        qCDebug(lcCommand) << "trx25DDirectionAngle：" << value;
+    });
 }
 
 void CmdDialog::adtvgSetting(QString a, QString b, QString c)
@@ -278,17 +327,21 @@ void CmdDialog::adtvgSetting(QString a, QString b, QString c)
     if (near(va, m_curInfo.TVGA, 0.01f) && near(vb, m_curInfo.TVGB, 0.01f) && near(vc, m_curInfo.TVGC, 0.01f))
         return;
     pauseHeartbeat();
-    settleStandard(m_cmd->sendCMD(AdvancedTvg, va, vb, vc), tr("设置高级TVG失败"));
-    emit sig_cmdMsg(tr("设置高级TVG：") + a + QStringLiteral("  ") + b + QStringLiteral("  ") + c);
-    qCDebug(lcCommand) << "TVG高级：" << va << vb << vc;
+    send(sending(AdvancedTvg, va, vb, vc), [=](const LinkAnswer& answer) {
+        settleStandard(answer, tr("设置高级TVG失败"));
+        emit sig_cmdMsg(tr("设置高级TVG：") + a + QStringLiteral("  ") + b + QStringLiteral("  ") + c);
+        qCDebug(lcCommand) << "TVG高级：" << va << vb << vc;
+    });
 }
 
 void CmdDialog::firNSetting(QString inFirN)
 {
     const auto n = static_cast<uint16_t>(inFirN.toUInt());
-    settleStandard(m_cmd->sendCMD(FirN, n), tr("设置firN失败"));
-    emit sig_cmdMsg(tr("设置firN：") + inFirN);
-    qCDebug(lcCommand) << "firN设置：" << n;
+    send(sending(FirN, n), [this, inFirN, n](const LinkAnswer& a) {
+        settleStandard(a, tr("设置firN失败"));
+        emit sig_cmdMsg(tr("设置firN：") + inFirN);
+        qCDebug(lcCommand) << "firN设置：" << n;
+    });
 }
 
 void CmdDialog::ipAndPortSetting(QString ip, QString port)
@@ -298,18 +351,24 @@ void CmdDialog::ipAndPortSetting(QString ip, QString port)
         emit sig_cmdMsg(tr("设置接收ip和端口失败"));
         return;
     }
-    const MfCMDRet ret = m_cmd->sendCMD(RecvIpPort, addr, static_cast<uint16_t>(port.toInt()));
-    qCDebug(lcCommand) << "接收IP：" << ip << " 端口：" << port;
-    if (ret == RetSendFailed)
-        closeConnection();
-    // Success is claimed only when the head may have taken the address.
-    if (ret == RetSendFailed || ret == RetNotAcknowledged || ret == RetNotConnected) {
-        emit sig_cmdMsg(tr("设置接收ip和端口失败"));
-        return;
-    }
-    emit sig_cmdMsg(tr("设置接收ip和端口成功"));
-    emit sig_recvSonarPort(port);
-    emit sig_cmdMsg(tr("接收ip：") + ip + tr(" 接收端口：") + port);
+    const auto portNumber = static_cast<uint16_t>(port.toInt());
+    const auto command = [a0 = addr[0], a1 = addr[1], a2 = addr[2], a3 = addr[3], portNumber](MxForwardCMD& c) {
+        const uint8_t dotted[4] = {a0, a1, a2, a3};
+        return c.sendCMD(RecvIpPort, dotted, portNumber);
+    };
+    send(command, [this, ip, port](const LinkAnswer& a) {
+        qCDebug(lcCommand) << "接收IP：" << ip << " 端口：" << port;
+        if (a.ret == RetSendFailed)
+            closeLost(a);
+        // Success is claimed only when the head acknowledged the address.
+        if (a.ret != RetOk) {
+            emit sig_cmdMsg(tr("设置接收ip和端口失败"));
+            return;
+        }
+        emit sig_cmdMsg(tr("设置接收ip和端口成功"));
+        emit sig_recvSonarPort(port);
+        emit sig_cmdMsg(tr("接收ip：") + ip + tr(" 接收端口：") + port);
+    });
 }
 
 void CmdDialog::setDevDefaultIp(QString devIp)
@@ -320,43 +379,30 @@ void CmdDialog::setDevDefaultIp(QString devIp)
         return;
     }
     const uint32_t value = (uint32_t(addr[0]) << 24) | (uint32_t(addr[1]) << 16) | (uint32_t(addr[2]) << 8) | addr[3];
-    settle(m_cmd->sendCMD(DefaultIp, value), tr("设置默认ip失败"));
-    emit sig_cmdMsg(tr("设置默认ip：") + devIp);
-    qCDebug(lcCommand) << "默认ip：" << devIp;
+    send(sending(DefaultIp, value), [this, devIp](const LinkAnswer& a) {
+        settle(a, tr("设置默认ip失败"));
+        emit sig_cmdMsg(tr("设置默认ip：") + devIp);
+        qCDebug(lcCommand) << "默认ip：" << devIp;
+    });
 }
 
 void CmdDialog::timeService()
 {
     const auto now = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
-    const bool refused = settle(m_cmd->sendCMD(UtcTime, now), tr("UTC授时失败"));
-    emit sig_cmdMsg(tr("UTC授时"));
-    if (refused)
-        emit sigFailed();
-    qCDebug(lcCommand) << "授时" << now;
+    send(sending(UtcTime, now), [this, now](const LinkAnswer& a) {
+        settleFeedbackFirst(a, tr("UTC授时失败"), tr("UTC授时"));
+        qCDebug(lcCommand) << "授时" << now;
+    });
 }
 
 void CmdDialog::saveConfigInfo()
 {
-    const MfCMDRet ret = m_cmd->sendCMD(SaveConfig);
-    const bool refused = settle(ret, tr("保存配置失败"));
-    if (ret == RetNotAcknowledged || ret == RetNotConnected)
-        emit sig_cmdMsg(tr("保存配置失败"));
-    else if (ret != RetSendFailed)
-        emit sig_cmdMsg(tr("保存配置成功"));
-    if (refused)
-        emit sigFailed();
+    send(sending(SaveConfig), [this](const LinkAnswer& a) { settleConfirmed(a, tr("保存配置成功"), tr("保存配置失败")); });
 }
 
 void CmdDialog::restoreFacSet()
 {
-    const MfCMDRet ret = m_cmd->sendCMD(RestoreFactory);
-    const bool refused = settle(ret, tr("恢复出厂失败"));
-    if (ret == RetNotAcknowledged || ret == RetNotConnected)
-        emit sig_cmdMsg(tr("恢复出厂失败"));
-    else if (ret != RetSendFailed)
-        emit sig_cmdMsg(tr("恢复出厂成功"));
-    if (refused)
-        emit sigFailed();
+    send(sending(RestoreFactory), [this](const LinkAnswer& a) { settleConfirmed(a, tr("恢复出厂成功"), tr("恢复出厂失败")); });
 }
 
 void CmdDialog::detectionThreshold(QString choice)
@@ -374,9 +420,11 @@ void CmdDialog::periodSetting(QString value)
     // The cycle must cover the two-way travel time of the range at 1500 m/s;
     // below 0.0001 the head chooses the cycle itself.
     if (cycle > m_curInfo.maxDist / 750.0f || cycle < 0.0001f) {
-        settleStandard(m_cmd->sendCMD(WorkCycle, cycle), tr("设置工作周期失败"));
-        emit sig_cmdMsg(tr("设置工作周期：") + value);
-        qCDebug(lcCommand) << "工作周期：" << cycle;
+        send(sending(WorkCycle, cycle), [this, value, cycle](const LinkAnswer& a) {
+            settleStandard(a, tr("设置工作周期失败"));
+            emit sig_cmdMsg(tr("设置工作周期：") + value);
+            qCDebug(lcCommand) << "工作周期：" << cycle;
+        });
         return;
     }
     emit sigErrCirSet(m_curInfo.workCycle);
@@ -390,34 +438,38 @@ void CmdDialog::maxSetting(QString value)
         return;
     qCDebug(lcCommand) << "最大距离：" << m_pendingRange;
     if (m_curInfo.workCycle * 750.0f > m_pendingRange) {
-        settleStandard(m_cmd->sendCMD(MaxRange, m_pendingRange), tr("设置作用距离失败"));
-        emit sig_cmdMsg(tr("设置作用距离：") + value);
+        send(sending(MaxRange, m_pendingRange), [this, value](const LinkAnswer& a) {
+            settleStandard(a, tr("设置作用距离失败"));
+            emit sig_cmdMsg(tr("设置作用距离：") + value);
+        });
         return;
     }
     // The current cycle is too short for the new range: let the head choose
     // the cycle first, then send the range once it has.
-    const MfCMDRet ret = m_cmd->sendCMD(WorkCycle, 0.0f);
-    if (ret == RetSendFailed) {
-        closeConnection();
-        emit sig_cmdMsg(tr("设置周期失败") + QStringLiteral("0"));
-    } else if (ret == RetNotAcknowledged) {
-        emit sigFailed();
-    }
-    m_rangeTimer->start();
+    send(sending(WorkCycle, 0.0f), [this](const LinkAnswer& a) {
+        if (a.ret == RetSendFailed) {
+            closeLost(a);
+            emit sig_cmdMsg(tr("设置周期失败") + QStringLiteral("0"));
+        } else if (a.ret == RetNotAcknowledged) {
+            emit sigFailed();
+        }
+        m_rangeTimer->start();
+    });
 }
 
 void CmdDialog::timeOut1()
 {
-    const QString range = QString::number(m_pendingRange, 'g', 6);
-    const MfCMDRet ret = m_cmd->sendCMD(MaxRange, m_pendingRange);
-    if (ret == RetSendFailed) {
-        closeConnection();
-        emit sig_cmdMsg(tr("设置作用距离失败") + range);
-    } else if (ret == RetNotAcknowledged) {
-        emit sigFailed();
-    }
-    emit sig_cmdMsg(tr("设置作用距离：") + range);
     m_rangeTimer->stop();
+    const QString range = QString::number(m_pendingRange, 'g', 6);
+    send(sending(MaxRange, m_pendingRange), [this, range](const LinkAnswer& a) {
+        if (a.ret == RetSendFailed) {
+            closeLost(a);
+            emit sig_cmdMsg(tr("设置作用距离失败") + range);
+        } else if (a.ret == RetNotAcknowledged) {
+            emit sigFailed();
+        }
+        emit sig_cmdMsg(tr("设置作用距离：") + range);
+    });
 }
 
 void CmdDialog::minSetting(QString)

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "PlatformSocket.h"
 #include "OrvLog.h"
 
 using namespace VoDovuzidEVE;
@@ -30,22 +29,17 @@ void CmdDialog::updateRcv()
 
 bool CmdDialog::uploadApp(const QString& path)
 {
-    if (!uploadFile(path, AppUpdate))
-        return false;
-    setIsUpdateApp(true);
-    return true;
+    return uploadFile(path, AppUpdate);
 }
 
 bool CmdDialog::uploadRcv(const QString& path)
 {
-    if (!uploadFile(path, ReceiverUpdate))
-        return false;
-    qCDebug(lcCommand) << "接收机升级程\n";
-    return true;
+    return uploadFile(path, ReceiverUpdate);
 }
 
 bool CmdDialog::uploadFile(const QString& path, quint8 code)
 {
+    // Only the checks happen here; the command link reads the file and sends it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         showWarning(QStringLiteral("warning!"), QStringLiteral("open file error!"));
@@ -56,32 +50,40 @@ bool CmdDialog::uploadFile(const QString& path, quint8 code)
         showWarning(QStringLiteral("warning!"), QStringLiteral("file is error!"));
         return false;
     }
+    file.close();
 
-    // "CMD", the code, the whole frame's length, then the file.
-    const qint64 total = size + 8;
-    QByteArray frame(total, Qt::Uninitialized);
-    frame[0] = 'C';
-    frame[1] = 'M';
-    frame[2] = 'D';
-    frame[3] = static_cast<char>(code);
-    for (int i = 0; i < 4; ++i)
-        frame[4 + i] = static_cast<char>(static_cast<quint32>(total) >> (8 * i));
-    if (file.read(frame.data() + 8, size) != size) {
-        showWarning(QStringLiteral("warning!"), QStringLiteral("open file error!"));
-        return false;
-    }
-
-    if (code == AppUpdate) {
-        // The head must not ping while its application is replaced.
-        settleStandard(m_cmd->sendCMD(Start, uint8_t(0)), QString());
-        qCDebug(lcCommand) << "启动：" << 0;
-        emit sig_cmdMsg(tr("停止启动"));
-    }
-
-    // The head does not answer an upload; only a frame that left whole counts.
-    if (orvsock::send(m_cmd->getCMDSocket(), frame.constData(), static_cast<std::size_t>(total)) != total) {
+    const bool app = code == AppUpdate;
+    if (!m_linkOpen) {
+        // Without a connection the stop command would change nothing either.
+        if (app) {
+            qCDebug(lcCommand) << "启动：" << 0;
+            emit sig_cmdMsg(tr("停止启动"));
+        }
         showWarning(QStringLiteral("warning!"), QStringLiteral("send file error!"));
         return false;
     }
+    if (app) {
+        // The head must not ping while its application is replaced.
+        send([](MxForwardCMD& c) { return c.sendCMD(Start, uint8_t(0)); }, [this](const LinkAnswer& a) {
+            settleStandard(a, QString());
+            qCDebug(lcCommand) << "启动：" << 0;
+            emit sig_cmdMsg(tr("停止启动"));
+        });
+    }
+    // The head does not answer an upload; only a frame that left whole counts.
+    expect(m_link->upload(path, code), [this, app](const LinkAnswer& a) {
+        if (a.ret == RetOk) {
+            if (!app)
+                qCDebug(lcCommand) << "接收机升级程\n";
+            return;
+        }
+        if (app)
+            setIsUpdateApp(false);
+        showWarning(QStringLiteral("warning!"),
+                    a.unreadable ? QStringLiteral("open file error!") : QStringLiteral("send file error!"));
+    });
+    // An upload under way counts as one: discovery does not drop the connection.
+    if (app)
+        setIsUpdateApp(true);
     return true;
 }

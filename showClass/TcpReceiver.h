@@ -1,35 +1,33 @@
 #pragma once
 
-#include <atomic>
-
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include "DeviceSettingStatus.h"
-#include "WhileThread.h"
 
 // The command socket handle as it travels in signals and slots.
 using TYPE_SOCKET = quint64;
 
-// Reads the head's late answers on the command connection: compass and
-// pressure results (five bytes) and the version text. It has no connection
-// of its own; the command façade hands it the socket and runs it only while
-// such an answer is awaited, so that it never competes with a command's
-// acknowledgement.
-class TcpReceiver : public QObject, public WhileThread
+// Sorts the head's answers that come outside a command's acknowledgement:
+// compass and pressure results (five bytes) and the version text. It has no
+// thread or connection of its own: the command link, the one reader of the
+// command socket, hands it every receive it makes between two commands, so
+// that a late answer and an acknowledgement are never read by competing
+// readers.
+class TcpReceiver : public QObject
 {
     Q_OBJECT
 public:
-    TcpReceiver(const QByteArray& devIp, quint16 devPort, QObject* parent = nullptr);
-    ~TcpReceiver() override;
+    static constexpr int kReceiveSize = 4096;
 
-    void run() override;
+    explicit TcpReceiver(QObject* parent = nullptr);
 
-public slots:
-    void setSocket(TYPE_SOCKET socket);
-    // The socket belongs to the command client, so there is nothing to close.
-    void disconnectDevice();
+    // One receive of at most kReceiveSize bytes from the socket, sorted;
+    // false when the connection was closed or the receive failed.
+    bool readFrom(TYPE_SOCKET socket);
+    // Sorts one receive by its length and first bytes.
+    void handle(const char* bytes, long length);
 
 signals:
     // The five bytes travel by value: the next receive can never overwrite
@@ -37,11 +35,4 @@ signals:
     void sigTcpRec(QByteArray inMessage);
     void sigVersionInfo(QString inVersionInfo);
     void sigStructInfo(deviceSettingStatus inStatus);
-
-private:
-    void handle(const char* bytes, long length);
-
-    std::atomic<TYPE_SOCKET> m_socket;
-    QByteArray m_devIp;
-    quint16 m_devPort;
 };

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../MyStyle"
+import "../Logging"
 
 // Lists the sonars found on the network and connects to the chosen address.
 Rectangle {
@@ -36,6 +37,10 @@ Rectangle {
             statusShown = true
             ipInput.forceActiveFocus()
         } else {
+            // Closed by the operator, not by the connection it waited for.
+            if (connecting && !center.f_connnectStatusIsConnected(center.m_connectStatus))
+                console.log(OrvLog.category, "取消连接：" + ipInput.text)
+            connecting = false
             center.sigCreateSearchThread(false)
         }
     }
@@ -186,9 +191,11 @@ Rectangle {
             text: dialog.connecting ? qsTr("停止") : qsTr("连接")
             onClicked: {
                 if (dialog.connecting) {
+                    console.log(OrvLog.category, "取消连接：" + ipInput.text)
                     dialog.center.sigConnecting(false, ipInput.text)
                     dialog.connecting = false
                 } else if (dialog.addressValid) {
+                    console.log(OrvLog.category, "请求连接：" + ipInput.text)
                     dialog.center.sigConnecting(true, ipInput.text)
                     dialog.connecting = true
                 } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 // Runs the event loop until pred holds or timeoutMs passes.
 inline bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
@@ -28,6 +30,32 @@ inline void pumpFor(int ms)
 {
     waitUntil([] { return false; }, ms);
 }
+
+// Notes the longest gap between two ticks of a 20 ms timer on the calling
+// thread while it lives: how long that thread's event loop stood still.
+class TickWatch
+{
+public:
+    TickWatch()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    qint64 longestGapMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // Collects debug log lines from every thread while it lives.
 class LogCapture

@@ -1,3 +1,4 @@
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "CmdDialog.h"
 #include "FakeHead.h"
 #include "QtWait.h"
+#include "SimProcess.h"
 
 using VoDovuzidEVE::packageInfo;
 
@@ -82,10 +85,18 @@ protected:
         QObject::connect(d, &CmdDialog::sig_disconnect, [this] { ++disconnects; });
     }
 
+    // Waits until every operation called so far has had its answer.
+    bool idle(int ms = 3000)
+    {
+        return waitUntil([&] { return dlg->pendingAnswers() == 0; }, ms);
+    }
+
     void connectHead()
     {
         const int before = head.connections();
         ASSERT_TRUE(dlg->tryConnect("127.0.0.1", "127.0.0.1"));
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(dlg->connectOrNot());
         ASSERT_TRUE(head.waitConnections(before + 1, 2000));
         head.clear();
         events.clear();
@@ -199,6 +210,7 @@ TEST_F(Facade, SettingsConvertCheckSendAndReport)
         head.clear();
         events.clear();
         c.call(*dlg);
+        ASSERT_TRUE(idle());
         if (c.frame.empty()) {
             pumpFor(50);
             EXPECT_TRUE(head.bytes().empty()) << hexOf(head.bytes());
@@ -216,6 +228,7 @@ TEST_F(Facade, TimeServiceSendsHostMilliseconds)
     connectHead();
     const auto before = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
     dlg->timeService();
+    ASSERT_TRUE(idle());
     const auto frames = framesAfter(1);
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_EQ(frames[0].size(), 12u);
@@ -228,27 +241,49 @@ TEST_F(Facade, TimeServiceSendsHostMilliseconds)
     EXPECT_EQ(events, std::vector<QString>{u("UTC授时")});
 }
 
-TEST_F(Facade, RefusedCommands)
+TEST_F(Facade, RefusedOrUnansweredCommands)
 {
     const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
         {"standard", [](CmdDialog& d) { d.winSetting(1); }},
         {"failed after feedback", [](CmdDialog& d) { d.verAngle("12"); }},
         {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
+        {"restore factory", [](CmdDialog& d) { d.restoreFacSet(); }},
         {"receive address", [](CmdDialog& d) { d.ipAndPortSetting("10.0.0.2", "5008"); }},
     };
-    const std::vector<QString> expected[] = {
-        {"[failed]", u("设置窗函数：Chebyshev 30dB")},
-        {u("设置垂直开角：12"), "[failed]"},
-        {u("保存配置失败"), "[failed]"},
-        {u("设置接收ip和端口失败")},
+    struct Head {
+        const char* name;
+        std::string answer;
+        std::vector<QString> expected[std::size(calls)];
     };
-    head.setResponder([](const std::string&) { return std::string("NO\n"); });
-    connectHead();
-    for (std::size_t i = 0; i < std::size(calls); ++i) {
-        SCOPED_TRACE(calls[i].first);
-        events.clear();
-        calls[i].second(*dlg);
-        EXPECT_EQ(events, expected[i]);
+    const Head heads[] = {
+        {"refuses",
+         "NO\n",
+         {{"[failed]", u("设置窗函数：Chebyshev 30dB")},
+          {u("设置垂直开角：12"), "[failed]"},
+          {u("保存配置失败"), "[failed]"},
+          {u("恢复出厂失败"), "[failed]"},
+          {u("设置接收ip和端口失败")}}},
+        // No answer within 500 ms is no failure for a setting, but no success
+        // may be claimed for it either.
+        {"does not answer",
+         "",
+         {{u("设置窗函数：Chebyshev 30dB")},
+          {u("设置垂直开角：12")},
+          {u("保存配置失败")},
+          {u("恢复出厂失败")},
+          {u("设置接收ip和端口失败")}}},
+    };
+    for (const Head& h : heads) {
+        SCOPED_TRACE(h.name);
+        head.setResponder([answer = h.answer](const std::string&) { return answer; });
+        connectHead();
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            SCOPED_TRACE(calls[i].first);
+            events.clear();
+            calls[i].second(*dlg);
+            ASSERT_TRUE(idle());
+            EXPECT_EQ(events, h.expected[i]);
+        }
     }
 }
 
@@ -270,6 +305,7 @@ TEST_F(Facade, LostConnectionClosesAndShowsTheFailureText)
         head.reset();
         pumpFor(50);
         calls[i].second(*dlg);
+        ASSERT_TRUE(idle());
         EXPECT_EQ(events, expected[i]);
         // The socket is closed at once; the connected flag waits for disconnected().
         EXPECT_EQ(dlg->findChild<QTimer*>("heartbeatTimer")->isActive(), true);
@@ -278,6 +314,7 @@ TEST_F(Facade, LostConnectionClosesAndShowsTheFailureText)
     const int before = head.connections();
     events.clear();
     dlg->saveConfigInfo();
+    ASSERT_TRUE(idle());
     EXPECT_EQ(events, std::vector<QString>{u("保存配置失败")});
     EXPECT_EQ(head.connections(), before);
 }
@@ -286,7 +323,7 @@ TEST_F(Facade, NotConnectedSettingsShowOnlyTheirFeedback)
 {
     dlg->winSetting(1);
     dlg->restoreFacSet();
-    pumpFor(50);
+    ASSERT_TRUE(idle());
     EXPECT_EQ(events, (std::vector<QString>{u("设置窗函数：Chebyshev 30dB"), u("恢复出厂失败")}));
     EXPECT_EQ(head.connections(), 0);
 }
@@ -300,6 +337,7 @@ TEST_F(Facade, RangeAndWorkCycleRules)
         h.maxDist = 50;
     });
     dlg->maxSetting("100");
+    ASSERT_TRUE(idle());
     auto frames = framesAfter(1);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(9, 100)));
@@ -309,6 +347,7 @@ TEST_F(Facade, RangeAndWorkCycleRules)
     head.clear();
     events.clear();
     dlg->maxSetting("200");
+    ASSERT_TRUE(idle());
     frames = framesAfter(1);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(2, 0)));
@@ -347,6 +386,7 @@ TEST_F(Facade, RangeAndWorkCycleRules)
         head.clear();
         events.clear();
         dlg->periodSetting(c.text);
+        ASSERT_TRUE(idle());
         if (c.frame.empty()) {
             pumpFor(50);
             EXPECT_TRUE(head.bytes().empty());
@@ -367,14 +407,20 @@ TEST_F(Facade, ConnectAndDisconnect)
 {
     QSignalSpy sockets(dlg.get(), &CmdDialog::sigSocket);
     dlg->setCommandPort(closedPort());
-    EXPECT_FALSE(dlg->tryConnect("127.0.0.1", "127.0.0.1"));
+    EXPECT_TRUE(dlg->tryConnect("127.0.0.1", "127.0.0.1")) << "under way";
+    ASSERT_TRUE(idle());
     EXPECT_EQ(events, (std::vector<QString>{"[failed]", u("连接失败：127.0.0.1")}));
     EXPECT_FALSE(dlg->connectOrNot());
     EXPECT_EQ(sockets.count(), 0);
 
     events.clear();
+    EXPECT_FALSE(dlg->tryConnect("127.0.0.1", "")) << "no host address: fails at once";
+    EXPECT_EQ(events, (std::vector<QString>{"[failed]", u("连接失败：127.0.0.1")}));
+
+    events.clear();
     dlg->setCommandPort(head.port());
     EXPECT_TRUE(dlg->tryConnect("127.0.0.1", "127.0.0.2"));
+    ASSERT_TRUE(idle());
     ASSERT_TRUE(head.waitConnections(1, 2000));
     EXPECT_EQ(head.lastPeerAddress(), "127.0.0.2");
     EXPECT_EQ(events, std::vector<QString>{u("连接成功：127.0.0.1")});
@@ -388,6 +434,7 @@ TEST_F(Facade, ConnectAndDisconnect)
 
     events.clear();
     dlg->disconnected();
+    ASSERT_TRUE(idle());
     EXPECT_EQ(head.frames(), (std::vector<std::string>{frame({16, 0}), frame({6, 0})}));
     EXPECT_TRUE(head.waitPeerClosed(2000));
     EXPECT_EQ(events, std::vector<QString>{u("断开连接")});
@@ -396,6 +443,7 @@ TEST_F(Facade, ConnectAndDisconnect)
 
     events.clear();
     dlg->connectDirect("127.0.0.1");
+    ASSERT_TRUE(idle());
     ASSERT_TRUE(head.waitConnections(2, 2000));
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(dlg->connectOrNot());
@@ -460,6 +508,7 @@ TEST_F(Facade, LateResultsOfCalibrationAndZeroing)
         else
             dlg->pressZeroSetting();
         EXPECT_EQ(timer("waitTimer")->interval(), c.compassRun ? 120000 : 10000);
+        ASSERT_TRUE(idle());
         EXPECT_EQ(head.frames(), std::vector<std::string>{frame({c.compassRun ? 25 : 30})});
         head.push(c.reply);
         ASSERT_TRUE(waitUntil([&] { return !timer("waitTimer")->isActive(); }, 3000));
@@ -480,6 +529,7 @@ TEST_F(Facade, HeartbeatSkipsWhileALateAnswerIsAwaited)
 {
     connectHead();
     dlg->compassSetting();
+    ASSERT_TRUE(idle());
     head.clear();
     timer("heartbeatTimer")->setInterval(50);
     pumpFor(400);
@@ -492,6 +542,7 @@ TEST_F(Facade, HeartbeatSkipsWhileALateAnswerIsAwaited)
 TEST_F(Facade, VersionQuery)
 {
     dlg->getVersionInfo();
+    ASSERT_TRUE(idle());
     EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{u("版本信息"), u("连接已断开")}}));
     EXPECT_EQ(events, (std::vector<QString>{u("断开连接"), "[mask]"}));
 
@@ -550,6 +601,7 @@ TEST_F(Facade, ParameterQueryLogsTwoBytes)
     connectHead();
     LogCapture log;
     dlg->getParamInfo();
+    ASSERT_TRUE(idle());
     EXPECT_EQ(hexOf(head.bytes()), "43 4D 44 40");
     EXPECT_EQ(log.count("7   9"), 1);
 }
@@ -588,6 +640,7 @@ TEST_F(Upload, LargestFileIsOneFullFrameAfterTheStopCommand)
         same = static_cast<unsigned char>(all[13 + i]) == i % 251;
     EXPECT_TRUE(same);
     EXPECT_TRUE(dlg->isUpdateApp());
+    ASSERT_TRUE(idle());
     EXPECT_EQ(flag.count(), 1);
     EXPECT_EQ(events, std::vector<QString>{u("停止启动")});
     EXPECT_TRUE(dlg->warnings.empty());
@@ -657,5 +710,126 @@ TEST(FacadeQml, CreatableFromTheInterfaceWithItsSlotsAndProperty)
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->isUpdateApp());
     EXPECT_FALSE(obj->property("linked").toBool());
+    EXPECT_TRUE(waitUntil([&] { return !obj->property("last").toString().isEmpty(); }, 2000));
     EXPECT_EQ(obj->property("last").toString(), u("设置窗函数：Hamming"));
+}
+
+TEST_F(Facade, ClosedConnectionDoesNotKeepTheLinkBusy)
+{
+    connectHead();
+    head.reset();
+    pumpFor(50);
+    const std::clock_t cpu0 = std::clock();
+    pumpFor(600);
+    const double cpuMs = 1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    // Pumping events costs this process little; a link that kept reading the
+    // closed socket would take a whole core.
+    EXPECT_LT(cpuMs, 300.0);
+}
+
+namespace {
+
+QString uploadFile(const QTemporaryDir& dir, qint64 size)
+{
+    const QString path = dir.filePath(QString::number(size) + ".orv");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray(size, 'x'));
+    return path;
+}
+
+// The façade against the simulated head on loopback.
+class SimulatedHead : public Facade
+{
+protected:
+    void start(const QStringList& args)
+    {
+        dlg.reset();
+        sim = std::make_unique<SimProcess>(args);
+        ASSERT_TRUE(sim->started());
+        dlg = std::make_unique<TestCmdDialog>();
+        record();
+        dlg->setCommandPort(sim->commandPort());
+        ASSERT_TRUE(dlg->tryConnect("127.0.0.1", "127.0.0.1"));
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(dlg->connectOrNot());
+        events.clear();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        sim.reset();
+    }
+    std::unique_ptr<SimProcess> sim;
+};
+
+} // namespace
+
+TEST_F(SimulatedHead, SlowOrSilentHeadGivesTheSameResultsWhileTheWindowTurns)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::vector<QString> events;
+    };
+    const Case cases[] = {
+        {"acknowledgements 400 ms late",
+         {"--ack-delay", "400"},
+         {u("设置窗函数：Chebyshev 30dB"), u("保存配置成功"), u("设置接收ip和端口成功"), "[port]5008",
+          u("接收ip：127.0.0.1 接收端口：5008"), u("恢复出厂成功")}},
+        {"no answer at all",
+         {"--silent-after", "0"},
+         {u("设置窗函数：Chebyshev 30dB"), u("保存配置失败"), u("设置接收ip和端口失败"), u("恢复出厂失败")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.args);
+        TickWatch ticks;
+        dlg->winSetting(1);
+        dlg->saveConfigInfo();
+        dlg->ipAndPortSetting("127.0.0.1", "5008");
+        dlg->restoreFacSet();
+        ASSERT_TRUE(idle(6000));
+        EXPECT_EQ(events, c.events);
+        // Each of the four commands waits 400 to 500 ms for its answer.
+        EXPECT_LT(ticks.longestGapMs(), 250);
+    }
+}
+
+TEST_F(SimulatedHead, UploadToAHeadThatStopsReadingFailsAfterThePieceLimit)
+{
+    start({"--stall-upload", "1000000"});
+    dlg->setUploadPieceLimit(300);
+    QTemporaryDir dir;
+    const qint64 size = CmdDialog::kMaxUploadFile;
+    QSignalSpy progress(dlg.get(), &CmdDialog::sigUploadProgress);
+    TickWatch ticks;
+    EXPECT_TRUE(dlg->uploadApp(uploadFile(dir, size)));
+    EXPECT_TRUE(dlg->isUpdateApp());
+    ASSERT_TRUE(waitUntil([&] { return !dlg->warnings.empty(); }, 20000));
+    EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{"warning!", "send file error!"}}));
+    EXPECT_FALSE(dlg->isUpdateApp());
+    ASSERT_GE(progress.count(), 1);
+    const qint64 sent = progress.last().at(0).toLongLong();
+    EXPECT_EQ(progress.last().at(1).toLongLong(), size + 8);
+    EXPECT_GE(sent, 1000000);
+    EXPECT_LT(sent, size + 8);
+    EXPECT_TRUE(sim->waitForLine(QRegularExpression("^note c=1 t=\\d+ upload stalled")).hasMatch());
+    EXPECT_LT(ticks.longestGapMs(), 250);
+}
+
+TEST_F(SimulatedHead, RangeChangeDuringCalibrationIsAcknowledgedAndTheResultStillCounts)
+{
+    start({"--compass-delay", "1200"});
+    setHeader([](packageInfo& h) {
+        h.workCycle = 0.5f;
+        h.maxDist = 50;
+    });
+    dlg->compassSetting();
+    dlg->maxSetting("100");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(events, std::vector<QString>{u("设置作用距离：100")});
+    ASSERT_TRUE(waitUntil([&] { return !compass.empty(); }, 5000));
+    EXPECT_EQ(compass, std::vector<int>{1});
+    EXPECT_FALSE(timer("waitTimer")->isActive());
 }

@@ -12,6 +12,8 @@
 
 #include "CmdDialog.h"
 #include "IniInfo.h"
+#include "QtWait.h"
+#include "SimProcess.h"
 #include "InformationCenter.h"
 #include "SearchDev.h"
 #include "UdpSerchDev.h"
@@ -152,6 +154,7 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
 
     QSignalSpy status(center.get(), &InformationCenter::connectStatusChanged);
     emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(status.wait(2000));
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(center->connectStatus(), InformationCenter::Connected);
     EXPECT_EQ(center->dstIp(), QStringLiteral("127.0.0.1"));
@@ -182,4 +185,84 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
         EXPECT_LE(frames[i].ms, e.to) << "code " << e.code;
     }
     EXPECT_EQ(frames[4].bytes, QByteArray::fromHex("434d44000100007f9213")) << "127.0.0.1 port 5010";
+}
+
+TEST_F(Fixture, ClosingTheSearchWhileConnectingReportsNoFailure)
+{
+    QSignalSpy dialogs(center.get(), &InformationCenter::sigTipsDialog);
+    QSignalSpy failed(center.get(), &InformationCenter::sigTryConnectFailed);
+    search->discovery()->setProbePort(9); // nobody answers there
+    emit center->sigCreateSearchThread(true);
+    dialogs.clear();
+    emit center->sigConnecting(true, QStringLiteral("127.0.0.7"));
+    QTest::qWait(300);
+    // The connect dialog closes: the search machinery goes off.
+    emit center->sigCreateSearchThread(false);
+    QTest::qWait(2200);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(dialogs.count(), 0);
+}
+
+TEST_F(Fixture, OperatorGivingUpWhileTheConnectionIsMadeLeavesItClosed)
+{
+    FakeHead head;
+    cmd->setCommandPort(head.server.serverPort());
+    emit center->sigCreateSearchThread(true);
+    emit center->sigSearching(true);
+    search->f_recvDevPack(record("Head"), "127.0.0.1", "127.0.0.1");
+    QSignalSpy status(center.get(), &InformationCenter::connectStatusChanged);
+    emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
+    // The attempt is under way on the command link; the dialog closes at once.
+    emit center->sigCreateSearchThread(false);
+    ASSERT_TRUE(waitUntil([&] { return cmd->pendingAnswers() == 0; }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(status.count(), 0);
+    EXPECT_FALSE(cmd->connectOrNot());
+}
+
+// The head goes away (its process ends) and comes back on the same port.
+TEST_F(Fixture, HeadThatDisappearsAndReturnsIsConnectedAgainWithTheSettingsPush)
+{
+    auto sim = std::make_unique<SimProcess>(QStringList{});
+    ASSERT_TRUE(sim->started());
+    const quint16 port = sim->commandPort();
+    cmd->setCommandPort(port);
+    ini->setGamma(1.2);
+    ini->setBrightness(20);
+    ini->setCurDist(50);
+    center->setHostUdpPort(QStringLiteral("5010"));
+    // As the application wires it.
+    QObject::connect(cmd.get(), &CmdDialog::sig_disconnect, search.get(), &SearchDev::f_reconnect);
+
+    emit center->sigCreateSearchThread(true);
+    emit center->sigSearching(true);
+    search->f_recvDevPack(record("Head"), "127.0.0.1", "127.0.0.1");
+    emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 3000));
+
+    TickWatch ticks;
+    sim->terminate();
+    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::None; }, 5000))
+        << "the next heartbeat notices the loss";
+    QTest::qWait(1000);
+
+    sim = std::make_unique<SimProcess>(QStringList{"--command-port", QString::number(port)});
+    ASSERT_TRUE(sim->started());
+    QElapsedTimer back;
+    back.start();
+    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 5000));
+    EXPECT_LE(back.elapsed(), 3500) << "the heartbeat tries again every 3 s";
+
+    // The push of a new connection, in its order: time, gamma, brightness,
+    // automatic work cycle for the range, data destination, range, power 0.
+    QTest::qWait(1700);
+    std::vector<int> codes;
+    static const QRegularExpression rx(QStringLiteral("^rx c=1 t=\\d+ 43 4d 44 ([0-9a-f]{2})"));
+    for (const QString& line : sim->lines()) {
+        const auto m = rx.match(line);
+        if (m.hasMatch() && m.captured(1) != QLatin1String("4d")) // heartbeats
+            codes.push_back(m.captured(1).toInt(nullptr, 16));
+    }
+    EXPECT_EQ(codes, (std::vector<int>{28, 38, 24, 2, 0, 9, 16}));
+    EXPECT_LT(ticks.longestGapMs(), 250) << "the window kept turning";
 }

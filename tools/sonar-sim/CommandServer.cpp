@@ -44,9 +44,28 @@ void CommandSession::log(const char* what, const QString& text) const
     simLog(line);
 }
 
+// With --stall-upload the head stops reading in the middle of an upload; the
+// socket buffers no more, so the station's sends stall as on a hung head.
+bool CommandSession::stallsUpload()
+{
+    if (m_stalled)
+        return true;
+    if (m_options.stallUploadAfter < 0 || m_buffer.size() < kHeaderSize || findHeader(m_buffer) != 0
+        || !isUpload(uint8_t(m_buffer[3])) || m_buffer.size() < m_options.stallUploadAfter)
+        return false;
+    m_stalled = true;
+    m_socket->setReadBufferSize(1);
+    log("note", QStringLiteral("upload stalled after %1 bytes").arg(m_buffer.size()));
+    return true;
+}
+
 void CommandSession::onReadyRead()
 {
+    if (m_stalled)
+        return;
     m_buffer.append(m_socket->readAll());
+    if (stallsUpload())
+        return;
     for (;;) {
         const int at = findHeader(m_buffer);
         if (at != 0) {

@@ -20,6 +20,7 @@ public:
 
 private:
     void onReadyRead();
+    bool stallsUpload();
     void handle(const QByteArray& frame, bool knownCode);
     void reply(const QByteArray& bytes, int delayMs);
     void log(const char* what, const QString& text) const;
@@ -31,6 +32,7 @@ private:
     QElapsedTimer m_clock;
     QByteArray m_buffer;
     int m_frames = 0;
+    bool m_stalled = false;
 };
 
 // Listens on the command port and gives every connection its own session.

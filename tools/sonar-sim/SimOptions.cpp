@@ -92,6 +92,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
         {"compass-delay", "ms", "Delay of the compass calibration result (default 2000)."},
         {"compass-fail", nullptr, "Compass calibration reports failure (25,0,\"ERR\")."},
         {"pressure-delay", "ms", "Delay of the pressure zeroing result (default 500)."},
+        {"stall-upload", "n", "Stop reading the command connection once n bytes of a program upload have arrived (a head that hangs during an update)."},
         {"beams", "n", "Beams per row (default 256)."},
         {"rows", "n", "Range samples per beam (default 500)."},
         {"bits", "8|16", "Sample width of beam data and uncompressed images (default 8)."},
@@ -232,6 +233,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
     }
     toInt("silent-after", 0, 1 << 30, o.silentAfter);
     toInt("ack-delay", 0, 600000, o.ackDelayMs);
+    toInt("stall-upload", 0, 1 << 30, o.stallUploadAfter);
     toInt("compass-delay", 0, 600000, o.compassDelayMs);
     o.compassFails = isSet("compass-fail");
     toInt("pressure-delay", 0, 600000, o.pressureDelayMs);

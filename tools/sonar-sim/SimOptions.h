@@ -37,6 +37,7 @@ struct SimOptions {
     int compassDelayMs = 2000;
     bool compassFails = false;
     int pressureDelayMs = 500;
+    int stallUploadAfter = -1;
 
     // Picture
     int beams = 256;

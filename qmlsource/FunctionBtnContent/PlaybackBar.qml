@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../MyStyle"
+import "../MyStyle/Style"
 
 // Playback bar at the bottom of the main screen: a frame
 // slider with the frame number in a bubble on its handle, and previous,
@@ -60,7 +61,7 @@ Rectangle {
     }
 
     objectName: "playbackBar"
-    color: Qt.rgba(0, 0x1d / 255, 0x41 / 255, 0.65)
+    color: Qt.rgba(Style.background.r, Style.background.g, Style.background.b, Style.playbackBarOpacity)
     visible: center.isReadingFile && !hiddenByOperator
 
     Connections {
@@ -94,7 +95,7 @@ Rectangle {
         anchors.rightMargin: 16
         height: Math.max(16, bar.height * 0.32)
 
-        Slider {
+        StyledSlider {
             id: slider
             objectName: "playbackSlider"
             anchors.fill: parent
@@ -102,7 +103,6 @@ Rectangle {
             to: Math.max(bar.total, 0)
             stepSize: 1
             snapMode: Slider.SnapAlways
-            focusPolicy: Qt.NoFocus
             // Follows the frames played, unless the operator holds the handle.
             value: bar.current
             onMoved: {
@@ -114,48 +114,23 @@ Rectangle {
                     value = Qt.binding(() => bar.current)
             }
 
-            background: Rectangle {
-                x: slider.leftPadding
-                y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                width: slider.availableWidth
-                height: 4
-                radius: 2
-                color: "#4b627f"
-                Rectangle {
-                    width: slider.visualPosition * parent.width
-                    height: parent.height
-                    radius: 2
-                    color: "#6cc0db"
-                }
-            }
-
-            handle: Rectangle {
-                x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
-                y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                width: 14
-                height: 14
-                radius: 7
-                color: slider.pressed ? "#cae4f6" : "#ffffff"
-                border.color: "#6cc0db"
-
-                Rectangle {
-                    objectName: "frameBubble"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.bottom: parent.top
-                    anchors.bottomMargin: 4
-                    width: bubbleText.implicitWidth + 12
-                    height: bubbleText.implicitHeight + 4
-                    radius: 4
-                    color: "#102d51"
-                    border.color: "#6cc0db"
-                    Text {
-                        id: bubbleText
-                        objectName: "frameBubbleText"
-                        anchors.centerIn: parent
-                        text: Math.round(slider.value)
-                        color: "#e0e4ff"
-                        font.pixelSize: 13
-                    }
+            Rectangle {
+                objectName: "frameBubble"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.top
+                anchors.bottomMargin: 4
+                width: bubbleText.implicitWidth + 12
+                height: bubbleText.implicitHeight + 4
+                radius: 4
+                color: Style.menuBackground
+                border.color: Style.buttonEdgeChecked
+                Text {
+                    id: bubbleText
+                    objectName: "frameBubbleText"
+                    anchors.centerIn: parent
+                    text: Math.round(slider.value)
+                    color: Style.menuText
+                    font.pixelSize: Style.bubblePixelSize
                 }
             }
         }
@@ -217,7 +192,7 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: parent.height * 0.12
                 text: bar.speed + "×"
-                color: "#ffd23f"
+                color: Style.speedText
                 font.pixelSize: Math.max(10, parent.height * 0.3)
                 font.bold: true
             }

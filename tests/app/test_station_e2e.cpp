@@ -131,7 +131,7 @@ TEST_F(StationE2E, FindConnectStartAndClose)
     QQuickItem* input = item("connectDialog", "ipInput");
     ASSERT_TRUE(input);
     input->setProperty("text", headIp);
-    click(item("connectDialog", "connectButton"));
+    click(item("connectDialog", "dialogConnectButton"));
     ASSERT_TRUE(waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 4000));
     EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 2000));
     QObject* footer = m_station->root()->findChild<QObject*>("mainFooter");

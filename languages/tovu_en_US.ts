@@ -4,7 +4,7 @@
 <context>
     <name>AttitudeGauge</name>
     <message>
-        <location filename="../qmlsource/AttitudeGauge.qml" line="58"/>
+        <location filename="../qmlsource/AttitudeGauge.qml" line="60"/>
         <source>提示:姿态偏角过大！</source>
         <translation type="unfinished"></translation>
     </message>
@@ -12,7 +12,7 @@
 <context>
     <name>AvoidanceTable</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/AvoidanceTable.qml" line="49"/>
+        <location filename="../qmlsource/FunctionBtnContent/AvoidanceTable.qml" line="62"/>
         <source>强度</source>
         <translation>Intensity</translation>
     </message>
@@ -20,18 +20,12 @@
 <context>
     <name>Beam25DIndicator</name>
     <message>
-        <location filename="../qmlsource/Beam25DIndicator.qml" line="62"/>
+        <location filename="../qmlsource/Beam25DIndicator.qml" line="63"/>
         <source>开角：</source>
         <translation>Angle:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Beam25DIndicator.qml" line="63"/>
         <location filename="../qmlsource/Beam25DIndicator.qml" line="75"/>
-        <source>设置</source>
-        <translation>set</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/Beam25DIndicator.qml" line="74"/>
         <source>朝向：</source>
         <translation>Orientation:</translation>
     </message>
@@ -47,447 +41,446 @@
 <context>
     <name>CmdDialog</name>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="118"/>
+        <location filename="../showClass/CmdDialog.cpp" line="206"/>
         <source>连接失败：</source>
         <translation>Connection failed:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="131"/>
+        <location filename="../showClass/CmdDialog.cpp" line="220"/>
         <source>连接成功：</source>
         <translation>Connection successful:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="161"/>
+        <location filename="../showClass/CmdDialog.cpp" line="259"/>
         <source>断开连接</source>
         <translation>Disconnect</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="190"/>
-        <location filename="../showClass/CmdDialog.cpp" line="197"/>
-        <location filename="../showClass/CmdDialog.cpp" line="210"/>
-        <location filename="../showClass/CmdDialog.cpp" line="217"/>
+        <location filename="../showClass/CmdDialog.cpp" line="302"/>
+        <location filename="../showClass/CmdDialog.cpp" line="307"/>
+        <location filename="../showClass/CmdDialog.cpp" line="323"/>
+        <location filename="../showClass/CmdDialog.cpp" line="329"/>
         <source>版本信息</source>
         <translation>Version Information</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="190"/>
+        <location filename="../showClass/CmdDialog.cpp" line="302"/>
         <source>连接已断开</source>
         <translation>Disconnect</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="197"/>
+        <location filename="../showClass/CmdDialog.cpp" line="307"/>
         <source>查询版本失败，请重试</source>
         <translation>Version query failed, please try again</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialog.cpp" line="217"/>
+        <location filename="../showClass/CmdDialog.cpp" line="329"/>
         <source>查询版本号超时，请重试</source>
         <translation>Version number query timeout, please try again</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="19"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>淡-浅</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="19"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>海-浅</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>淡-中等深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>海-中等深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>淡-深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>海-深</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=15</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=30</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="26"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="27"/>
         <source>未知</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="27"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="28"/>
         <source>未定义的同步模式</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="28"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="29"/>
         <source>未定义的图像类型</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="67"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="77"/>
         <source>设置同步模式失败</source>
         <translation>Set synchronization mode failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="68"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="78"/>
         <source>设置同步模式：</source>
         <translation>Set synchronization mode:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="76"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="88"/>
         <source>设置信号模式失败</source>
         <translation>Set signal mode failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="77"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="89"/>
         <source>设置信号模式：</source>
         <translation>Set signal mode:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="88"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="102"/>
         <source>设置tvg失败</source>
         <translation>Set tvg failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="89"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="103"/>
         <source>设置tvg：</source>
         <translation>Set tvg:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="97"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="113"/>
         <source>设置窗函数失败</source>
         <translation>Set window function failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="98"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="114"/>
         <source>设置窗函数：</source>
         <translation>Set window function:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="104"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="122"/>
         <source>上传数据源失败：</source>
         <translation>Upload source failed:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="105"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="123"/>
         <source>上传数据源：</source>
         <translation>Upload source:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="113"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="133"/>
         <source>设置动态改善失败</source>
         <translation>Set dynamic improvement failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="114"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="134"/>
         <source>设置动态改善：</source>
         <translation>Set dynamic improvement:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="120"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="142"/>
         <source>设置静态IP使能失败</source>
         <translation>Set static IP enablement failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="121"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="143"/>
         <source>设置静态IP使能：</source>
         <translation>Set static IP enablement:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="129"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="153"/>
         <source>设置工作模式失败</source>
         <translation>Set working mode failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="130"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="154"/>
         <source>设置工作模式：</source>
         <translation>Set working mode:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="136"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="162"/>
         <source>设置中值滤波失败</source>
         <translation>Set filter failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="137"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="163"/>
         <source>中值滤波：</source>
         <translation>Filter:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="145"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="173"/>
         <source>设置udp数据上传失败</source>
         <translation>Set udp data upload failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="146"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="174"/>
         <source>设置udp数据上传：</source>
         <translation>Set udp data upload:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="154"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="184"/>
         <source>启动</source>
         <translation>Start</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="156"/>
-        <location filename="../showClass/CmdDialogUpload.cpp" line="77"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="186"/>
+        <location filename="../showClass/CmdDialogUpload.cpp" line="60"/>
+        <location filename="../showClass/CmdDialogUpload.cpp" line="70"/>
         <source>停止启动</source>
         <translation>Stop</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="165"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="197"/>
         <source>被动检测</source>
         <translation>Passive detection</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="167"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="199"/>
         <source>停止被动检测</source>
         <translation>Stop passive detection</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="174"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="208"/>
         <source>设置发射功率：</source>
         <translation>Set transmitting power:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="183"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="219"/>
         <source>设置亮度失败</source>
         <translation>Set Brightness failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="184"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="220"/>
         <source>设置亮度：</source>
         <translation>Set brightness:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="191"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="229"/>
         <source>设置垂直开角模式失败</source>
         <translation>Set vertical opening angle mode failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="192"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="230"/>
         <source>设置垂直开角模式：</source>
         <translation>Set vertical opening angle mode:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="198"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="238"/>
         <source>设置同步延迟失败</source>
         <translation>Set synchronization delay failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="199"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="239"/>
         <source>设置同步延迟：</source>
         <translation>Set synchronization delay:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="205"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="247"/>
         <source>设置声速失败</source>
         <translation>Set sound velocity failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="206"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="248"/>
         <source>设置声速：</source>
         <translation>Set sound velocity:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="215"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="259"/>
         <source>设置距离分辨率失败</source>
         <translation>Set range resolution failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="216"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="260"/>
         <source>设置距离分辨率：</source>
         <translation>Set range resolution:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="225"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="271"/>
         <source>设置角度分辨率失败</source>
         <translation>Set angle resolution failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="226"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="272"/>
         <source>设置角度分辨率：</source>
         <translation>Set angle resolution:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="232"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="280"/>
         <source>设置伽马系数失败</source>
         <translation>Set gamma failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="233"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="281"/>
         <source>设置伽马系数：</source>
         <translation>Set gamma:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="240"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="290"/>
         <source>设置频率失败</source>
         <translation>Set frequency failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="241"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="291"/>
         <source>设置频率：</source>
         <translation>Set frequency:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="248"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="300"/>
         <source>设置被动检测频率失败</source>
         <translation>Set passive detection frequency failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="249"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="301"/>
         <source>设置被动检测频率：</source>
         <translation>Set passive detection frequency:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="255"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="309"/>
         <source>设置垂直开角失败</source>
         <translation>Set vertical opening angle failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="256"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="309"/>
         <source>设置垂直开角：</source>
         <translation>Set vertical opening angle:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="265"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="317"/>
         <source>设置trx25DDirectionAngle失败</source>
         <translation>Set trx25DDirectionAngle failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="266"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="317"/>
         <source>设置trx25DDirectionAngle：</source>
         <translation>Set trx25DDirectionAngle:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="280"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="331"/>
         <source>设置高级TVG失败</source>
         <translation>Set manual TVG failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="281"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="332"/>
         <source>设置高级TVG：</source>
         <translation>Set manual TVG:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="288"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="341"/>
         <source>设置firN失败</source>
         <translation>Set firN failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="289"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="342"/>
         <source>设置firN：</source>
         <translation>Set firN:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="297"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="306"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="351"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="365"/>
         <source>设置接收ip和端口失败</source>
         <translation>Set receiving IP and port failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="309"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="368"/>
         <source>设置接收ip和端口成功</source>
         <translation>Set receiving IP and port successful</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="311"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="370"/>
         <source>接收ip：</source>
         <translation>Receive IP address:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="311"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="370"/>
         <source> 接收端口：</source>
         <translation> Port:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="318"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="322"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="378"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="383"/>
         <source>设置默认ip失败</source>
         <translation>Set default IP address failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="323"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="384"/>
         <source>设置默认ip：</source>
         <translation>Set default IP address:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="330"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="393"/>
         <source>UTC授时失败</source>
         <translation>UTC timing failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="331"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="393"/>
         <source>UTC授时</source>
         <translation>UTC time service</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="340"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="342"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="400"/>
         <source>保存配置失败</source>
         <translation>Save configuration failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="344"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="400"/>
         <source>保存配置成功</source>
         <translation>Save configuration successful</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="352"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="354"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="405"/>
         <source>恢复出厂失败</source>
         <translation>Reset failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="356"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="405"/>
         <source>恢复出厂成功</source>
         <translation>Reset successful</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="376"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="424"/>
         <source>设置工作周期失败</source>
         <translation>Set work cycle failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="377"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="425"/>
         <source>设置工作周期：</source>
         <translation>Set work cycle:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="382"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="431"/>
         <source>工作周期设置有误，请重新设置</source>
         <translation>The work cycle setting is incorrect, please reset it</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="392"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="414"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="442"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="467"/>
         <source>设置作用距离失败</source>
         <translation>Set range failed</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="393"/>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="418"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="443"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="471"/>
         <source>设置作用距离：</source>
         <translation>Set range:</translation>
     </message>
     <message>
-        <location filename="../showClass/CmdDialogSettings.cpp" line="401"/>
+        <location filename="../showClass/CmdDialogSettings.cpp" line="452"/>
         <source>设置周期失败</source>
         <translation>Set cycle failed</translation>
     </message>
@@ -495,12 +488,12 @@
 <context>
     <name>ConfirmDialog</name>
     <message>
-        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="19"/>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="20"/>
         <source>确认校准</source>
         <translation>Confirm Calibration</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="24"/>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="25"/>
         <source>确定要开始校准?这将需要100秒,在此过程中将无法进行任何操作!</source>
         <translation>Are you sure you want to start calibration? This will take 100 seconds, during which no operation will be possible!</translation>
     </message>
@@ -526,7 +519,7 @@
 <context>
     <name>ConnectDialog</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="68"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="70"/>
         <source> 连接声呐</source>
         <translation> Connect Sonar</translation>
     </message>
@@ -557,9 +550,23 @@
         <translation>Connect</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="192"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="194"/>
         <source>ip地址格式错误，例如：192.168.1.100</source>
         <translation>The ip address format is incorrect, for example: 192.168.1.100</translation>
+    </message>
+</context>
+<context>
+    <name>ConvertRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/ConvertRow.qml" line="44"/>
+        <location filename="../qmlsource/Settings/ConvertRow.qml" line="57"/>
+        <source>选择文件</source>
+        <translation>Choose File</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ConvertRow.qml" line="59"/>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB file (*.DB)</translation>
     </message>
 </context>
 <context>
@@ -621,6 +628,79 @@
     </message>
 </context>
 <context>
+    <name>DisplayTab</name>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="24"/>
+        <source>投屏：</source>
+        <translation>Projection Screen:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="36"/>
+        <source>避碰显示：</source>
+        <translation>Collision Avoidance Display:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="43"/>
+        <source>姿态显示：</source>
+        <translation>Attitude Indicator Display:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="50"/>
+        <source>折线：</source>
+        <translation>Broken Line:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="57"/>
+        <source>网格：</source>
+        <translation>Grid:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="69"/>
+        <source>滤波参数：</source>
+        <translation>Filter Parameter:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="86"/>
+        <source>DB 转 mp4：</source>
+        <translation>DB to mp4:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="93"/>
+        <source>DB 转 evd：</source>
+        <translation>DB to evd:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="97"/>
+        <source>DB 转 evd 开始</source>
+        <translation>DB to evd conversion started</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="99"/>
+        <source>DB 转 evd 结束</source>
+        <translation>DB to evd conversion completed</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="104"/>
+        <source>解调数据显示方式：</source>
+        <translation>Demodulation Data Display Mode:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <source>扇形</source>
+        <translation>Sector</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <source>全屏</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="116"/>
+        <source>语言：</source>
+        <translation>Language:</translation>
+    </message>
+</context>
+<context>
     <name>FileRead</name>
     <message>
         <location filename="../processClass/FileRead.cpp" line="123"/>
@@ -656,13 +736,13 @@
         <translation>The data is saved</translation>
     </message>
     <message>
-        <location filename="../processClass/FileSave.cpp" line="351"/>
         <location filename="../processClass/FileSave.cpp" line="352"/>
+        <location filename="../processClass/FileSave.cpp" line="353"/>
         <source>保存数据失败：</source>
         <translation>Saving data failed:</translation>
     </message>
     <message>
-        <location filename="../processClass/FileSave.cpp" line="353"/>
+        <location filename="../processClass/FileSave.cpp" line="354"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -702,22 +782,22 @@
     </message>
     <message>
         <location filename="../qmlsource/main.qml" line="40"/>
-        <location filename="../qmlsource/MainFooter.qml" line="12"/>
+        <location filename="../qmlsource/MainFooter.qml" line="14"/>
         <source>未连接</source>
         <translation>Disconnect</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="14"/>
+        <location filename="../qmlsource/MainFooter.qml" line="16"/>
         <source>保存回放中</source>
         <translation>Saving Replay</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="15"/>
+        <location filename="../qmlsource/MainFooter.qml" line="17"/>
         <source>保存中</source>
         <translation>Saving</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="16"/>
+        <location filename="../qmlsource/MainFooter.qml" line="18"/>
         <source>回放中</source>
         <translation>Replaying</translation>
     </message>
@@ -776,27 +856,27 @@
 <context>
     <name>PlaybackBar</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="176"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="151"/>
         <source>上一帧</source>
         <translation>Previous Frame</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="185"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="160"/>
         <source>播放</source>
         <translation>Playback</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="194"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="169"/>
         <source>暂停</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="203"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="178"/>
         <source>下一帧</source>
         <translation>Next Frame</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="211"/>
+        <location filename="../qmlsource/FunctionBtnContent/PlaybackBar.qml" line="186"/>
         <source>倍速</source>
         <translation>Speed</translation>
     </message>
@@ -822,6 +902,19 @@
         <location filename="../qmlsource/ToolBar/PlaybackButton.qml" line="52"/>
         <source>DB文件 (*.DB)</source>
         <translation>DB file (*.DB)</translation>
+    </message>
+</context>
+<context>
+    <name>PowerRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/PowerRow.qml" line="19"/>
+        <source>发射功率：</source>
+        <translation>Transmitting Power:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/PowerRow.qml" line="23"/>
+        <source>自动</source>
+        <translation>auto</translation>
     </message>
 </context>
 <context>
@@ -854,6 +947,29 @@
     </message>
 </context>
 <context>
+    <name>ReceiveAddressRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="22"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="22"/>
+        <source>ip地址格式错误，例如：192.168.1.100</source>
+        <translation>The ip address format is incorrect, for example: 192.168.1.100</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="30"/>
+        <source>接收IP：</source>
+        <translation>Received IP:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="48"/>
+        <source> 端口：</source>
+        <translation> Port:</translation>
+    </message>
+</context>
+<context>
     <name>RecordButton</name>
     <message>
         <location filename="../qmlsource/ToolBar/RecordButton.qml" line="44"/>
@@ -879,29 +995,29 @@
 <context>
     <name>SearchDev</name>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="65"/>
-        <location filename="../processClass/SearchDev.cpp" line="151"/>
-        <location filename="../processClass/SearchDev.cpp" line="161"/>
+        <location filename="../processClass/SearchDev.cpp" line="69"/>
+        <location filename="../processClass/SearchDev.cpp" line="164"/>
+        <location filename="../processClass/SearchDev.cpp" line="177"/>
         <source>提示</source>
         <translation>Tips</translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="65"/>
+        <location filename="../processClass/SearchDev.cpp" line="69"/>
         <source>无网络</source>
         <translation>No network</translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="150"/>
+        <location filename="../processClass/SearchDev.cpp" line="163"/>
         <source>连接超时：</source>
         <translation>Connection timeout:</translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="151"/>
+        <location filename="../processClass/SearchDev.cpp" line="164"/>
         <source>连接失败</source>
         <translation>Connection failed</translation>
     </message>
     <message>
-        <location filename="../processClass/SearchDev.cpp" line="161"/>
+        <location filename="../processClass/SearchDev.cpp" line="177"/>
         <source>断开并重新建立连接</source>
         <translation>Disconnect and reconnect</translation>
     </message>
@@ -909,9 +1025,17 @@
 <context>
     <name>SensorPanel</name>
     <message>
-        <location filename="../qmlsource/SensorPanel.qml" line="18"/>
+        <location filename="../qmlsource/SensorPanel.qml" line="19"/>
         <source>深度：</source>
         <translation>Depth:</translation>
+    </message>
+</context>
+<context>
+    <name>SetButton</name>
+    <message>
+        <location filename="../qmlsource/MyStyle/SetButton.qml" line="9"/>
+        <source>设置</source>
+        <translation>set</translation>
     </message>
 </context>
 <context>
@@ -925,9 +1049,106 @@
 <context>
     <name>SettingsPanel</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="20"/>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="61"/>
         <source> 设置</source>
         <translation> Settings</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="82"/>
+        <source>工作参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="85"/>
+        <source>声呐配置</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="88"/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+</context>
+<context>
+    <name>SonarAddressRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="17"/>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="22"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="17"/>
+        <source>ip地址格式错误，例如：192.168.1.100</source>
+        <translation>The ip address format is incorrect, for example: 192.168.1.100</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="19"/>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="19"/>
+        <source>启动状态下无法修改ip！</source>
+        <translation>The IP cannot be modified when it is in the startup state!</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="22"/>
+        <source>此操作会修改声纳设备的ip！</source>
+        <translation>This operation will modify the ip of the sonar device!</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="26"/>
+        <source>声呐静态IP：</source>
+        <translation>Fixed IP Setting:</translation>
+    </message>
+</context>
+<context>
+    <name>SonarConfigTab</name>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="32"/>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="32"/>
+        <source>启动状态下无法保存！</source>
+        <translation>Cannot save in start state!</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="54"/>
+        <source> 指南针校准</source>
+        <translation> Compass Calibration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="60"/>
+        <source> 压力校准</source>
+        <translation> Sensor Calibration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="66"/>
+        <source> 保存配置</source>
+        <translation> Save Configuration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="72"/>
+        <source> 恢复出厂配置</source>
+        <translation> Restore Factory Settings</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="78"/>
+        <source> 授时</source>
+        <translation> Time Service</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="84"/>
+        <source> 版本信息</source>
+        <translation> Version Information</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="90"/>
+        <source> 升级程序</source>
+        <translation> Firmware Upgrade</translation>
     </message>
 </context>
 <context>
@@ -946,12 +1167,12 @@
 <context>
     <name>StatusPanel</name>
     <message>
-        <location filename="../qmlsource/StatusPanel.qml" line="26"/>
+        <location filename="../qmlsource/StatusPanel.qml" line="27"/>
         <source>帧号：</source>
         <translation>Frame:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/StatusPanel.qml" line="34"/>
+        <location filename="../qmlsource/StatusPanel.qml" line="36"/>
         <source>最大值通道：</source>
         <translation>Maximum Value Channel:</translation>
     </message>
@@ -985,11 +1206,63 @@
     </message>
 </context>
 <context>
+    <name>TvgRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/TvgRow.qml" line="27"/>
+        <source>TVG高级：</source>
+        <translation>Manual TVG:</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeDialog</name>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="23"/>
+        <source>程序升级失败，请重试</source>
+        <translation>The program upgrade failed, please try again</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="24"/>
+        <source>程序升级已完成，请重新上电</source>
+        <translation>The program upgrade has been completed. Please power on the device again</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="25"/>
+        <source>正在升级程序，请稍候</source>
+        <translation>The program is being upgraded. Please wait a moment</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="96"/>
+        <source> 升级程序</source>
+        <translation> Firmware Upgrade</translation>
+    </message>
+</context>
+<context>
     <name>WarningDialog</name>
     <message>
-        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="45"/>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="23"/>
+        <source>校准指南针失败</source>
+        <translation>Compass Calibration Failed</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="23"/>
+        <source>校准指南针成功</source>
+        <translation>Compass Calibration Successful</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="23"/>
+        <source>压力归零成功</source>
+        <translation>Sensor Calibration Successful</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="24"/>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="46"/>
         <source>提示</source>
         <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="24"/>
+        <source>操作超时</source>
+        <translation>Operation Timeout</translation>
     </message>
 </context>
 <context>
@@ -998,6 +1271,127 @@
         <location filename="../qmlsource/QuickSliders/WorkModeSlider.qml" line="48"/>
         <source>模式</source>
         <translation>Mode</translation>
+    </message>
+</context>
+<context>
+    <name>WorkParamsInputs</name>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="23"/>
+        <source>作用距离(m)：</source>
+        <translation>Range(m):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="34"/>
+        <source>亮度设置：</source>
+        <translation>Brightness:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="45"/>
+        <source>同步延迟(s)：</source>
+        <translation>Synchronous Delay:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="53"/>
+        <source>中心频率(kHz)：</source>
+        <translation>Frequency(kHz):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="62"/>
+        <source>声速(m/s)：</source>
+        <translation>Sound Velocity(m/s):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="70"/>
+        <source>开角(°)：</source>
+        <translation>Angle(°):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="88"/>
+        <source>doa频率：</source>
+        <translation>doaFrequency:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="97"/>
+        <source>doa角度：</source>
+        <translation>doaAngle:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="111"/>
+        <source>距离分辨率(mm)：</source>
+        <translation>Range Resolution(mm):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="119"/>
+        <source>工作周期(s/帧)：</source>
+        <translation>Cycle(s/frame):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="122"/>
+        <source>自动</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="151"/>
+        <source>接收机程序升级：</source>
+        <translation>Receiver Upgrade:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="152"/>
+        <source>升级</source>
+        <translation>set</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="158"/>
+        <source>检测阈值：</source>
+        <translation>Threshold Detection:</translation>
+    </message>
+</context>
+<context>
+    <name>WorkParamsTab</name>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="38"/>
+        <source>垂直开角：</source>
+        <translation>Vertical Angle:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="46"/>
+        <source>同步模式：</source>
+        <translation>Synchronous:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="54"/>
+        <source>信号模式：</source>
+        <translation>Signal:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="63"/>
+        <source>窗函数：</source>
+        <translation>Window Func:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="71"/>
+        <source>udp数据上传：</source>
+        <translation>udp Upload:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="79"/>
+        <source>上传数据源：</source>
+        <translation>Upload Source:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="87"/>
+        <source>动态改善：</source>
+        <translation>Improve:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="95"/>
+        <source>静态IP使能：</source>
+        <translation>Fixed IP Enable:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="103"/>
+        <source>中值滤波：</source>
+        <translation>Filter:</translation>
     </message>
 </context>
 <context>
@@ -1018,43 +1412,18 @@
         <translation>Connect Sonar</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="47"/>
-        <source>校准指南针失败</source>
-        <translation>Compass Calibration Failed</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="47"/>
-        <source>校准指南针成功</source>
-        <translation>Compass Calibration Successful</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="47"/>
-        <source>压力归零成功</source>
-        <translation>Sensor Calibration Successful</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="48"/>
-        <source>提示</source>
-        <translation>Tips</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="48"/>
-        <source>操作超时</source>
-        <translation>Operation Timeout</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="97"/>
-        <location filename="../qmlsource/main.qml" line="103"/>
+        <location filename="../qmlsource/main.qml" line="91"/>
+        <location filename="../qmlsource/main.qml" line="100"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="97"/>
+        <location filename="../qmlsource/main.qml" line="91"/>
         <source>tcp连接异常，请重新建立连接</source>
         <translation>The TCP connection is abnormal, please re-establish the connection</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="103"/>
+        <location filename="../qmlsource/main.qml" line="100"/>
         <source>工作周期超出范围</source>
         <translation>Work cycle is out of range</translation>
     </message>

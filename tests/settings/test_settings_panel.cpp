@@ -487,17 +487,20 @@ TEST_F(SettingsPanelTest, UpgradeDialogRunsToItsEndOrStopsAtAFailure)
     EXPECT_FALSE(mask->property("visible").toBool());
     EXPECT_EQ(dialog->property("progress").toInt(), 0);
 
-    // A failed upload ends the bar with the failure text.
+    // A failed upload ends the bar with the failure text, also when the
+    // connection went with it.
     click(item("upgradeAction"));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->property("progress").toInt() > 20, 2000);
+    m_center->f_setConnectStatusNone();
     m_cmd->setIsUpdateApp(false);
     const int stoppedAt = dialog->property("progress").toInt();
     QTest::qWait(50);
     EXPECT_EQ(dialog->property("progress").toInt(), stoppedAt);
     EXPECT_LT(stoppedAt, 650);
     EXPECT_EQ(prop("upgradeMessage", "text").toString(), "程序升级失败，请重试");
-    EXPECT_TRUE(item("upgradeOk")->isVisible());
+    EXPECT_TRUE(item("upgradeOk")->isEnabled());
     click(item("upgradeOk"));
+    EXPECT_FALSE(dialog->property("visible").toBool());
     EXPECT_FALSE(mask->property("visible").toBool());
 }
 

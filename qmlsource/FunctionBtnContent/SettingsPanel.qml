@@ -24,7 +24,6 @@ Rectangle {
     property bool resizedOpen: false
     readonly property bool sonarControlsEnabled: center.f_connnectStatusIsConnected(center.m_connectStatus)
                                                  && !center.isReadingFile
-    readonly property alias currentTab: tabBar.currentIndex
 
     signal closeRequested()
 
@@ -118,7 +117,6 @@ Rectangle {
                 objectName: "sonarConfigTab"
                 anchors.fill: parent
                 enabled: panel.sonarControlsEnabled
-                center: panel.center
                 cmdDialog: panel.cmdDialog
                 toolBar: panel.toolBar
                 confirmDialog: panel.confirmDialog

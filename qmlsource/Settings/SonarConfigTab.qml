@@ -7,7 +7,6 @@ import "../MyStyle/Style"
 Item {
     id: page
 
-    property var center
     property var cmdDialog
     property var toolBar
     property var confirmDialog

@@ -4,7 +4,7 @@
 <context>
     <name>AttitudeGauge</name>
     <message>
-        <location filename="../qmlsource/AttitudeGauge.qml" line="58"/>
+        <location filename="../qmlsource/AttitudeGauge.qml" line="60"/>
         <source>提示:姿态偏角过大！</source>
         <translation type="unfinished"></translation>
     </message>
@@ -20,18 +20,12 @@
 <context>
     <name>Beam25DIndicator</name>
     <message>
-        <location filename="../qmlsource/Beam25DIndicator.qml" line="62"/>
+        <location filename="../qmlsource/Beam25DIndicator.qml" line="63"/>
         <source>开角：</source>
         <translation>Angle:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Beam25DIndicator.qml" line="63"/>
         <location filename="../qmlsource/Beam25DIndicator.qml" line="75"/>
-        <source>设置</source>
-        <translation>set</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/Beam25DIndicator.qml" line="74"/>
         <source>朝向：</source>
         <translation>Orientation:</translation>
     </message>
@@ -494,12 +488,12 @@
 <context>
     <name>ConfirmDialog</name>
     <message>
-        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="19"/>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="20"/>
         <source>确认校准</source>
         <translation>Confirm Calibration</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="24"/>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml" line="25"/>
         <source>确定要开始校准?这将需要100秒,在此过程中将无法进行任何操作!</source>
         <translation>Are you sure you want to start calibration? This will take 100 seconds, during which no operation will be possible!</translation>
     </message>
@@ -525,40 +519,54 @@
 <context>
     <name>ConnectDialog</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="75"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="70"/>
         <source> 连接声呐</source>
         <translation> Connect Sonar</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="105"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="97"/>
         <source>连接中</source>
         <translation>Connecting</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="105"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="97"/>
         <source>搜索中</source>
         <translation>Searching</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="180"/>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="191"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="172"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="183"/>
         <source>停止</source>
         <translation>Stop Search</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="180"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="172"/>
         <source>查找</source>
         <translation>Search</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="191"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="183"/>
         <source>连接</source>
         <translation>Connect</translation>
     </message>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="202"/>
+        <location filename="../qmlsource/FunctionBtnContent/ConnectDialog.qml" line="194"/>
         <source>ip地址格式错误，例如：192.168.1.100</source>
         <translation>The ip address format is incorrect, for example: 192.168.1.100</translation>
+    </message>
+</context>
+<context>
+    <name>ConvertRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/ConvertRow.qml" line="44"/>
+        <location filename="../qmlsource/Settings/ConvertRow.qml" line="56"/>
+        <source>选择文件</source>
+        <translation>Choose File</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ConvertRow.qml" line="58"/>
+        <source>DB文件 (*.DB)</source>
+        <translation>DB file (*.DB)</translation>
     </message>
 </context>
 <context>
@@ -617,6 +625,79 @@
         <location filename="../showClass/DemodulationCurve.cpp" line="74"/>
         <source>设置</source>
         <translation>set</translation>
+    </message>
+</context>
+<context>
+    <name>DisplayTab</name>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="24"/>
+        <source>投屏：</source>
+        <translation>Projection Screen:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="36"/>
+        <source>避碰显示：</source>
+        <translation>Collision Avoidance Display:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="43"/>
+        <source>姿态显示：</source>
+        <translation>Attitude Indicator Display:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="50"/>
+        <source>折线：</source>
+        <translation>Broken Line:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="57"/>
+        <source>网格：</source>
+        <translation>Grid:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="69"/>
+        <source>滤波参数：</source>
+        <translation>Filter Parameter:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="86"/>
+        <source>DB 转 mp4：</source>
+        <translation>DB to mp4:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="93"/>
+        <source>DB 转 evd：</source>
+        <translation>DB to evd:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="97"/>
+        <source>DB 转 evd 开始</source>
+        <translation>DB to evd conversion started</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="99"/>
+        <source>DB 转 evd 结束</source>
+        <translation>DB to evd conversion completed</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="104"/>
+        <source>解调数据显示方式：</source>
+        <translation>Demodulation Data Display Mode:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <source>扇形</source>
+        <translation>Sector</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <source>全屏</source>
+        <translation>Full Screen</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="116"/>
+        <source>语言：</source>
+        <translation>Language:</translation>
     </message>
 </context>
 <context>
@@ -701,22 +782,22 @@
     </message>
     <message>
         <location filename="../qmlsource/main.qml" line="40"/>
-        <location filename="../qmlsource/MainFooter.qml" line="12"/>
+        <location filename="../qmlsource/MainFooter.qml" line="14"/>
         <source>未连接</source>
         <translation>Disconnect</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="14"/>
+        <location filename="../qmlsource/MainFooter.qml" line="16"/>
         <source>保存回放中</source>
         <translation>Saving Replay</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="15"/>
+        <location filename="../qmlsource/MainFooter.qml" line="17"/>
         <source>保存中</source>
         <translation>Saving</translation>
     </message>
     <message>
-        <location filename="../qmlsource/MainFooter.qml" line="16"/>
+        <location filename="../qmlsource/MainFooter.qml" line="18"/>
         <source>回放中</source>
         <translation>Replaying</translation>
     </message>
@@ -824,6 +905,19 @@
     </message>
 </context>
 <context>
+    <name>PowerRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/PowerRow.qml" line="19"/>
+        <source>发射功率：</source>
+        <translation>Transmitting Power:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/PowerRow.qml" line="23"/>
+        <source>自动</source>
+        <translation>auto</translation>
+    </message>
+</context>
+<context>
     <name>Processing</name>
     <message>
         <location filename="../processClass/ProcessingVideo.cpp" line="121"/>
@@ -863,6 +957,29 @@
         <location filename="../qmlsource/ToolBar/RangingButton.qml" line="9"/>
         <source>测距</source>
         <translation>Ranging</translation>
+    </message>
+</context>
+<context>
+    <name>ReceiveAddressRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="23"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="23"/>
+        <source>ip地址格式错误，例如：192.168.1.100</source>
+        <translation>The ip address format is incorrect, for example: 192.168.1.100</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="30"/>
+        <source>接收IP：</source>
+        <translation>Received IP:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/ReceiveAddressRow.qml" line="47"/>
+        <source> 端口：</source>
+        <translation> Port:</translation>
     </message>
 </context>
 <context>
@@ -966,6 +1083,14 @@
     </message>
 </context>
 <context>
+    <name>SetButton</name>
+    <message>
+        <location filename="../qmlsource/MyStyle/SetButton.qml" line="9"/>
+        <source>设置</source>
+        <translation>set</translation>
+    </message>
+</context>
+<context>
     <name>SettingsButton</name>
     <message>
         <location filename="../qmlsource/ToolBar/SettingsButton.qml" line="12"/>
@@ -976,9 +1101,106 @@
 <context>
     <name>SettingsPanel</name>
     <message>
-        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="20"/>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="60"/>
         <source> 设置</source>
         <translation> Settings</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="81"/>
+        <source>工作参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="84"/>
+        <source>声呐配置</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/FunctionBtnContent/SettingsPanel.qml" line="87"/>
+        <source>显示设置</source>
+        <translation>Display</translation>
+    </message>
+</context>
+<context>
+    <name>SonarAddressRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="17"/>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="22"/>
+        <source>提示</source>
+        <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="17"/>
+        <source>ip地址格式错误，例如：192.168.1.100</source>
+        <translation>The ip address format is incorrect, for example: 192.168.1.100</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="19"/>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="19"/>
+        <source>启动状态下无法修改ip！</source>
+        <translation>The IP cannot be modified when it is in the startup state!</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="22"/>
+        <source>此操作会修改声纳设备的ip！</source>
+        <translation>This operation will modify the ip of the sonar device!</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarAddressRow.qml" line="26"/>
+        <source>声呐静态IP：</source>
+        <translation>Fixed IP Setting:</translation>
+    </message>
+</context>
+<context>
+    <name>SonarConfigTab</name>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="31"/>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="31"/>
+        <source>启动状态下无法保存！</source>
+        <translation>Cannot save in start state!</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="53"/>
+        <source> 指南针校准</source>
+        <translation> Compass Calibration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="59"/>
+        <source> 压力校准</source>
+        <translation> Sensor Calibration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="65"/>
+        <source> 保存配置</source>
+        <translation> Save Configuration</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="71"/>
+        <source> 恢复出厂配置</source>
+        <translation> Restore Factory Settings</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="77"/>
+        <source> 授时</source>
+        <translation> Time Service</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="83"/>
+        <source> 版本信息</source>
+        <translation> Version Information</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="89"/>
+        <source> 升级程序</source>
+        <translation> Firmware Upgrade</translation>
     </message>
 </context>
 <context>
@@ -1036,11 +1258,63 @@
     </message>
 </context>
 <context>
+    <name>TvgRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/TvgRow.qml" line="27"/>
+        <source>TVG高级：</source>
+        <translation>Manual TVG:</translation>
+    </message>
+</context>
+<context>
+    <name>UpgradeDialog</name>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="25"/>
+        <source>程序升级失败，请重试</source>
+        <translation>The program upgrade failed, please try again</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="26"/>
+        <source>程序升级已完成，请重新上电</source>
+        <translation>The program upgrade has been completed. Please power on the device again</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="27"/>
+        <source>正在升级程序，请稍候</source>
+        <translation>The program is being upgraded. Please wait a moment</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/UpgradeDialog.qml" line="99"/>
+        <source> 升级程序</source>
+        <translation> Firmware Upgrade</translation>
+    </message>
+</context>
+<context>
     <name>WarningDialog</name>
     <message>
-        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="45"/>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="23"/>
+        <source>校准指南针失败</source>
+        <translation>Compass Calibration Failed</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="23"/>
+        <source>校准指南针成功</source>
+        <translation>Compass Calibration Successful</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="23"/>
+        <source>压力归零成功</source>
+        <translation>Sensor Calibration Successful</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="24"/>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="46"/>
         <source>提示</source>
         <translation>Tips</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/WarningDialog.qml" line="24"/>
+        <source>操作超时</source>
+        <translation>Operation Timeout</translation>
     </message>
 </context>
 <context>
@@ -1049,6 +1323,127 @@
         <location filename="../qmlsource/QuickSliders/WorkModeSlider.qml" line="48"/>
         <source>模式</source>
         <translation>Mode</translation>
+    </message>
+</context>
+<context>
+    <name>WorkParamsInputs</name>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="23"/>
+        <source>作用距离(m)：</source>
+        <translation>Range(m):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="34"/>
+        <source>亮度设置：</source>
+        <translation>Brightness:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="45"/>
+        <source>同步延迟(s)：</source>
+        <translation>Synchronous Delay:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="53"/>
+        <source>中心频率(kHz)：</source>
+        <translation>Frequency(kHz):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="62"/>
+        <source>声速(m/s)：</source>
+        <translation>Sound Velocity(m/s):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="70"/>
+        <source>开角(°)：</source>
+        <translation>Angle(°):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="88"/>
+        <source>doa频率：</source>
+        <translation>doaFrequency:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="97"/>
+        <source>doa角度：</source>
+        <translation>doaAngle:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="111"/>
+        <source>距离分辨率(mm)：</source>
+        <translation>Range Resolution(mm):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="119"/>
+        <source>工作周期(s/帧)：</source>
+        <translation>Cycle(s/frame):</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="122"/>
+        <source>自动</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="151"/>
+        <source>接收机程序升级：</source>
+        <translation>Receiver Upgrade:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="152"/>
+        <source>升级</source>
+        <translation>set</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="158"/>
+        <source>检测阈值：</source>
+        <translation>Threshold Detection:</translation>
+    </message>
+</context>
+<context>
+    <name>WorkParamsTab</name>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="50"/>
+        <source>垂直开角：</source>
+        <translation>Vertical Angle:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="58"/>
+        <source>同步模式：</source>
+        <translation>Synchronous:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="66"/>
+        <source>信号模式：</source>
+        <translation>Signal:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="75"/>
+        <source>窗函数：</source>
+        <translation>Window Func:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="83"/>
+        <source>udp数据上传：</source>
+        <translation>udp Upload:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="91"/>
+        <source>上传数据源：</source>
+        <translation>Upload Source:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="99"/>
+        <source>动态改善：</source>
+        <translation>Improve:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="107"/>
+        <source>静态IP使能：</source>
+        <translation>Fixed IP Enable:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="115"/>
+        <source>中值滤波：</source>
+        <translation>Filter:</translation>
     </message>
 </context>
 <context>
@@ -1069,43 +1464,18 @@
         <translation>Connect Sonar</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="47"/>
-        <source>校准指南针失败</source>
-        <translation>Compass Calibration Failed</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="47"/>
-        <source>校准指南针成功</source>
-        <translation>Compass Calibration Successful</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="47"/>
-        <source>压力归零成功</source>
-        <translation>Sensor Calibration Successful</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="48"/>
-        <source>提示</source>
-        <translation>Tips</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="48"/>
-        <source>操作超时</source>
-        <translation>Operation Timeout</translation>
-    </message>
-    <message>
-        <location filename="../qmlsource/main.qml" line="97"/>
-        <location filename="../qmlsource/main.qml" line="103"/>
+        <location filename="../qmlsource/main.qml" line="91"/>
+        <location filename="../qmlsource/main.qml" line="100"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="97"/>
+        <location filename="../qmlsource/main.qml" line="91"/>
         <source>tcp连接异常，请重新建立连接</source>
         <translation>The TCP connection is abnormal, please re-establish the connection</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="103"/>
+        <location filename="../qmlsource/main.qml" line="100"/>
         <source>工作周期超出范围</source>
         <translation>Work cycle is out of range</translation>
     </message>

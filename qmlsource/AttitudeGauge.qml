@@ -1,4 +1,6 @@
 import QtQuick
+import "MyStyle"
+import "MyStyle/Style"
 
 // Pitch and roll: disc, pitch ladder and ring turn with the roll, the ladder
 // also slides with the pitch; the case stays fixed.
@@ -50,36 +52,25 @@ Item {
         sourceSize: Qt.size(width, height)
     }
 
-    Text {
+    GaugeText {
         anchors.bottom: parent.top
         anchors.bottomMargin: 4
         anchors.horizontalCenter: parent.horizontalCenter
         visible: gauge.tooSteep
         text: qsTr("提示:姿态偏角过大！")
-        color: "#ff4040"
-        style: Text.Outline
-        styleColor: "black"
-        font.bold: true
+        color: Style.alarm
         font.pointSize: gauge.textPointSize
     }
 
     Column {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        Text {
+        GaugeText {
             text: "Pitch : " + gauge.pitch.toFixed(1)
-            color: "#ffff00"
-            style: Text.Outline
-            styleColor: "black"
-            font.bold: true
             font.pointSize: gauge.textPointSize
         }
-        Text {
+        GaugeText {
             text: "Roll : " + gauge.roll.toFixed(1)
-            color: "#ffff00"
-            style: Text.Outline
-            styleColor: "black"
-            font.bold: true
             font.pointSize: gauge.textPointSize
         }
     }

@@ -58,9 +58,9 @@ Item {
 
         Beam25DRow {
             id: openingRow
+            name: "beamOpening"
             width: rows.width
             label: qsTr("开角：")
-            buttonText: qsTr("设置")
             modelText: indicator.center.fToFixedRemoveInvalidZeroAndDot(indicator.center.verAngleReso, 2)
             onModelTextChanged: if (!inputFocused) indicator.repaintWith(Number(modelText), indicator.drawnDirection)
             onSubmitted: (text) => {
@@ -70,9 +70,9 @@ Item {
         }
         Beam25DRow {
             id: directionRow
+            name: "beamDirection"
             width: rows.width
             label: qsTr("朝向：")
-            buttonText: qsTr("设置")
             modelText: indicator.center.fToFixedRemoveInvalidZeroAndDot(indicator.center.trx25DDirectionAngle, 2)
             onModelTextChanged: if (!inputFocused) indicator.repaintWith(indicator.drawnOpening, Number(modelText))
             onSubmitted: (text) => {

@@ -1,14 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import "MyStyle"
+import "MyStyle/Style"
 
-// Label, a short input showing the model value while it has no focus, and a
-// button; Return or the button hand the typed text on.
+// Label, a short input showing the model value while it has no focus, and
+// "设置"; Return or the button hand the typed text on. The input and the
+// button are named after the row (name + "Input", name + "Set").
 Item {
     id: row
 
+    property string name
     property alias label: caption.text
-    property alias buttonText: button.text
-    property string modelText
+    property alias modelText: input.modelText
     readonly property bool inputFocused: input.activeFocus
 
     signal submitted(string text)
@@ -21,33 +24,24 @@ Item {
         anchors.right: input.left
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        color: "white"
-        font.pixelSize: 18
+        color: Style.text
+        font.pixelSize: Style.readoutPixelSize
     }
-    TextField {
+    StyledInput {
         id: input
-        objectName: "beam25DInput"
+        objectName: row.name + "Input"
         anchors.right: button.left
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         width: 70
         maximumLength: 5
-        font.pixelSize: 18
-        horizontalAlignment: TextInput.AlignHCenter
         onAccepted: row.submitted(text)
-        Binding on text {
-            when: !input.activeFocus
-            value: row.modelText
-            restoreMode: Binding.RestoreNone
-        }
     }
-    Button {
+    SetButton {
         id: button
-        objectName: "beam25DSet"
+        objectName: row.name + "Set"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        focusPolicy: Qt.NoFocus
-        font.pixelSize: 17
         onClicked: row.submitted(input.text)
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import "MyStyle"
 
 // Compass card with a needle turned to the heading.
 Item {
@@ -19,14 +20,10 @@ Item {
         rotation: Number(gauge.yaw.toFixed(1))
     }
 
-    Text {
+    GaugeText {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Yaw : " + gauge.yaw.toFixed(1)
-        color: "#ffff00"
-        style: Text.Outline
-        styleColor: "black"
-        font.bold: true
         font.pointSize: Math.max(1, (gauge.width + gauge.height) * 0.033)
     }
 }

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import "MyStyle"
+import "MyStyle/Style"
 
 // Window footer: sonar state, file state, the tip list and the version.
 Rectangle {
@@ -35,7 +37,7 @@ Rectangle {
     }
 
     height: rowHeight
-    color: "#4b627f"
+    color: Style.footer
 
     ListModel {
         id: tipModel
@@ -51,15 +53,15 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: footer.sonarStateText
-            color: "white"
-            font.pixelSize: 15
+            color: Style.text
+            font.pixelSize: Style.footerPixelSize
         }
         FooterSeparator {}
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: footer.fileStateText
-            color: "white"
-            font.pixelSize: 15
+            color: Style.text
+            font.pixelSize: Style.footerPixelSize
         }
         FooterSeparator {}
     }
@@ -78,7 +80,7 @@ Rectangle {
             height: footer.rowHeight
             focusPolicy: Qt.NoFocus
             icon.source: "image/more.svg"
-            icon.color: "white"
+            icon.color: Style.text
             rotation: footer.tipsExpanded ? 180 : 0
             onClicked: {
                 footer.tipsExpanded = !footer.tipsExpanded
@@ -89,8 +91,8 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: footer.versionText
-            color: "white"
-            font.pixelSize: 15
+            color: Style.text
+            font.pixelSize: Style.footerPixelSize
         }
     }
 
@@ -103,9 +105,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.bottom: parent.bottom
         height: footer.tipsExpanded ? footer.rowHeight * 5 : footer.rowHeight
-        Behavior on height {
-            NumberAnimation { duration: 300; easing.type: Easing.OutCubic }
-        }
+        Behavior on height { StyledAnimation {} }
         clip: true
         z: 1
         model: tipModel
@@ -116,14 +116,14 @@ Rectangle {
             required property string tip
             width: ListView.view.width
             height: footer.rowHeight
-            color: index % 2 === 0 ? "#5b627f" : "#5b626f"
+            color: index % 2 === 0 ? Style.tipRowEven : Style.tipRowOdd
             Text {
                 anchors.fill: parent
                 anchors.leftMargin: 6
                 anchors.rightMargin: 6
                 text: parent.tip
-                color: "white"
-                font.pixelSize: 15
+                color: Style.text
+                font.pixelSize: Style.footerPixelSize
                 elide: Text.ElideMiddle
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -43,12 +43,6 @@ ApplicationWindow {
         }
     }
 
-    function showCompassResult(code) {
-        const texts = [qsTr("校准指南针失败"), qsTr("校准指南针成功"), qsTr("压力归零成功")]
-        warningDialog.showTips(qsTr("提示"), code >= 0 && code < texts.length ? texts[code] : qsTr("操作超时"))
-        blockingMask.close()
-    }
-
     width: 1024
     height: 768
     visible: true
@@ -98,14 +92,15 @@ ApplicationWindow {
             disconnected()
             infoCenter.f_setConnectStatusNone()
         }
-        onSigCompassRes: (compassRes) => g_rootWindow.showCompassResult(compassRes)
+        onSigCompassRes: (compassRes) => {
+            warningDialog.showCompassResult(compassRes)
+            blockingMask.close()
+        }
         onSigCloseForbiddenMask: blockingMask.close()
         onSigErrCirSet: warningDialog.showTips(qsTr("错误"), qsTr("工作周期超出范围"))
     }
 
-    CppIniInfo {
-        id: iniInfo
-    }
+    CppIniInfo { id: iniInfo }
 
     // Films the window beside a recording (the record button starts and stops it).
     CppOpenCVCreateVideo {
@@ -281,19 +276,23 @@ ApplicationWindow {
             cmdDialog: cmdDialog
         }
 
-        ConfirmDialog {
-            id: confirmDialog
-        }
+        ConfirmDialog { id: confirmDialog; objectName: "confirmDialog" }
     }
 
     SettingsPanel {
-        id: settingsPanel
         objectName: "settingsPanel"
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        width: Math.min(500, g_rootWindow.width - mainContent.width)
-        visible: width > 0
+        rootWindow: g_rootWindow
+        center: infoCenter
+        cmdDialog: cmdDialog
+        iniInfo: iniInfo
+        toolBar: toolBar
+        showImage: showImage
+        warningDialog: warningDialog
+        confirmDialog: confirmDialog
+        blockingMask: blockingMask
         onCloseRequested: g_rootWindow.setSettingsOpen(false)
     }
 

@@ -55,12 +55,12 @@ Rectangle {
         objectName: "avoidanceHeader"
         width: parent.width
         height: box.rowHeight
-        color: "white"
+        color: Style.tableHeader
 
         AvoidanceRow {
             anchors.fill: parent
             texts: ["X", "Y", qsTr("强度")]
-            textColor: "black"
+            textColor: Style.tableText
             textSize: box.textSize
         }
         MouseArea {
@@ -98,7 +98,7 @@ Rectangle {
             required property var modelData
             width: ListView.view.width
             height: box.rowHeight
-            color: "black"
+            color: Style.tableRow
             AvoidanceRow {
                 anchors.fill: parent
                 texts: [parent.modelData.x, parent.modelData.y, String(parent.modelData.strength)]

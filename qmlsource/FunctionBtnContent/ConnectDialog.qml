@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../MyStyle"
+import "../MyStyle/Style"
 import "../Logging"
 
 // Lists the sonars found on the network and connects to the chosen address.
@@ -11,8 +12,7 @@ Rectangle {
     property bool searching: false
     property bool connecting: false
     property bool statusShown: false
-    readonly property var ipPattern: /^[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}$/
-    readonly property bool addressValid: ipPattern.test(ipInput.text)
+    readonly property bool addressValid: Validators.isAddress(ipInput.text)
 
     function open() {
         visible = true
@@ -26,9 +26,9 @@ Rectangle {
     }
 
     visible: false
-    radius: 6
-    color: "#e9eef6"
-    border.color: "#4b627f"
+    radius: Style.dialogRadius
+    color: Style.dialogBackground
+    border.color: Style.dialogEdge
 
     onVisibleChanged: {
         if (visible) {
@@ -64,18 +64,10 @@ Rectangle {
         anchors.fill: parent
     }
 
-    Rectangle {
+    DialogTitle {
         id: titleBar
         width: parent.width
-        height: 36
-        radius: 6
-        color: "#001d41"
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: qsTr(" 连接声呐")
-            color: "white"
-            font.pixelSize: 18
-        }
+        text: qsTr(" 连接声呐")
         CloseMark {
             objectName: "connectCloseMark"
             anchors.right: parent.right
@@ -103,8 +95,8 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: dialog.statusShown
         text: dialog.connecting ? qsTr("连接中") : dialog.searching ? qsTr("搜索中") : ""
-        font.pixelSize: 16
-        color: "#001d41"
+        font.pixelSize: Style.listPixelSize
+        color: Style.rowText
     }
 
     ListView {
@@ -128,18 +120,18 @@ Rectangle {
             width: ListView.view.width
             height: ListView.view.height / 3
             radius: 4
-            color: ListView.isCurrentItem ? "#6cc0db" : "#cae4f6"
+            color: ListView.isCurrentItem ? Style.listEntryCurrent : Style.listEntry
             Column {
                 anchors.centerIn: parent
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: entry.parts[0]
-                    font.pixelSize: 16
+                    font.pixelSize: Style.listPixelSize
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: entry.parts[1]
-                    font.pixelSize: 14
+                    font.pixelSize: Style.smallPixelSize
                 }
             }
             MouseArea {
@@ -162,15 +154,15 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "IP:"
-            font.pixelSize: 16
+            font.pixelSize: Style.listPixelSize
         }
         TextField {
             id: ipInput
             objectName: "ipInput"
             width: Math.max(150, dialog.width * 0.4)
             enabled: !dialog.connecting
-            color: dialog.addressValid ? "black" : "red"
-            font.pixelSize: 16
+            color: dialog.addressValid ? Style.dialogText : Style.invalidText
+            font.pixelSize: Style.listPixelSize
             maximumLength: 15
         }
         Button {
@@ -186,7 +178,7 @@ Rectangle {
         }
         Button {
             id: connectButton
-            objectName: "connectButton"
+            objectName: "dialogConnectButton"
             focusPolicy: Qt.NoFocus
             text: dialog.connecting ? qsTr("停止") : qsTr("连接")
             onClicked: {

@@ -1,4 +1,5 @@
 import QtQuick
+import "../MyStyle/Style"
 
 // Reads channel and sample off the demodulation image, which is stretched
 // over the whole display item: crosshair lines follow the mouse and a label
@@ -42,7 +43,7 @@ Canvas {
     onPaint: {
         const ctx = getContext("2d")
         ctx.clearRect(0, 0, width, height)
-        ctx.strokeStyle = "yellow"
+        ctx.strokeStyle = Style.crosshair
         ctx.lineWidth = 2
         ctx.beginPath()
         ctx.moveTo(pointX, 0)
@@ -51,7 +52,7 @@ Canvas {
         ctx.lineTo(width, pointY)
         ctx.stroke()
         ctx.font = "16px Arial, sans-serif"
-        ctx.fillStyle = "yellow"
+        ctx.fillStyle = Style.crosshair
         const textWidth = ctx.measureText(label).width
         ctx.fillText(label, pointX + textWidth > width ? width - textWidth : pointX, pointY < 16 ? 16 : pointY)
     }

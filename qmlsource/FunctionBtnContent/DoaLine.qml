@@ -1,4 +1,5 @@
 import QtQuick
+import "../MyStyle/Style"
 
 // Reads frequency or bearing off the direction-of-arrival display: a vertical
 // line follows the mouse, a click freezes or frees it, and the value under
@@ -47,7 +48,7 @@ Canvas {
     onPaint: {
         const ctx = getContext("2d")
         ctx.clearRect(0, 0, width, height)
-        ctx.strokeStyle = "white"
+        ctx.strokeStyle = Style.overlayLine
         ctx.lineWidth = 2
         ctx.beginPath()
         ctx.moveTo(pointX, 0)
@@ -56,7 +57,7 @@ Canvas {
         if (readout.length === 0)
             return
         ctx.font = "16px Arial, sans-serif"
-        ctx.fillStyle = "white"
+        ctx.fillStyle = Style.overlayLine
         const textWidth = ctx.measureText(readout).width
         ctx.fillText(readout, pointX + textWidth > width ? width - textWidth : pointX, pointY - 16 < 0 ? 16 : pointY)
     }

@@ -61,7 +61,7 @@ Rectangle {
     }
 
     objectName: "playbackBar"
-    color: Qt.rgba(0, 0x1d / 255, 0x41 / 255, 0.65)
+    color: Qt.rgba(Style.background.r, Style.background.g, Style.background.b, Style.playbackBarOpacity)
     visible: center.isReadingFile && !hiddenByOperator
 
     Connections {
@@ -130,7 +130,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: Math.round(slider.value)
                     color: Style.menuText
-                    font.pixelSize: 13
+                    font.pixelSize: Style.bubblePixelSize
                 }
             }
         }
@@ -192,7 +192,7 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: parent.height * 0.12
                 text: bar.speed + "×"
-                color: "#ffd23f"
+                color: Style.speedText
                 font.pixelSize: Math.max(10, parent.height * 0.3)
                 font.bold: true
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "Style"
 
 // Covers the whole window, swallows the mouse and shows a busy animation.
 Popup {
@@ -16,15 +17,15 @@ Popup {
     closePolicy: Popup.NoAutoClose
 
     background: Rectangle {
-        color: "lightgrey"
-        opacity: 0.5
+        color: Style.maskColour
+        opacity: Style.maskOpacity
     }
 
     contentItem: Item {
         BusyIndicator {
             anchors.centerIn: parent
-            width: 200
-            height: 200
+            width: Style.busySize
+            height: Style.busySize
             running: mask.visible
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import "Style"
 
 // The "✖" of title bars: red while hovered, shrinks while pressed.
 Text {
@@ -7,11 +8,11 @@ Text {
     signal activated()
 
     text: "✖"
-    color: area.containsMouse ? "#FF6666" : "white"
-    font.pixelSize: 18
-    scale: area.pressed ? 0.8 : 1.0
+    color: area.containsMouse ? Style.closeMarkHovered : Style.text
+    font.pixelSize: Style.titlePixelSize
+    scale: area.pressed ? Style.closeMarkPressedScale : 1.0
     Behavior on scale {
-        NumberAnimation { duration: 100 }
+        NumberAnimation { duration: Style.closeMarkDuration }
     }
 
     MouseArea {

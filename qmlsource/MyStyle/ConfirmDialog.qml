@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "Style"
 
 // Application-modal question before a calibration; "Yes" runs the action the
 // opener handed over.
@@ -23,7 +24,7 @@ Dialog {
         width: parent.width
         text: qsTr("确定要开始校准?这将需要100秒,在此过程中将无法进行任何操作!")
         wrapMode: Text.Wrap
-        font.pixelSize: 16
+        font.pixelSize: Style.listPixelSize
     }
 
     onAccepted: {

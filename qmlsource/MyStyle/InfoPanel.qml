@@ -1,4 +1,5 @@
 import QtQuick
+import "Style"
 
 // Translucent rounded panel with yellow readout lines, sized by its content.
 Rectangle {
@@ -9,7 +10,7 @@ Rectangle {
     width: column.implicitWidth + 20
     height: column.implicitHeight + 16
     radius: 10
-    color: "#40ffffff"
+    color: Style.panel
 
     Column {
         id: column

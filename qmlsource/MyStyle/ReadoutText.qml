@@ -1,6 +1,7 @@
 import QtQuick
+import "Style"
 
 Text {
-    color: "#ffff00"
-    font.pixelSize: 18
+    color: Style.readout
+    font.pixelSize: Style.readoutPixelSize
 }

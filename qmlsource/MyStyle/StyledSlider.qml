@@ -33,7 +33,7 @@ Slider {
         width: 14
         height: 14
         radius: 7
-        color: control.pressed ? "#cae4f6" : "#ffffff"
+        color: control.pressed ? Style.knobPressed : Style.knob
         border.color: Style.buttonEdgeChecked
     }
 }

@@ -54,7 +54,7 @@ AbstractButton {
                 running: control.busy
                 from: 0
                 to: 360
-                duration: 1000
+                duration: Style.spinDuration
                 loops: Animation.Infinite
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "Style"
 
 // Centred warning with "OK" and "Cancel". A sonar address left pending by the
 // opener is sent as the head's new default address when "OK" is chosen.
@@ -17,6 +18,12 @@ Popup {
         open()
     }
 
+    // The result of a compass calibration or pressure zeroing (sigCompassRes).
+    function showCompassResult(code) {
+        const texts = [qsTr("校准指南针失败"), qsTr("校准指南针成功"), qsTr("压力归零成功")]
+        showTips(qsTr("提示"), code >= 0 && code < texts.length ? texts[code] : qsTr("操作超时"))
+    }
+
     width: 300
     height: 240
     anchors.centerIn: parent
@@ -28,33 +35,25 @@ Popup {
     onClosed: pendingIp = ""
 
     background: Rectangle {
-        color: "#e9eef6"
-        radius: 6
-        border.color: "#4b627f"
+        color: Style.dialogBackground
+        radius: Style.dialogRadius
+        border.color: Style.dialogEdge
     }
 
     contentItem: Column {
-        Rectangle {
+        DialogTitle {
             width: dialog.width
-            height: 36
-            color: "#001d41"
-            radius: 6
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                x: 12
-                text: dialog.titleText.length > 0 ? dialog.titleText : qsTr("提示")
-                color: "white"
-                font.pixelSize: 18
-            }
+            text: dialog.titleText.length > 0 ? dialog.titleText : qsTr("提示")
         }
         Item {
             width: dialog.width
-            height: dialog.height - 36 - 56
+            height: dialog.height - Style.titleBarHeight - 56
             Text {
                 anchors.fill: parent
                 anchors.margins: 12
                 text: dialog.messageText
-                font.pixelSize: 18
+                color: Style.dialogText
+                font.pixelSize: Style.dialogPixelSize
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -66,6 +66,7 @@ QuickSlider {
 
     HoldOffTimer {
         id: holdOff
+        objectName: slider.objectName + ".holdOff"
         center: slider.center
         onTriggered: slider.followBrightness()
     }

@@ -59,6 +59,7 @@ QuickSlider {
 
     HoldOffTimer {
         id: holdOff
+        objectName: slider.objectName + ".holdOff"
         center: slider.center
         onTriggered: slider.followGamma()
     }

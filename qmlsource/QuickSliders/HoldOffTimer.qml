@@ -6,7 +6,6 @@ import QtQuick
 Timer {
     property var center
 
-    objectName: "holdOff"
     interval: 5 * center.workCycle * 1000 + 6000
     repeat: false
 }

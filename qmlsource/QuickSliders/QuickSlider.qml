@@ -49,7 +49,7 @@ Row {
     }
 
     QuickSliderStep {
-        objectName: "stepDown"
+        objectName: row.objectName + ".stepDown"
         size: row.height
         iconSource: "../image/step_down.svg"
         onClicked: row.stepped(-1)
@@ -60,7 +60,7 @@ Row {
 
         property bool movedWhilePressed: false
 
-        objectName: "quickSliderTrack"
+        objectName: row.objectName + ".track"
         width: row.trackWidth
         height: row.height
         snapMode: Slider.SnapAlways
@@ -74,7 +74,7 @@ Row {
     }
 
     QuickSliderStep {
-        objectName: "stepUp"
+        objectName: row.objectName + ".stepUp"
         size: row.height
         iconSource: "../image/step_up.svg"
         onClicked: row.stepped(1)
@@ -82,7 +82,7 @@ Row {
 
     Text {
         id: readoutText
-        objectName: "quickSliderReadout"
+        objectName: row.objectName + ".readout"
         width: row.height * 1.6
         height: row.height
         verticalAlignment: Text.AlignVCenter

@@ -90,6 +90,7 @@ QuickSlider {
 
     HoldOffTimer {
         id: holdOff
+        objectName: slider.objectName + ".holdOff"
         center: slider.center
         onTriggered: slider.followMaxDist()
     }

@@ -319,7 +319,7 @@ TEST_F(MainScreenTest, ConnectDialogValidatesTheAddressAndFollowsDiscovery)
     click(item("connectButton"));
     QObject* dialog = find("connectDialog");
     QQuickItem* input = item("ipInput");
-    QQuickItem* connectButton = dialog->findChild<QQuickItem*>("connectButton");
+    QQuickItem* connectButton = item("dialogConnectButton");
     ASSERT_TRUE(connectButton);
     EXPECT_TRUE(dialog->property("searching").toBool());
     EXPECT_EQ(prop("statusText", "text").toString(), "搜索中");
@@ -412,10 +412,8 @@ TEST_F(MainScreenTest, Beam25DInputsSendAndRedraw)
     EXPECT_DOUBLE_EQ(indicator->property("drawnOpening").toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(indicator->property("drawnDirection").toDouble(), 30.0);
 
-    const QList<QQuickItem*> buttons = indicator->findChildren<QQuickItem*>("beam25DSet");
-    const QList<QQuickItem*> inputs = indicator->findChildren<QQuickItem*>("beam25DInput");
-    ASSERT_EQ(buttons.size(), 2);
-    ASSERT_EQ(inputs.size(), 2);
+    const QList<QQuickItem*> buttons = {item("beamOpeningSet"), item("beamDirectionSet")};
+    const QList<QQuickItem*> inputs = {item("beamOpeningInput"), item("beamDirectionInput")};
     EXPECT_EQ(inputs[0]->property("text").toString(), "12.5");
     inputs[0]->setProperty("text", "20");
     click(buttons[0]);

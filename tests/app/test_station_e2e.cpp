@@ -3,6 +3,8 @@
 // starts the simulator and this test; see tests/CMakeLists.txt).
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include <QApplication>
 #include <QLineSeries>
@@ -62,6 +64,13 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         QDir::setCurrent(m_dir.path());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("native"));
+        startStation();
+    }
+
+    // The station as the executable starts it, in the test's working folder.
+    void startStation()
+    {
+        m_station.reset();
         m_station = std::make_unique<Station>(*qApp);
         QString error;
         ASSERT_TRUE(m_station->load(&error)) << error.toStdString();
@@ -72,6 +81,13 @@ protected:
         m_cmd = m_station->root()->findChild<CmdDialog*>("c_cppCmdDialog");
         m_ini = m_station->root()->findChild<IniInfo*>("c_cppIniInfo");
         ASSERT_TRUE(m_center && m_cmd && m_ini);
+    }
+
+    bool connectTo(const QString& headIp)
+    {
+        emit m_center->sigCreateSearchThread(true);
+        emit m_center->sigConnecting(true, headIp);
+        return waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 4000);
     }
 
     QQuickItem* item(const char* parent, const char* name) const
@@ -131,7 +147,7 @@ TEST_F(StationE2E, FindConnectStartAndClose)
     QQuickItem* input = item("connectDialog", "ipInput");
     ASSERT_TRUE(input);
     input->setProperty("text", headIp);
-    click(item("connectDialog", "connectButton"));
+    click(item("connectDialog", "dialogConnectButton"));
     ASSERT_TRUE(waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 4000));
     EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); }, 2000));
     QObject* footer = m_station->root()->findChild<QObject*>("mainFooter");
@@ -207,10 +223,7 @@ TEST_F(StationE2E, FindConnectStartAndClose)
 // the DOA display takes the head's frequency and bearing ranges.
 TEST_F(StationE2E, DemodulationThenDirectionOfArrival)
 {
-    const QString headIp = env("HEAD_IP");
-    emit m_center->sigCreateSearchThread(true);
-    emit m_center->sigConnecting(true, headIp);
-    ASSERT_TRUE(waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 4000));
+    ASSERT_TRUE(connectTo(env("HEAD_IP")));
     QTest::qWait(1500); // the data destination is sent about a second after connecting
 
     m_cmd->dataSetting(1);
@@ -275,6 +288,89 @@ TEST_F(StationE2E, DemodulationThenDirectionOfArrival)
     QTest::qWait(700);
     EXPECT_NE(doa, m_window->grabWindow()) << "the waterfall runs";
     doa.save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_e2e_doa.png"));
+    m_window->close();
+}
+
+namespace {
+
+float floatAt(const QByteArray& frame, int offset)
+{
+    float v = 0;
+    if (frame.size() >= offset + 4)
+        std::memcpy(&v, frame.constData() + offset, 4);
+    return v;
+}
+
+// The command frames of the newest connection, heartbeats left out.
+std::vector<QByteArray> framesOfLastConnection()
+{
+    const std::vector<SimFrame> all = receivedFrames();
+    std::vector<QByteArray> out;
+    if (all.empty())
+        return out;
+    int last = 0;
+    for (const SimFrame& f : all)
+        last = std::max(last, f.connection);
+    for (const SimFrame& f : all)
+        if (f.connection == last && f.bytes.size() >= 4 && quint8(f.bytes[3]) != 77)
+            out.push_back(f.bytes);
+    return out;
+}
+
+bool hasFrame(const std::vector<QByteArray>& frames, int code, const std::function<bool(const QByteArray&)>& test)
+{
+    return std::any_of(frames.begin(), frames.end(),
+                       [&](const QByteArray& f) { return quint8(f[3]) == code && test(f); });
+}
+
+} // namespace
+
+// Range and brightness set in the working parameters and the gamma of its
+// slider reach the head; they are kept, and after a restart of the station
+// they go to the head again right after the connection.
+TEST_F(StationE2E, SettingsKeptAcrossARestartArePushedAfterConnecting)
+{
+    const QString headIp = env("HEAD_IP");
+    ASSERT_TRUE(connectTo(headIp));
+    QTest::qWait(1700); // the push after connecting
+
+    QObject* root = m_station->root();
+    QMetaObject::invokeMethod(root, "setSettingsOpen", Q_ARG(QVariant, true));
+    root->findChild<QObject*>("settingsTabBar")->setProperty("currentIndex", 0);
+    QTest::qWait(400);
+    for (const auto& [rowName, typed] : {std::pair{"rangeRow", "60"}, std::pair{"brightnessRow", "25"}}) {
+        QObject* row = root->findChild<QObject*>(rowName);
+        ASSERT_TRUE(row) << rowName;
+        auto* field = qobject_cast<QQuickItem*>(row->property("field").value<QObject*>());
+        field->forceActiveFocus();
+        field->setProperty("text", QString::fromLatin1(typed));
+        click(qobject_cast<QQuickItem*>(row->property("setButton").value<QObject*>()));
+    }
+    QMetaObject::invokeMethod(root->findChild<QObject*>("gammaSlider"), "send", Q_ARG(QVariant, 1.3));
+    QTest::qWait(1200); // a range beyond the work cycle goes 500 ms after the automatic cycle
+
+    auto isRange60 = [](const QByteArray& f) { return floatAt(f, 4) == 60.0f; };
+    auto isBrightness25 = [](const QByteArray& f) { return f.size() == 5 && quint8(f[4]) == 25; };
+    auto isGamma13 = [](const QByteArray& f) { return qFuzzyCompare(floatAt(f, 4), 1.3f); };
+    std::vector<QByteArray> frames = framesOfLastConnection();
+    EXPECT_TRUE(hasFrame(frames, 9, isRange60));
+    EXPECT_TRUE(hasFrame(frames, 24, isBrightness25));
+    EXPECT_TRUE(hasFrame(frames, 38, isGamma13));
+    EXPECT_DOUBLE_EQ(m_ini->curDist(), 60.0);
+    EXPECT_EQ(m_ini->brightness(), 25);
+    EXPECT_NEAR(m_ini->gamma(), 1.3, 1e-9);
+
+    // A new start in the same folder: the kept values are pushed once connected.
+    startStation();
+    EXPECT_DOUBLE_EQ(m_ini->curDist(), 60.0);
+    ASSERT_TRUE(connectTo(headIp));
+    QTest::qWait(1700);
+    frames = framesOfLastConnection();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(quint8(frames[0][3]), 28) << "the clock first";
+    EXPECT_TRUE(quint8(frames[1][3]) == 38 && isGamma13(frames[1])) << frames[1].toHex().constData();
+    EXPECT_TRUE(quint8(frames[2][3]) == 24 && isBrightness25(frames[2])) << frames[2].toHex().constData();
+    EXPECT_TRUE(hasFrame(frames, 9, isRange60));
     m_window->close();
 }
 

@@ -17,17 +17,17 @@ protected:
     QQuickItem* part(const char* sliderName, const char* partName) const
     {
         QQuickItem* s = slider(sliderName);
-        return s ? s->findChild<QQuickItem*>(partName) : nullptr;
+        return s ? s->findChild<QQuickItem*>(QStringLiteral("%1.%2").arg(sliderName, partName)) : nullptr;
     }
 
     double value(const char* name) const { return slider(name)->property("value").toDouble(); }
-    QString readout(const char* name) const { return part(name, "quickSliderReadout")->property("text").toString(); }
+    QString readout(const char* name) const { return part(name, "readout")->property("text").toString(); }
     QVariant callOn(const char* name, const char* method, const QVariant& arg) { return call(slider(name), method, arg); }
 
     // Scene point of a slider value along the handle's travel.
     QPoint pointFor(const char* name, double v) const
     {
-        QQuickItem* track = part(name, "quickSliderTrack");
+        QQuickItem* track = part(name, "track");
         const double from = track->property("from").toDouble();
         const double to = track->property("to").toDouble();
         const double left = track->property("leftPadding").toDouble() + 7;
@@ -46,7 +46,7 @@ protected:
 
     void release(const char* name, double at) { QTest::mouseRelease(m_window, Qt::LeftButton, {}, pointFor(name, at)); }
 
-    QObject* holdOff(const char* name) const { return slider(name)->findChild<QObject*>("holdOff"); }
+    QObject* holdOff(const char* name) const { return m_root->findChild<QObject*>(QStringLiteral("%1.holdOff").arg(name)); }
 
     // The hold-off ends now instead of after its interval.
     void endHoldOff(const char* name)
@@ -219,7 +219,7 @@ TEST_F(QuickSliderTest, WorkModeWalksThroughTheOfferedModes)
     m_center->setProperty("isReadingFile", true);
     EXPECT_FALSE(slider("workModeSlider")->isEnabled());
     EXPECT_EQ(slider("workModeSlider")->property("to").toInt(), 1);
-    EXPECT_FALSE(part("workModeSlider", "quickSliderReadout")->isVisible());
+    EXPECT_FALSE(part("workModeSlider", "readout")->isVisible());
 }
 
 TEST_F(QuickSliderTest, LayoutAndDirectionOfArrivalData)
@@ -232,7 +232,7 @@ TEST_F(QuickSliderTest, LayoutAndDirectionOfArrivalData)
     qreal lastY = -1;
     for (const Row& r : rows) {
         QQuickItem* s = slider(r.name);
-        EXPECT_NEAR(s->findChild<QQuickItem*>("quickSliderTrack")->width(), std::max(r.minimum, 0.382 * r.share * 1024),
+        EXPECT_NEAR(part(r.name, "track")->width(), std::max(r.minimum, 0.382 * r.share * 1024),
                     1e-6) << r.name;
         EXPECT_DOUBLE_EQ(s->height(), 768 * 0.05) << r.name;
         const qreal y = s->mapToScene(QPointF(0, 0)).y();

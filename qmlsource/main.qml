@@ -176,36 +176,11 @@ ApplicationWindow {
             onSettingsRequested: (open) => g_rootWindow.setSettingsOpen(open)
         }
 
-        Image {
-            id: logo
-            anchors.top: parent.top
-            anchors.topMargin: 5
-            anchors.right: parent.right
-            width: parent.width * 0.3
-            height: width * 56 / 300
-            source: "image/logo.svg"
-            sourceSize: Qt.size(width, height)
-            visible: showLogo
-        }
-
-        StatusPanel {
-            objectName: "statusPanel"
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.top: toolBar.bottom
-            anchors.topMargin: 10
+        ReadoutPanels {
+            anchors.fill: parent
             center: infoCenter
             windowWidth: g_rootWindow.width
-        }
-
-        SensorPanel {
-            objectName: "sensorPanel"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.top: logo.bottom
-            anchors.topMargin: 10
-            center: infoCenter
-            windowWidth: g_rootWindow.width
+            toolBarBottom: toolBar.y + toolBar.height
         }
 
         AvoidanceTable {

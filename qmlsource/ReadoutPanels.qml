@@ -1,0 +1,44 @@
+import QtQuick
+
+// The readouts along the top of the picture: the logo area at the top right
+// (hidden unless shown, still the sensor panel's anchor), the status panel
+// under the toolbar and the sensor panel under the logo area.
+Item {
+    id: panels
+
+    property var center
+    property real windowWidth: 1024
+    // Bottom edge of the toolbar, in this item's coordinates.
+    property real toolBarBottom: 0
+
+    Image {
+        id: logo
+        anchors.top: parent.top
+        anchors.topMargin: 5
+        anchors.right: parent.right
+        width: parent.width * 0.3
+        height: width * 56 / 300
+        source: "image/logo.svg"
+        sourceSize: Qt.size(width, height)
+        visible: showLogo
+    }
+
+    StatusPanel {
+        objectName: "statusPanel"
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        y: panels.toolBarBottom + 10
+        center: panels.center
+        windowWidth: panels.windowWidth
+    }
+
+    SensorPanel {
+        objectName: "sensorPanel"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.top: logo.bottom
+        anchors.topMargin: 10
+        center: panels.center
+        windowWidth: panels.windowWidth
+    }
+}

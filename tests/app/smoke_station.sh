@@ -15,6 +15,9 @@ for n in $(seq 140 200); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
 Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$n"
+# A real X window whatever the caller's environment says (CI hosts often
+# export QT_QPA_PLATFORM=offscreen, which would show nothing on the screen).
+export QT_QPA_PLATFORM=xcb
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 
 # Mean grey level of the fan's middle, 0..1.

@@ -20,6 +20,7 @@
 void Station::prepareApplication()
 {
     tuneAllocatorForFrames();
+    orvSumImageDecoderWarnings();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QCoreApplication::setOrganizationName(QStringLiteral("nothing"));
 }

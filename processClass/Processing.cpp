@@ -194,13 +194,12 @@ void Processing::fTakePacket()
     if (const uint64_t lost = m_ring->displayTakeLost()) {
         // The display fell a whole ring behind; the ring moved it on to the
         // oldest packet it still holds.
-        static OrvRepeatedLog overrun(lcFrames, QtWarningMsg);
-        overrun(QStringLiteral("显示落后超过整个环形缓冲区，丢失数据包：") + QString::number(lost));
+        ORV_LOG_REPEATED(lcFrames, QtWarningMsg,
+                         QStringLiteral("显示落后超过整个环形缓冲区，丢失数据包：") + QString::number(lost));
     }
     const int result = m_assembler.addPacket(m_packet.data());
     if (result == FrameAssembler::Rejected) {
-        static OrvRepeatedLog widthError(lcFrames);
-        widthError(QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));
+        ORV_LOG_REPEATED(lcFrames, QtDebugMsg, QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));
         return;
     }
     if (result == FrameAssembler::Stored)
@@ -214,9 +213,9 @@ void Processing::fTakePacket()
     if (m_ring->displayPending() > 3 * int(header.packNumPerFrame))
         return;
     if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
-        static OrvRepeatedLog damaged(lcFrames);
-        damaged(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
-                QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
+        ORV_LOG_REPEATED(lcFrames, QtDebugMsg,
+                         QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
+                             QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
         return;
     }
     fProcessFrame(header, m_frame.data(), length);

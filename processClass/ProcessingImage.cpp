@@ -106,7 +106,7 @@ bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, s
     case 1:
     case 5:
         // Demodulation and direction-of-arrival images are not formed yet.
-        qCDebug(lcImage).noquote() << "暂不处理该类型的图像数据：" << h.packType;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("暂不处理该类型的图像数据： ") + QString::number(h.packType));
         return false;
     default:
         break;
@@ -116,7 +116,7 @@ bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, s
     if (m_curImage.format() == QImage::Format_Indexed8)
         m_curImage.setColorTable(selectedPalette());
     if (m_curImage.isNull()) {
-        qCDebug(lcImage).noquote() << "声呐图片为空，不显示";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("声呐图片为空，不显示"));
         return false;
     }
     if (m_exportImage)
@@ -134,7 +134,7 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     const std::size_t needed = std::size_t(VoDovuzidEVE::frameRows(h)) * h.numPerRow *
                                std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth));
     if (needed > length) {
-        qCDebug(lcImage).noquote() << "帧数据不足，不显示。需要字节数：" << needed << " 帧字节数：" << length;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("帧数据不足，不显示。需要字节数： %1  帧字节数： %2").arg(needed).arg(length));
         return false;
     }
 
@@ -146,7 +146,7 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     m_forwardImage.generateForwardImage(h, data, m_sector.data(), metresPerPixel);
 
     if (!f_mixImgColor(m_sector.data(), pixels)) {
-        qCDebug(lcImage).noquote() << "混合颜色失败，不显示图像";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
     playbackCorrection(m_sector.data(), pixels, h);
@@ -168,11 +168,11 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
     const std::size_t cols = h.numPerRow;
     const std::size_t pixels = rows * cols;
     if (pixels > kDecodedImageSize) {
-        qCDebug(lcImage).noquote() << "设备图像超出缓冲区，不显示：" << cols << "x" << rows;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("设备图像超出缓冲区，不显示： %1 x %2").arg(cols).arg(rows));
         return false;
     }
     if (pixels * std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth)) > length) {
-        qCDebug(lcImage).noquote() << "帧数据不足，不显示。图像：" << cols << "x" << rows << " 帧字节数：" << length;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("帧数据不足，不显示。图像： %1 x %2  帧字节数： %3").arg(cols).arg(rows).arg(length));
         return false;
     }
 
@@ -187,7 +187,7 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
         out[i] = uint8_t(int64_t(samples[i] / divisor));
 
     if (!f_mixImgColor(out, pixels)) {
-        qCDebug(lcImage).noquote() << "混合颜色失败，不显示图像";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
     playbackCorrection(out, pixels, h);
@@ -209,7 +209,7 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
     const std::size_t width = std::size_t(decoded.width());
     const std::size_t height = std::size_t(decoded.height());
     if (width * height > kDecodedImageSize) {
-        qCDebug(lcImage).noquote() << "解码图像超出缓冲区，不显示：" << width << "x" << height;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("解码图像超出缓冲区，不显示： %1 x %2").arg(width).arg(height));
         return false;
     }
 
@@ -219,7 +219,7 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
         std::memcpy(out + y * width, grey.constScanLine(int(y)), width);
     const std::size_t pixels = width * height;
     if (!f_mixImgColor(out, pixels)) {
-        qCDebug(lcImage).noquote() << "混合颜色失败，不显示图像";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
     playbackCorrection(out, pixels, h);
@@ -248,10 +248,10 @@ void Processing::updateMixList(int packType)
 {
     if (packType != m_mixType) {
         m_mixType = packType;
-        qCDebug(lcImage).noquote() << "清空容器";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("清空容器"));
         while (!m_mixList.empty()) {
             m_mixList.pop_front();
-            qCDebug(lcImage).noquote() << "清空容器";
+            ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("清空容器"));
         }
         f_addMixBuffer(m_mixMaxCount, packType);
         m_mixIndex = 0;
@@ -261,10 +261,10 @@ void Processing::updateMixList(int packType)
         f_addMixBuffer(int(count - m_mixList.size()), packType);
     } else if (count < m_mixList.size()) {
         const std::size_t surplus = m_mixList.size() - count;
-        qCDebug(lcImage).noquote() << "删除容器数据" << surplus;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("删除容器数据 ") + QString::number(surplus));
         for (std::size_t i = 0; i < surplus; ++i) {
             if (m_mixList.empty()) {
-                qCDebug(lcImage).noquote() << "容器为空，操作删除容器中一个内存失败!!!";
+                ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("容器为空，操作删除容器中一个内存失败!!!"));
                 break;
             }
             m_mixList.pop_front();
@@ -275,11 +275,11 @@ void Processing::updateMixList(int packType)
 
 void Processing::f_addMixBuffer(int count, int packType)
 {
-    qCDebug(lcImage).noquote() << "增加容器数据" << count;
+    ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("增加容器数据 ") + QString::number(count));
     const std::size_t size = mixBufferSize(packType);
     for (int i = 0; i < count; ++i) {
         if (size == 0) {
-            qCDebug(lcImage).noquote() << "开辟内存失败，未设置该类型的开辟内存规则" << "Processing::f_addMixBuffer";
+            ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开辟内存失败，未设置该类型的开辟内存规则 Processing::f_addMixBuffer"));
             continue;
         }
         m_mixList.emplace_back(size);
@@ -291,7 +291,7 @@ bool Processing::f_mixImgColor(uint8_t* pixels, std::size_t length)
     if (m_mixMaxCount == 1)
         return true;
     if (m_mixList.empty()) {
-        qCDebug(lcImage).noquote() << "除0 错误：" << "Processing::f_mixImgColor";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("除0 错误： Processing::f_mixImgColor"));
         return false;
     }
     if (m_mixIndex >= m_mixList.size())
@@ -324,7 +324,7 @@ void Processing::playbackCorrection(uint8_t* pixels, std::size_t length, const p
         b = 1.0;
     double p = b + g;
     if (p <= 0) {
-        qCDebug(lcImage).noquote() << "伽马值错误，伽马值小于等于0：" << p;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("伽马值错误，伽马值小于等于0： ") + QString::number(p));
         p = 0.01;
     }
     // One table per frame: the rule depends only on the byte value.
@@ -349,7 +349,7 @@ void Processing::exportImage(const packageInfo& header)
                              .arg(header.frameSerialNum)
                              .arg(m_exportJpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
     if (!m_curImage.save(path))
-        qCWarning(lcImage).noquote() << "保存失败:" + path;
+        ORV_LOG_REPEATED(lcImage, QtWarningMsg, QStringLiteral("保存失败:") + path);
 }
 
 QList<QRgb> Processing::selectedPalette() const
@@ -390,7 +390,7 @@ QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& h
         fDrawDoaGrid(copy, header, W, H, r, kBackground);
         break;
     default:
-        qCDebug(lcImage).noquote() << "未出来该类型的图像数据，不进行任何处理" << caller;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未出来该类型的图像数据，不进行任何处理 ") + QLatin1String(caller));
         break;
     }
     return copy;
@@ -419,12 +419,12 @@ void Processing::fUpdateScreenProjectionPixmap(const QImage& image, const packag
 bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour)
 {
     if (image.isNull()) {
-        qCDebug(lcImage).noquote() << "需要创建扇形遮罩的图片为空,不进行任何操作" << "Processing::fCutSectorFromMask";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("需要创建扇形遮罩的图片为空,不进行任何操作 Processing::fCutSectorFromMask"));
         return false;
     }
     const double a = openingAngle;
     if (a != 360.0 && a > 180.0) {
-        qCDebug(lcImage).noquote() << "未处理开角大于180 且不等于360 的情况" << "Processing::fCutSectorFromMask";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理开角大于180 且不等于360 的情况 Processing::fCutSectorFromMask"));
         return false;
     }
     const QPainterPath fan = fanPath(image.width(), image.height(), a, m_mirrorVec);

@@ -31,7 +31,7 @@ void InformationCenter::setBrightness(int value)
     if (deferToOwnThread([this, value] { setBrightness(value); }))
         return;
     if (assignState(m_brightness, value, &InformationCenter::brightnessChanged))
-        qCDebug(lcState).noquote().nospace() << "设置亮度：" << value;
+        ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("设置亮度：") + QString::number(value));
 }
 
 void InformationCenter::setBrightnessBase(int value)
@@ -206,7 +206,8 @@ QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int 
 {
     QString text = QString::number(inNumber, 'f', inPrecision);
     if (!text.contains(QLatin1Char('.'))) {
-        qCDebug(lcState).noquote() << "没有小数点不进行任何处理";
+        // Scale labels of every frame come through here.
+        ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("没有小数点不进行任何处理"));
         return text;
     }
     static const QRegularExpression trailingZeros(QStringLiteral("0*$"));

@@ -114,7 +114,7 @@ TEST(ImagePipeline, TypeSwitchRebuildsTheMixList)
     LogCapture log;
     const QByteArray png = encodeImage(greyImage(4, 3, 100), "PNG");
     ASSERT_TRUE(process(f.proc, compressedHeader(4, png.size(), png.size()), png));
-    EXPECT_EQ(log.count(QStringLiteral("清空容器")), 3); // once, then once per released buffer
+    EXPECT_EQ(log.occurrences(QStringLiteral("清空容器")), 3); // once, then once per released buffer
     EXPECT_TRUE(log.contains(QStringLiteral("增加容器数据 2")));
     EXPECT_EQ(pixel(f.proc.currentImage(), 0, 0), 50); // fresh list: the partner buffer is zero
 }

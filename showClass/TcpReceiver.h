@@ -25,6 +25,9 @@ public:
     ~TcpReceiver() override;
 
     void run() override;
+    // One received chunk, as the loop hands it on: a five-byte result, the
+    // version text, or anything else (logged).
+    void handle(const char* bytes, long length);
 
 public slots:
     void setSocket(TYPE_SOCKET socket);
@@ -39,8 +42,6 @@ signals:
     void sigStructInfo(deviceSettingStatus inStatus);
 
 private:
-    void handle(const char* bytes, long length);
-
     std::atomic<TYPE_SOCKET> m_socket;
     QByteArray m_devIp;
     quint16 m_devPort;

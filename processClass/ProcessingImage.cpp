@@ -3,7 +3,9 @@
 #include "Processing.h"
 
 #include <QDebug>
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -203,15 +205,32 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
 bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::size_t length)
 {
     const std::size_t offered = std::min(std::size_t(h.packNumPerFrame) * VoDovuzidEVE::kPayloadPerPacket, length);
-    const QImage decoded = QImage::fromData(data, int(offered), h.packType == 3 ? "PNG" : nullptr);
+    QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(offered));
+    QBuffer device(&file);
+    device.open(QIODevice::ReadOnly);
+    // A JPEG frame is decoded as whatever the file is, but only as what a head
+    // sends: no other image plugin (SVG renders at any size it declares) ever
+    // parses outside data. The size is checked before the picture is allocated.
+    QImageReader reader(&device, h.packType == 3 ? "png" : QByteArray());
+    reader.setAutoDetectImageFormat(h.packType != 3);
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg")
+        return false;
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return false;
+    if (std::size_t(declared.width()) * std::size_t(declared.height()) > kDecodedImageSize) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg,
+                         QStringLiteral("解码图像超出缓冲区，不显示： %1 x %2").arg(declared.width()).arg(declared.height()));
+        return false;
+    }
+    const QImage decoded = reader.read();
     if (decoded.isNull())
         return false;
     const std::size_t width = std::size_t(decoded.width());
     const std::size_t height = std::size_t(decoded.height());
-    if (width * height > kDecodedImageSize) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("解码图像超出缓冲区，不显示： %1 x %2").arg(width).arg(height));
+    if (width * height > kDecodedImageSize)
         return false;
-    }
 
     const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);
     uint8_t* out = m_decoded.data();

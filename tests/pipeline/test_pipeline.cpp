@@ -273,6 +273,51 @@ TEST(ImagePipeline, UndecodablePngChangesNothingAndLogsNothing)
     EXPECT_EQ(f.proc.currentImage(), before);
 }
 
+// A compressed frame is decoded only as what a head sends, PNG or JPEG: the
+// other image formats Qt knows (SVG among them, which renders at any size it
+// declares) never parse outside data. And a file whose header declares more
+// pixels than the buffer holds is refused before its picture is allocated.
+TEST(ImagePipeline, CompressedFramesDecodeOnlyPngAndJpegOfAFittingSize)
+{
+    PipelineFixture f;
+    ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
+    const QImage before = f.proc.currentImage();
+    LogCapture log;
+
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                           "<rect width='40' height='30' fill='white'/></svg>";
+    EXPECT_FALSE(process(f.proc, compressedHeader(4, svg.size(), svg.size()), svg));
+    EXPECT_EQ(f.proc.currentImage(), before);
+
+    // The PNG signature, a header chunk for 30000 x 30000 grey pixels, and the
+    // start of a data chunk.
+    QByteArray png = encodeImage(greyImage(8, 8, 10), "PNG").left(33);
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, 30000);
+    put32(20, 30000);
+    quint32 crc = 0xffffffffu; // PNG's CRC-32 over the chunk type and data
+    for (char c : png.mid(12, 17)) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put32(29, ~crc);
+    png += QByteArray::fromHex("0000001049444154") + QByteArray(16, '\0');
+    for (uint8_t type : {3, 4}) {
+        EXPECT_FALSE(process(f.proc, compressedHeader(type, png.size(), png.size()), png));
+        EXPECT_EQ(f.proc.currentImage(), before);
+    }
+    EXPECT_EQ(log.occurrences(QStringLiteral("解码图像超出缓冲区，不显示： 30000 x 30000")), 2);
+
+    const QByteArray jpeg = encodeImage(greyImage(40, 30, 90), "JPEG");
+    EXPECT_TRUE(process(f.proc, compressedHeader(4, jpeg.size(), jpeg.size()), jpeg));
+    const QByteArray pngInJpegFrame = encodeImage(greyImage(40, 30, 90), "PNG");
+    EXPECT_TRUE(process(f.proc, compressedHeader(4, pngInJpegFrame.size(), pngInJpegFrame.size()), pngInJpegFrame));
+}
+
 TEST(ImagePipeline, ImagesBeyondTheDecodedBufferAreRefused)
 {
     PipelineFixture f;

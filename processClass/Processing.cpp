@@ -44,6 +44,29 @@ Processing::~Processing()
     stopAndJoin();
     // The sums of the last second of repeated messages are not lost at exit.
     OrvRepeatedLog::flushAll();
+    const Stats s = stats();
+    qCInfo(lcFrames).noquote() << QStringLiteral("帧统计：显示 %1，落后丢弃 %2，jpg 损坏 %3，未成像 %4，拒收数据包 %5，"
+                                                 "环形缓冲区溢出丢包 %6，迟到或重复的数据包 %7")
+                                      .arg(s.framesShown)
+                                      .arg(s.framesBehind)
+                                      .arg(s.framesDamaged)
+                                      .arg(s.framesRefused)
+                                      .arg(s.packetsRejected)
+                                      .arg(s.packetsOverrun)
+                                      .arg(s.packetsLate);
+}
+
+Processing::Stats Processing::stats() const
+{
+    Stats s;
+    s.framesShown = m_framesShown.load(std::memory_order_relaxed);
+    s.framesBehind = m_framesBehind.load(std::memory_order_relaxed);
+    s.framesDamaged = m_framesDamaged.load(std::memory_order_relaxed);
+    s.framesRefused = m_framesRefused.load(std::memory_order_relaxed);
+    s.packetsRejected = m_packetsRejected.load(std::memory_order_relaxed);
+    s.packetsOverrun = m_packetsOverrun.load(std::memory_order_relaxed);
+    s.packetsLate = m_packetsLate.load(std::memory_order_relaxed);
+    return s;
 }
 
 void Processing::connectStateModel()
@@ -192,6 +215,7 @@ void Processing::fTakePacket()
 {
     m_ring->displayTake(m_packet.data());
     if (const uint64_t lost = m_ring->displayTakeLost()) {
+        m_packetsOverrun.fetch_add(lost, std::memory_order_relaxed);
         // The display fell a whole ring behind; the ring moved it on to the
         // oldest packet it still holds.
         ORV_LOG_REPEATED(lcFrames, QtWarningMsg,
@@ -199,7 +223,16 @@ void Processing::fTakePacket()
     }
     const int result = m_assembler.addPacket(m_packet.data());
     if (result == FrameAssembler::Rejected) {
+        m_packetsRejected.fetch_add(1, std::memory_order_relaxed);
         ORV_LOG_REPEATED(lcFrames, QtDebugMsg, QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));
+        return;
+    }
+    if (result == FrameAssembler::Late) {
+        m_packetsLate.fetch_add(1, std::memory_order_relaxed);
+        const packageInfo late = packageInfo::decode(m_packet.data());
+        ORV_LOG_REPEATED(lcFrames, QtDebugMsg, QStringLiteral("迟到或重复的数据包，帧已完成，丢弃。帧号：%1 包号：%2")
+                                                   .arg(late.frameSerialNum)
+                                                   .arg(late.packSerialNum));
         return;
     }
     if (result == FrameAssembler::Stored)
@@ -210,13 +243,19 @@ void Processing::fTakePacket()
     const int accepted = m_assembler.completedPackets();
 
     // Too far behind the receiver: drop whole frames rather than queue them.
-    if (m_ring->displayPending() > 3 * int(header.packNumPerFrame))
+    if (m_ring->displayPending() > 3 * int(header.packNumPerFrame)) {
+        m_framesBehind.fetch_add(1, std::memory_order_relaxed);
         return;
+    }
     if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
         ORV_LOG_REPEATED(lcFrames, QtDebugMsg,
                          QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
                              QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
+        m_framesDamaged.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    fProcessFrame(header, m_frame.data(), length);
+    if (fProcessFrame(header, m_frame.data(), length))
+        m_framesShown.fetch_add(1, std::memory_order_relaxed);
+    else
+        m_framesRefused.fetch_add(1, std::memory_order_relaxed);
 }

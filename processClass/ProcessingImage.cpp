@@ -41,6 +41,34 @@ QImage cropToChord(const QImage& image, float chord, int rows)
     return image.copy(left, 0, width, rows);
 }
 
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// The chunks a PNG picture is made of, checked against the frame. A chunk
+// whose length runs past the frame ends the file there: libpng allocates what
+// a chunk's length claims before it reads (2 GB for a lying text chunk in a
+// 344-byte frame). The ancillary chunks (texts, profiles, times) are left out,
+// so that no decoder parses them; the picture is the same without them.
+QByteArray pngPictureChunks(const uint8_t* data, std::size_t size)
+{
+    static const QByteArray kEnd = QByteArray::fromHex("0000000049454e44ae426082");
+    QByteArray out(reinterpret_cast<const char*>(data), sizeof kPngSignature);
+    std::size_t pos = sizeof kPngSignature;
+    while (pos + 12 <= size) {
+        const uint8_t* chunk = data + pos;
+        const std::size_t length = std::size_t(chunk[0]) << 24 | std::size_t(chunk[1]) << 16 |
+                                   std::size_t(chunk[2]) << 8 | chunk[3];
+        if (length > size - pos - 12)
+            break;
+        const QByteArray type(reinterpret_cast<const char*>(chunk) + 4, 4);
+        if (type == "IEND")
+            break;
+        if (type == "IHDR" || type == "PLTE" || type == "tRNS" || type == "IDAT")
+            out.append(reinterpret_cast<const char*>(chunk), qsizetype(12 + length));
+        pos += 12 + length;
+    }
+    return out + kEnd;
+}
+
 std::size_t mixBufferSize(int packType)
 {
     switch (packType) {
@@ -205,17 +233,18 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
 bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::size_t length)
 {
     const std::size_t offered = std::min(std::size_t(h.packNumPerFrame) * VoDovuzidEVE::kPayloadPerPacket, length);
-    QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(offered));
+    // Only what a head sends is decoded, PNG or JPEG: no other image plugin
+    // (SVG renders at any size it declares) ever parses outside data.
+    const bool png = offered >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0;
+    if (h.packType == 3 && !png)
+        return false;
+    QByteArray file = png ? pngPictureChunks(data, offered)
+                          : QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(offered));
     QBuffer device(&file);
     device.open(QIODevice::ReadOnly);
-    // A JPEG frame is decoded as whatever the file is, but only as what a head
-    // sends: no other image plugin (SVG renders at any size it declares) ever
-    // parses outside data. The size is checked before the picture is allocated.
-    QImageReader reader(&device, h.packType == 3 ? "png" : QByteArray());
-    reader.setAutoDetectImageFormat(h.packType != 3);
-    const QByteArray format = reader.format();
-    if (format != "png" && format != "jpeg")
-        return false;
+    QImageReader reader(&device, png ? "png" : "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    // The size is checked before the picture is allocated.
     const QSize declared = reader.size();
     if (!declared.isValid())
         return false;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <sys/resource.h>
+
 #include "PipelineSupport.h"
 
 using VoDovuzidEVE::packageInfo;
@@ -50,6 +52,26 @@ packageInfo compressedHeader(uint8_t type, int fileBytes, int frameBytes, float 
 }
 
 int pixel(const QImage& img, int x, int y) { return img.pixelIndex(x, y); }
+
+// PNG's CRC-32 of a chunk's type and data.
+quint32 pngCrc(const QByteArray& typeAndData)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : typeAndData) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 v)
+{
+    QByteArray b;
+    for (int i = 3; i >= 0; --i)
+        b.append(char(v >> (8 * i)));
+    return b;
+}
 
 TEST(ImagePipeline, MixesTheLastFramesOfOneType)
 {
@@ -289,8 +311,8 @@ TEST(ImagePipeline, CompressedFramesDecodeOnlyPngAndJpegOfAFittingSize)
     EXPECT_FALSE(process(f.proc, compressedHeader(4, svg.size(), svg.size()), svg));
     EXPECT_EQ(f.proc.currentImage(), before);
 
-    // The PNG signature, a header chunk for 30000 x 30000 grey pixels, and the
-    // start of a data chunk.
+    // The PNG signature, a header chunk for 30000 x 30000 grey pixels, and a
+    // data chunk.
     QByteArray png = encodeImage(greyImage(8, 8, 10), "PNG").left(33);
     auto put32 = [&](int at, quint32 v) {
         for (int i = 0; i < 4; ++i)
@@ -298,14 +320,8 @@ TEST(ImagePipeline, CompressedFramesDecodeOnlyPngAndJpegOfAFittingSize)
     };
     put32(16, 30000);
     put32(20, 30000);
-    quint32 crc = 0xffffffffu; // PNG's CRC-32 over the chunk type and data
-    for (char c : png.mid(12, 17)) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    put32(29, ~crc);
-    png += QByteArray::fromHex("0000001049444154") + QByteArray(16, '\0');
+    put32(29, pngCrc(png.mid(12, 17)));
+    png += QByteArray::fromHex("0000001049444154") + QByteArray(16 + 4, '\0');
     for (uint8_t type : {3, 4}) {
         EXPECT_FALSE(process(f.proc, compressedHeader(type, png.size(), png.size()), png));
         EXPECT_EQ(f.proc.currentImage(), before);
@@ -316,6 +332,44 @@ TEST(ImagePipeline, CompressedFramesDecodeOnlyPngAndJpegOfAFittingSize)
     EXPECT_TRUE(process(f.proc, compressedHeader(4, jpeg.size(), jpeg.size()), jpeg));
     const QByteArray pngInJpegFrame = encodeImage(greyImage(40, 30, 90), "PNG");
     EXPECT_TRUE(process(f.proc, compressedHeader(4, pngInJpegFrame.size(), pngInJpegFrame.size()), pngInJpegFrame));
+}
+
+// A PNG chunk whose length runs past the frame ends the file before the
+// decoder sees it (libpng would allocate what a lying length claims: 2 GB for
+// a text chunk in a 344-byte frame, found by fuzzing); the chunks a picture
+// does not need are never parsed, and the picture is the same. Counted in
+// page faults, which a 2 GB buffer takes when it is written.
+TEST(ImagePipeline, PngChunksMustFitTheFrame)
+{
+    auto chunk = [](const char* type, const QByteArray& data, quint32 declared) {
+        return bigEndian32(declared) + QByteArray(type) + data + bigEndian32(pngCrc(QByteArray(type) + data));
+    };
+    const QByteArray png = encodeImage(greyImage(40, 30, 90), "PNG");
+    const QByteArray iend = png.right(12);
+    ASSERT_TRUE(iend.startsWith(QByteArray::fromHex("0000000049454e44")));
+    const QByteArray body = png.left(png.size() - 12);
+    const QByteArray text("Comment\0sonar", 13);
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"plain", png},
+        {"with a text chunk", body + chunk("tEXt", text, 13) + iend},
+        {"with a text chunk claiming 1.9 GB", body + chunk("tEXt", text, 0x75050000) + iend},
+        {"without its end chunk", body},
+    };
+    for (const auto& c : cases) {
+        PipelineFixture f;
+        f.proc.f_setMixMaxImgCount(1);
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        ASSERT_TRUE(process(f.proc, compressedHeader(3, c.file.size(), c.file.size()), c.file)) << c.name;
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        EXPECT_EQ(f.proc.currentImage().size(), QSize(40, 30)) << c.name;
+        EXPECT_EQ(pixel(f.proc.currentImage(), 5, 5), 90) << c.name;
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 20000) << c.name;
+    }
 }
 
 TEST(ImagePipeline, ImagesBeyondTheDecodedBufferAreRefused)

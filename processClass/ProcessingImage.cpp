@@ -32,6 +32,27 @@ float chordLength(float r, double a)
     return std::sqrt(2.f * r * r - 2.f * r * r * std::cos(rad));
 }
 
+// The largest strip a head-formed picture is cut to. The strip is as wide as
+// the fan's chord whatever the picture's width, so a tall, narrow picture
+// would become a huge one (48 x 16160 pixels: 28000 wide, gigabytes of
+// display copies); a real fan picture is about as wide as its chord.
+constexpr qint64 kMaxStripPixels = 4 * qint64(Processing::kDecodedImageSize);
+
+// False, with its log line, for a chord that is no number (an opening angle
+// of NaN or infinity) or that makes the strip too large.
+bool stripFits(float chord, int rows)
+{
+    if (!std::isfinite(chord)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不显示"));
+        return false;
+    }
+    if (qint64(std::floor(chord)) * rows <= kMaxStripPixels)
+        return true;
+    ORV_LOG_REPEATED(lcImage, QtDebugMsg,
+                     QStringLiteral("裁剪后的图像过大，不显示： %1 x %2").arg(qint64(std::floor(chord))).arg(rows));
+    return false;
+}
+
 // The centred strip of the chord's width over the given rows; columns outside
 // the source read as 0.
 QImage cropToChord(const QImage& image, float chord, int rows)
@@ -172,6 +193,10 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     const bool fullCircle = angle == 360.0;
     const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
     const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
+    const float margin = fullCircle ? 0.f : 0.05f;
+    const float chord = chordLength(float(outHeight) * (1.f - margin), angle);
+    if (!fullCircle && !stripFits(chord, outHeight))
+        return false;
     double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
     m_forwardImage.generateForwardImage(h, data, m_sector.data(), metresPerPixel);
 
@@ -182,13 +207,11 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     playbackCorrection(m_sector.data(), pixels, h);
     const QImage wrapped(m_sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
 
-    const float margin = fullCircle ? 0.f : 0.05f;
-    const float radius = float(outHeight) * (1.f - margin);
     const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
     if (fullCircle)
         m_curImage = wrapped.copy(0, 0, kSectorWidth, rows);
     else
-        m_curImage = cropToChord(wrapped, chordLength(radius, angle), rows);
+        m_curImage = cropToChord(wrapped, chord, rows);
     return true;
 }
 
@@ -206,6 +229,11 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
         return false;
     }
 
+    const double angle = VoDovuzidEVE::openingAngle(h);
+    const float chord = chordLength(float(rows), angle);
+    if (angle != 360.0 && !stripFits(chord, int(rows)))
+        return false;
+
     m_doubleSamples.clearUsed();
     m_byteSamples.clearUsed();
     m_forwardImage.preprocessData(h, data, m_doubleSamples.data());
@@ -222,9 +250,8 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
     }
     playbackCorrection(out, pixels, h);
     const QImage wrapped(out, int(cols), int(rows), int(cols), QImage::Format_Indexed8);
-    const double angle = VoDovuzidEVE::openingAngle(h);
     if (angle != 360.0)
-        m_curImage = cropToChord(wrapped, chordLength(float(rows), angle), int(rows));
+        m_curImage = cropToChord(wrapped, chord, int(rows));
     else
         m_curImage = wrapped.copy();
     return true;
@@ -261,6 +288,15 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
     if (width * height > kDecodedImageSize)
         return false;
 
+    // The opening angle of the header as published, as the mask and the scale read it.
+    packageInfo published = h;
+    published.numPerRow = uint16_t(width);
+    published.dataHeight = uint32_t(height);
+    const double angle = VoDovuzidEVE::openingAngle(published);
+    const float chord = chordLength(float(height), angle);
+    if (angle != 360.0 && !stripFits(chord, int(height)))
+        return false;
+
     const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);
     uint8_t* out = m_decoded.data();
     for (std::size_t y = 0; y < height; ++y)
@@ -283,10 +319,8 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
 
     h.numPerRow = uint16_t(width);
     h.dataHeight = uint32_t(height);
-    // Of the header as published, as the mask and the scale will read it.
-    const double angle = VoDovuzidEVE::openingAngle(h);
     if (angle != 360.0)
-        m_curImage = cropToChord(wrapped, chordLength(float(height), angle), int(height));
+        m_curImage = cropToChord(wrapped, chord, int(height));
     else
         m_curImage = wrapped.copy();
     return true;

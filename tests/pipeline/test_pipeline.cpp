@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include <sys/resource.h>
 
@@ -370,6 +371,37 @@ TEST(ImagePipeline, PngChunksMustFitTheFrame)
         EXPECT_EQ(pixel(f.proc.currentImage(), 5, 5), 90) << c.name;
         EXPECT_LT(after.ru_minflt - before.ru_minflt, 20000) << c.name;
     }
+}
+
+// The strip a head-formed picture is cut to is as wide as the fan's chord,
+// whatever the picture's width: a tall, narrow picture (48 x 16160 pixels,
+// found by fuzzing) would become a 28000-pixel-wide strip and several
+// gigabytes of display copies. Such a frame is refused.
+TEST(ImagePipeline, StripsFarWiderThanThePictureAreRefused)
+{
+    PipelineFixture f;
+    const QImage before = f.proc.currentImage();
+    LogCapture log;
+    const QByteArray jpeg = encodeImage(greyImage(48, 16160, 90), "JPEG");
+    EXPECT_FALSE(process(f.proc, compressedHeader(4, jpeg.size(), jpeg.size(), 120), jpeg));
+    EXPECT_FALSE(process(f.proc, deviceHeader(16, 40000, 120), filled(16 * 40000, 5)));
+    EXPECT_EQ(f.proc.currentImage(), before);
+    EXPECT_EQ(log.occurrences(QStringLiteral("裁剪后的图像过大，不显示")), 2);
+    // An opening angle that is no number has no fan to cut.
+    for (float angle : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        EXPECT_FALSE(process(f.proc, deviceHeader(16, 10, angle), filled(160, 5)));
+        packageInfo beams = deviceHeader(16, 10, angle);
+        beams.packType = 0;
+        beams.maxDist = 10;
+        beams.distReso = 1;
+        EXPECT_FALSE(process(f.proc, beams, filled(160, 5)));
+    }
+    EXPECT_EQ(f.proc.currentImage(), before);
+    EXPECT_EQ(log.occurrences(QStringLiteral("开角无效，不显示")), 4);
+    // An ordinary fan picture is cut as before.
+    const QByteArray fan = encodeImage(greyImage(700, 400, 90), "JPEG");
+    EXPECT_TRUE(process(f.proc, compressedHeader(4, fan.size(), fan.size(), 120), fan));
+    EXPECT_EQ(f.proc.currentImage().size(), QSize(692, 400));
 }
 
 TEST(ImagePipeline, ImagesBeyondTheDecodedBufferAreRefused)

@@ -22,24 +22,35 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 
 # Mean grey level of the fan's middle, 0..1.
 fan_mean() { convert "$1" -crop 400x200+312+300 -colorspace Gray -format '%[fx:mean]' info:; }
+# Mean grey level of the whole screen: 0 until the window is shown.
+screen_mean() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
 
 cd "$work"
 export HOME="$work" XDG_CONFIG_HOME="$work/.config"   # fresh settings store: default language
 "$station" >"$work/station.log" 2>&1 &
 station_pid=$!
-sleep 3
-kill -0 "$station_pid" || { cat "$work/station.log"; echo "station did not start"; exit 1; }
+# Up to 30 s for the window: slow machines and sanitizer builds take longer.
+for _ in $(seq 60); do
+  sleep 0.5
+  kill -0 "$station_pid" || { cat "$work/station.log"; echo "station did not start"; exit 1; }
+  import -window root "$artifacts/smoke_placeholder.png"
+  awk -v m="$(screen_mean "$artifacts/smoke_placeholder.png")" 'BEGIN { exit !(m > 0.01) }' && break
+done
+sleep 1 # the placeholder fan is drawn once the window is up
 import -window root "$artifacts/smoke_placeholder.png"
-
-"$sim" --bind 127.0.0.1 --discovery-port 0 --command-port 0 --stream-to 127.0.0.1:5008 --seconds 8 >/dev/null &
-pids+=($!)
-sleep 3
-import -window root "$artifacts/smoke_stream.png"
-
 before=$(fan_mean "$artifacts/smoke_placeholder.png")
-after=$(fan_mean "$artifacts/smoke_stream.png")
+
+"$sim" --bind 127.0.0.1 --discovery-port 0 --command-port 0 --stream-to 127.0.0.1:5008 --seconds 30 >/dev/null &
+pids+=($!)
+shown=0
+for _ in $(seq 30); do
+  sleep 0.5
+  import -window root "$artifacts/smoke_stream.png"
+  after=$(fan_mean "$artifacts/smoke_stream.png")
+  if awk -v a="$before" -v b="$after" 'BEGIN { exit !(b > a + 0.05) }'; then shown=1; break; fi
+done
 echo "fan brightness: placeholder $before, stream $after"
-awk -v a="$before" -v b="$after" 'BEGIN { exit !(b > a + 0.05) }' || { echo "the stream did not show"; exit 1; }
+[ "$shown" -eq 1 ] || { echo "the stream did not show"; exit 1; }
 
 kill -TERM "$station_pid"
 for _ in $(seq 50); do kill -0 "$station_pid" 2>/dev/null || break; sleep 0.1; done

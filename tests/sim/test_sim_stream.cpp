@@ -117,8 +117,9 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     EXPECT_EQ(h.syncDelay, 250u);
     EXPECT_EQ(h.syncModel, 2);
     EXPECT_FLOAT_EQ(h.horAngleReso, 0.5f); // per-beam spacing, echoed as set
-    EXPECT_GE(h.utcTime, stationTime);
-    EXPECT_LT(h.utcTime, stationTime + 60000);
+    const uint64_t utc = h.utcTime; // copied out: the packed member is not 8-byte aligned
+    EXPECT_GE(utc, stationTime);
+    EXPECT_LT(utc, stationTime + 60000);
 
     // A range beyond the work mode's limit is held at the limit (60 m in
     // mode 1), and the ping period grows to the two-way travel time.

@@ -1,4 +1,5 @@
 #include "InformationCenter.h"
+#include "OrvLog.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -28,8 +29,11 @@ namespace {
 class LogCapture
 {
 public:
+    // Sums of repeated messages from before are written first, so that the
+    // capture sees each message's first occurrence.
     LogCapture()
     {
+        OrvRepeatedLog::flushAll();
         s_lines.clear();
         m_previous = qInstallMessageHandler(&LogCapture::handle);
     }

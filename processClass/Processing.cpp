@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -243,7 +244,10 @@ void Processing::fTakePacket()
     const int accepted = m_assembler.completedPackets();
 
     // Too far behind the receiver: drop whole frames rather than queue them.
-    if (m_ring->displayPending() > 3 * int(header.packNumPerFrame)) {
+    // A frame's size is what arrived of it when that is less than its header
+    // claims: a malformed header claiming 65535 packets would otherwise keep
+    // the display working through a whole ring of garbage, packet by packet.
+    if (m_ring->displayPending() > 3 * std::min(int(header.packNumPerFrame), accepted)) {
         m_framesBehind.fetch_add(1, std::memory_order_relaxed);
         return;
     }

@@ -56,6 +56,21 @@ TEST(ProcessingLoop, DropsFramesWhileTooFarBehind)
     EXPECT_EQ(f.proc.stats().framesBehind, 1u);
 }
 
+// A frame is judged by what arrived of it: two packets of a header claiming
+// 100 are two packets' worth of backlog, not a hundred.
+TEST(ProcessingLoop, BacklogFollowsThePacketsThatArrived)
+{
+    PipelineFixture f;
+    const std::vector<uint8_t> row(16, 80);
+    for (uint16_t serial : {0, 1})
+        f.ring.push(makeSlot(deviceFrameHeader(1, serial, 100), row.data(), row.size()).data(),
+                    VoDovuzidEVE::kPacketSize);
+    for (uint32_t frame = 2; frame <= 5; ++frame)
+        pushFrame(f.ring, frame, 10);
+    drain(f);
+    EXPECT_EQ(f.shown, (QList<uint32_t>{2, 3, 4, 5}));
+}
+
 TEST(ProcessingLoop, ShowsFramesAgainAfterTheRingWasOverrun)
 {
     PipelineFixture f;
@@ -139,9 +154,10 @@ TEST(ProcessingLoop, OvertakenAndRepeatedPacketsShowEachFrameOnce)
     // frame 3: packet 0 twice, and a straggler of frame 2 in between.
     const std::pair<uint32_t, uint16_t> order[] = {{1, 0}, {1, 1}, {1, 3}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3},
                                                    {2, 3}, {3, 0}, {3, 0}, {2, 2}, {3, 1}, {3, 2}, {3, 3}};
-    for (const auto& [frame, serial] : order)
+    for (const auto& [frame, serial] : order) { // the display keeps up
         push(frame, serial);
-    drain(f);
+        drain(f);
+    }
     EXPECT_EQ(f.shown, (QList<uint32_t>{1, 2, 3}));
     EXPECT_EQ(f.proc.stats().packetsLate, 3u);
 

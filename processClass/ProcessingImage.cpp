@@ -505,6 +505,10 @@ bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QCo
         return false;
     }
     const double a = openingAngle;
+    if (!(a > 0.0)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不进行遮罩：") + QString::number(a));
+        return false;
+    }
     if (a != 360.0 && a > 180.0) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理开角大于180 且不等于360 的情况 Processing::fCutSectorFromMask"));
         return false;

@@ -98,6 +98,10 @@ QImage Processing::fitIntoArea(const QImage& source, double X, double Y, double&
 void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r)
 {
     const double A = VoDovuzidEVE::openingAngle(header);
+    if (!(A > 0.0)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不绘制刻度：") + QString::number(A));
+        return;
+    }
     const double P = double(header.maxDist) / 4.0;
     const double q = A / 4.0;
     canvas.setDevicePixelRatio(r);

@@ -127,7 +127,8 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     sink.drain(50, 100); // packets built before the change
     ASSERT_TRUE(receiveFrame(sink.socket, f));
     EXPECT_FLOAT_EQ(f.header.maxDist, 60.f);
-    EXPECT_GE(f.header.workCycle, 2 * 60.f / 1480.f);
+    const float cycle = f.header.workCycle; // copied out: the packed member is not 4-byte aligned
+    EXPECT_GE(cycle, 2 * 60.f / 1480.f);
 
     // The data source and passive detection choose the packet type.
     for (const auto& [frame, type] : {std::pair{cmdFrame(21, QByteArray(1, 3)), 3}, std::pair{cmdFrame(11, QByteArray(1, 1)), 5},

@@ -133,6 +133,7 @@ public:
         const qint64 endMs = qint64(m_minutes * 60000);
         qint64 nextSample = 0;
         qint64 nextCycle = qint64(m_cycleS * 1000);
+        qint64 returnAt = -1; // while the head is away, when it comes back
         say(QStringLiteral("time_s rss_mb cpu_pct frames_shown kernel_drops ui_stall_ms"));
         double lastCpu = cpuSeconds();
         qint64 lastCpuMs = m_clock.elapsed();
@@ -152,10 +153,17 @@ public:
                         .arg(framesShown())
                         .arg(kernelDrops())
                         .arg(m_maxUiStallMs));
-                nextSample += 10000;
+                while (nextSample <= now)
+                    nextSample += 10000;
             }
-            if (now >= nextCycle && now + qint64(m_downS * 1000) + 30000 < endMs) {
-                cycleHead();
+            if (returnAt < 0 && now >= nextCycle && now + qint64(m_downS * 1000) + 30000 < endMs) {
+                stopHead();
+                say(QStringLiteral("# %1 s: head gone").arg(now / 1000));
+                returnAt = now + qint64(m_downS * 1000);
+            }
+            if (returnAt >= 0 && now >= returnAt) {
+                startHead();
+                returnAt = -1;
                 nextCycle = m_clock.elapsed() + qint64(m_cycleS * 1000);
             }
         }
@@ -238,14 +246,11 @@ private:
         return n;
     }
 
-    // The head disappears (its process ends) and after m_downS seconds a new
-    // one comes up, streaming to the station's data port at once, as a head
-    // that keeps its destination over a power cycle.
-    void cycleHead()
+    // A head comes back after a disappearance (its process ended): a new one,
+    // streaming to the station's data port at once, as a head that keeps its
+    // destination over a power cycle.
+    void startHead()
     {
-        stopHead();
-        say(QStringLiteral("# %1 s: head gone").arg(m_clock.elapsed() / 1000));
-        QTest::qWait(int(m_downS * 1000));
         const QString name = QStringLiteral("OrvSoak%1").arg(m_lives.size());
         QStringList args = m_simArgs;
         const int i = int(args.indexOf(QStringLiteral("--name")));

@@ -16,7 +16,9 @@
 class FrameAssembler
 {
 public:
-    enum Result { Rejected = -1, Stored = 0, Completed = 1, Late = 2 };
+    // Late: a late or repeated packet of the frame just completed, ignored.
+    // Negative like Rejected: nothing was stored, nothing completed.
+    enum Result { Late = -2, Rejected = -1, Stored = 0, Completed = 1 };
 
     FrameAssembler();
     FrameAssembler(const FrameAssembler&) = delete;

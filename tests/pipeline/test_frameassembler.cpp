@@ -103,12 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Reordered or repeated packets of the frame just completed change
         // nothing: they neither start a frame of their own nor cut the next.
         Case{"LatePacketAfterItsFrameCompletedIsIgnored",
-             {{1, 0, 3}, {1, 2, 3}, {1, 1, 3}, {2, 0, 3}, {2, 1, 3}, {2, 2, 3}}, {0, 1, 2, 0, 0, 1}, 2, 2,
+             {{1, 0, 3}, {1, 2, 3}, {1, 1, 3}, {2, 0, 3}, {2, 1, 3}, {2, 2, 3}}, {0, 1, -2, 0, 0, 1}, 2, 2,
              {true, true, true}, 3},
         Case{"RepeatedLastPacketIsIgnored", {{1, 0, 2}, {1, 1, 2}, {1, 1, 2}, {2, 0, 2}, {2, 1, 2}},
-             {0, 1, 2, 0, 1}, 2, 1, {true, true}, 2},
+             {0, 1, -2, 0, 1}, 2, 1, {true, true}, 2},
         Case{"LatePacketDoesNotCutTheNextFrame",
-             {{1, 0, 3}, {1, 2, 3}, {2, 0, 3}, {1, 1, 3}, {1, 2, 3}, {2, 1, 3}, {2, 2, 3}}, {0, 1, 0, 2, 2, 0, 1},
+             {{1, 0, 3}, {1, 2, 3}, {2, 0, 3}, {1, 1, 3}, {1, 2, 3}, {2, 1, 3}, {2, 2, 3}}, {0, 1, 0, -2, -2, 0, 1},
              2, 2, {true, true, true}, 3},
         Case{"RepeatedPacketsCountOnce", {{1, 0, 3}, {1, 0, 3}, {1, 1, 3}, {1, 2, 3}}, {0, 0, 0, 1}, 1, 2,
              {true, true, true}, 3},

@@ -24,6 +24,7 @@
 void Station::prepareApplication()
 {
     tuneAllocatorForFrames();
+    orvSumImageDecoderWarnings();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QCoreApplication::setOrganizationName(QStringLiteral("nothing"));
 }

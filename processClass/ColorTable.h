@@ -12,7 +12,9 @@ class ColorTable
     Q_GADGET
 
 public:
-    enum colorName {
+    // Of int, so that an index from the settings that names no palette is
+    // still a value the lookup can refuse.
+    enum colorName : int {
         Gray = 0,
         Orange,
         Red,

@@ -15,6 +15,8 @@ int FrameAssembler::addPacket(const uint8_t* packet)
     if (!place.valid)
         return Rejected;
 
+    if (isLate(h))
+        return Late;
     const packageInfo& c = m_slots[m_current].header;
     if (c.packNumPerFrame == 0) {
         store(h, packet, place);
@@ -39,6 +41,23 @@ int FrameAssembler::addPacket(const uint8_t* packet)
     switchSlots();
     store(h, packet, place);
     return Completed;
+}
+
+// A packet with the completed frame's number while another frame is under
+// way; or, while none is, one that the completed frame lacked or its last
+// packet once more. A head that gives every frame the same number starts the
+// next frame with a packet the completed one has and that is not its last, so
+// its frames are not taken for late ones. One-packet frames are never late.
+bool FrameAssembler::isLate(const packageInfo& h) const
+{
+    const Slot& done = m_slots[1 - m_current];
+    const packageInfo& c = m_slots[m_current].header;
+    if (done.packets == 0 || h.frameSerialNum != done.header.frameSerialNum || h.packNumPerFrame <= 1)
+        return false;
+    if (c.packNumPerFrame != 0)
+        return c.frameSerialNum != h.frameSerialNum;
+    const bool last = uint32_t(h.packSerialNum) + 1 == h.packNumPerFrame;
+    return !done.seen[h.packSerialNum] || last;
 }
 
 std::size_t FrameAssembler::completedSize(packageInfo& header) const
@@ -78,7 +97,11 @@ void FrameAssembler::store(const packageInfo& header, const uint8_t* packet, con
     s.header = header;
     std::memcpy(s.payload.data() + place.offset, packet + packageInfo::kSize, place.length);
     s.payload.markUsed(place.offset, place.offset + place.length);
-    ++s.packets;
+    if (!s.seen[header.packSerialNum]) {
+        s.seen[header.packSerialNum] = true;
+        s.seenList.push_back(header.packSerialNum);
+        ++s.packets;
+    }
 }
 
 void FrameAssembler::switchSlots()
@@ -88,4 +111,7 @@ void FrameAssembler::switchSlots()
     s.header = packageInfo();
     s.payload.clearUsed();
     s.packets = 0;
+    for (uint16_t serial : s.seenList)
+        s.seen[serial] = false;
+    s.seenList.clear();
 }

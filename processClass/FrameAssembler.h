@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ZeroedBuffer.h"
 #include "packageInfo.h"
@@ -9,11 +10,15 @@
 // Reassembles packets into frames by packet index, double-buffered: one slot is
 // being filled while the other holds the last completed frame. A frame
 // completes on its last packet by serial number or, when packets were lost,
-// on the first packet of another frame.
+// on the first packet of another frame. A packet of the frame just completed
+// that arrives late (overtaken on the network) or again (repeated) is
+// ignored: it would otherwise start a frame of its own, shown almost empty.
 class FrameAssembler
 {
 public:
-    enum Result { Rejected = -1, Stored = 0, Completed = 1 };
+    // Late: a late or repeated packet of the frame just completed, ignored.
+    // Negative like Rejected: nothing was stored, nothing completed.
+    enum Result { Late = -2, Rejected = -1, Stored = 0, Completed = 1 };
 
     FrameAssembler();
     FrameAssembler(const FrameAssembler&) = delete;
@@ -33,17 +38,24 @@ public:
     // size; every byte of it reads as the frame's content.
     std::size_t takeFrame(VoDovuzidEVE::packageInfo& header, ZeroedBuffer<uint8_t>& payload) const;
 
-    // Packets stored into the completed frame. A packet that completed a frame
-    // by starting the next one belongs to the next.
+    // Distinct packets stored into the completed frame (a repeated packet
+    // counts once). A packet that completed a frame by starting the next one
+    // belongs to the next.
     int completedPackets() const { return m_slots[1 - m_current].packets; }
 
 private:
     struct Slot {
-        Slot() : payload(VoDovuzidEVE::kFrameBufferSize) {}
+        Slot() : payload(VoDovuzidEVE::kFrameBufferSize), seen(kSerials, false) { seenList.reserve(kSerials); }
         VoDovuzidEVE::packageInfo header;
         ZeroedBuffer<uint8_t> payload;
         int packets = 0;
+        // Which packet indices were stored, and the list of them for clearing.
+        std::vector<bool> seen;
+        std::vector<uint16_t> seenList;
     };
+    static constexpr std::size_t kSerials = 65536;
+
+    bool isLate(const VoDovuzidEVE::packageInfo& h) const;
 
     void store(const VoDovuzidEVE::packageInfo& header, const uint8_t* packet,
                const VoDovuzidEVE::PacketPlacement& place);

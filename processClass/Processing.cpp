@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -45,6 +46,29 @@ Processing::~Processing()
     stopAndJoin();
     // The sums of the last second of repeated messages are not lost at exit.
     OrvRepeatedLog::flushAll();
+    const Stats s = stats();
+    qCInfo(lcFrames).noquote() << QStringLiteral("帧统计：显示 %1，落后丢弃 %2，jpg 损坏 %3，未成像 %4，拒收数据包 %5，"
+                                                 "环形缓冲区溢出丢包 %6，迟到或重复的数据包 %7")
+                                      .arg(s.framesShown)
+                                      .arg(s.framesBehind)
+                                      .arg(s.framesDamaged)
+                                      .arg(s.framesRefused)
+                                      .arg(s.packetsRejected)
+                                      .arg(s.packetsOverrun)
+                                      .arg(s.packetsLate);
+}
+
+Processing::Stats Processing::stats() const
+{
+    Stats s;
+    s.framesShown = m_framesShown.load(std::memory_order_relaxed);
+    s.framesBehind = m_framesBehind.load(std::memory_order_relaxed);
+    s.framesDamaged = m_framesDamaged.load(std::memory_order_relaxed);
+    s.framesRefused = m_framesRefused.load(std::memory_order_relaxed);
+    s.packetsRejected = m_packetsRejected.load(std::memory_order_relaxed);
+    s.packetsOverrun = m_packetsOverrun.load(std::memory_order_relaxed);
+    s.packetsLate = m_packetsLate.load(std::memory_order_relaxed);
+    return s;
 }
 
 void Processing::connectStateModel()
@@ -219,15 +243,24 @@ void Processing::fTakePacket()
 {
     m_ring->displayTake(m_packet.data());
     if (const uint64_t lost = m_ring->displayTakeLost()) {
+        m_packetsOverrun.fetch_add(lost, std::memory_order_relaxed);
         // The display fell a whole ring behind; the ring moved it on to the
         // oldest packet it still holds.
-        static OrvRepeatedLog overrun(lcFrames, QtWarningMsg);
-        overrun(QStringLiteral("显示落后超过整个环形缓冲区，丢失数据包：") + QString::number(lost));
+        ORV_LOG_REPEATED(lcFrames, QtWarningMsg,
+                         QStringLiteral("显示落后超过整个环形缓冲区，丢失数据包：") + QString::number(lost));
     }
     const int result = m_assembler.addPacket(m_packet.data());
     if (result == FrameAssembler::Rejected) {
-        static OrvRepeatedLog widthError(lcFrames);
-        widthError(QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));
+        m_packetsRejected.fetch_add(1, std::memory_order_relaxed);
+        ORV_LOG_REPEATED(lcFrames, QtDebugMsg, QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));
+        return;
+    }
+    if (result == FrameAssembler::Late) {
+        m_packetsLate.fetch_add(1, std::memory_order_relaxed);
+        const packageInfo late = packageInfo::decode(m_packet.data());
+        ORV_LOG_REPEATED(lcFrames, QtDebugMsg, QStringLiteral("迟到或重复的数据包，帧已完成，丢弃。帧号：%1 包号：%2")
+                                                   .arg(late.frameSerialNum)
+                                                   .arg(late.packSerialNum));
         return;
     }
     if (result == FrameAssembler::Stored)
@@ -238,13 +271,22 @@ void Processing::fTakePacket()
     const int accepted = m_assembler.completedPackets();
 
     // Too far behind the receiver: drop whole frames rather than queue them.
-    if (m_ring->displayPending() > 3 * int(header.packNumPerFrame))
-        return;
-    if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
-        static OrvRepeatedLog damaged(lcFrames);
-        damaged(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
-                QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
+    // A frame's size is what arrived of it when that is less than its header
+    // claims: a malformed header claiming 65535 packets would otherwise keep
+    // the display working through a whole ring of garbage, packet by packet.
+    if (m_ring->displayPending() > 3 * std::min(int(header.packNumPerFrame), accepted)) {
+        m_framesBehind.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    fProcessFrame(header, m_frame.data(), length);
+    if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
+        ORV_LOG_REPEATED(lcFrames, QtDebugMsg,
+                         QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
+                             QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
+        m_framesDamaged.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (fProcessFrame(header, m_frame.data(), length))
+        m_framesShown.fetch_add(1, std::memory_order_relaxed);
+    else
+        m_framesRefused.fetch_add(1, std::memory_order_relaxed);
 }

@@ -75,6 +75,19 @@ public:
     bool fDrawFrameText(QImage& image, const VoDovuzidEVE::packageInfo& header);
     void fUpdateSonarOrigin(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H);
 
+    // What the loop did with the frames and packets it took since start, for
+    // long runs and the closing log line. Safe from any thread.
+    struct Stats {
+        uint64_t framesShown = 0;     // formed and handed to the display
+        uint64_t framesBehind = 0;    // dropped by the backlog rule
+        uint64_t framesDamaged = 0;   // JPEG frames with packets missing
+        uint64_t framesRefused = 0;   // completed but nothing could be formed
+        uint64_t packetsRejected = 0; // unknown data width, or not placeable
+        uint64_t packetsLate = 0;     // of a frame already completed (overtaken or repeated)
+        uint64_t packetsOverrun = 0;  // lost in the ring while the display was a whole ring behind
+    };
+    Stats stats() const;
+
     // The image and header last shown (for screenshots and redraws).
     QImage currentImage() const;
     VoDovuzidEVE::packageInfo currentFrameInfo() const;
@@ -205,6 +218,13 @@ private:
     std::array<uint8_t, VoDovuzidEVE::kPacketSize> m_packet{};
     ZeroedBuffer<uint8_t> m_frame;
     int m_emptyPolls = 0;
+    std::atomic<uint64_t> m_framesShown{0};
+    std::atomic<uint64_t> m_framesBehind{0};
+    std::atomic<uint64_t> m_framesDamaged{0};
+    std::atomic<uint64_t> m_framesRefused{0};
+    std::atomic<uint64_t> m_packetsRejected{0};
+    std::atomic<uint64_t> m_packetsLate{0};
+    std::atomic<uint64_t> m_packetsOverrun{0};
 
     // Everything below is guarded by m_frameLock, except the atomics.
     // Recursive: a slot connected directly to an emission made under the lock

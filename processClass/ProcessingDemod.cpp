@@ -43,7 +43,7 @@ uint8_t strengthByte(float value)
 
 void logShortFrame(std::size_t needed, std::size_t length)
 {
-    qCDebug(lcDemod).noquote() << "帧数据不足，不显示。需要字节数：" << needed << " 帧字节数：" << length;
+    ORV_LOG_REPEATED(lcDemod, QtDebugMsg, QStringLiteral("帧数据不足，不显示。需要字节数：%1  帧字节数：%2").arg(needed).arg(length));
 }
 
 } // namespace
@@ -103,7 +103,7 @@ bool Processing::formDemodulationImage(const packageInfo& h, const uint8_t* data
         return false;
     }
     if (count == 0) {
-        qCDebug(lcDemod).noquote() << "声呐图片为空，不显示";
+        ORV_LOG_REPEATED(lcDemod, QtDebugMsg, QStringLiteral("声呐图片为空，不显示"));
         return false;
     }
 
@@ -206,7 +206,7 @@ bool Processing::formDoaImage(const packageInfo& h, const uint8_t* data, std::si
         return false;
     }
     if (n == 0) {
-        qCDebug(lcDemod).noquote() << "声呐图片为空，不显示";
+        ORV_LOG_REPEATED(lcDemod, QtDebugMsg, QStringLiteral("声呐图片为空，不显示"));
         return false;
     }
     const uint8_t* freq = data;

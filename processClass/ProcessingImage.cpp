@@ -3,7 +3,9 @@
 #include "Processing.h"
 
 #include <QDebug>
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,6 +32,27 @@ float chordLength(float r, double a)
     return std::sqrt(2.f * r * r - 2.f * r * r * std::cos(rad));
 }
 
+// The largest strip a head-formed picture is cut to. The strip is as wide as
+// the fan's chord whatever the picture's width, so a tall, narrow picture
+// would become a huge one (48 x 16160 pixels: 28000 wide, gigabytes of
+// display copies); a real fan picture is about as wide as its chord.
+constexpr qint64 kMaxStripPixels = 4 * qint64(Processing::kDecodedImageSize);
+
+// False, with its log line, for a chord that is no number (an opening angle
+// of NaN or infinity) or that makes the strip too large.
+bool stripFits(float chord, int rows)
+{
+    if (!std::isfinite(chord)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不显示"));
+        return false;
+    }
+    if (qint64(std::floor(chord)) * rows <= kMaxStripPixels)
+        return true;
+    ORV_LOG_REPEATED(lcImage, QtDebugMsg,
+                     QStringLiteral("裁剪后的图像过大，不显示： %1 x %2").arg(qint64(std::floor(chord))).arg(rows));
+    return false;
+}
+
 // The centred strip of the chord's width over the given rows; columns outside
 // the source read as 0.
 QImage cropToChord(const QImage& image, float chord, int rows)
@@ -37,6 +60,34 @@ QImage cropToChord(const QImage& image, float chord, int rows)
     const int width = int(std::floor(chord));
     const int left = int((float(image.width()) - chord) / 2.f);
     return image.copy(left, 0, width, rows);
+}
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// The chunks a PNG picture is made of, checked against the frame. A chunk
+// whose length runs past the frame ends the file there: libpng allocates what
+// a chunk's length claims before it reads (2 GB for a lying text chunk in a
+// 344-byte frame). The ancillary chunks (texts, profiles, times) are left out,
+// so that no decoder parses them; the picture is the same without them.
+QByteArray pngPictureChunks(const uint8_t* data, std::size_t size)
+{
+    static const QByteArray kEnd = QByteArray::fromHex("0000000049454e44ae426082");
+    QByteArray out(reinterpret_cast<const char*>(data), sizeof kPngSignature);
+    std::size_t pos = sizeof kPngSignature;
+    while (pos + 12 <= size) {
+        const uint8_t* chunk = data + pos;
+        const std::size_t length = std::size_t(chunk[0]) << 24 | std::size_t(chunk[1]) << 16 |
+                                   std::size_t(chunk[2]) << 8 | chunk[3];
+        if (length > size - pos - 12)
+            break;
+        const QByteArray type(reinterpret_cast<const char*>(chunk) + 4, 4);
+        if (type == "IEND")
+            break;
+        if (type == "IHDR" || type == "PLTE" || type == "tRNS" || type == "IDAT")
+            out.append(reinterpret_cast<const char*>(chunk), qsizetype(12 + length));
+        pos += 12 + length;
+    }
+    return out + kEnd;
 }
 
 std::size_t mixBufferSize(int packType)
@@ -119,7 +170,7 @@ bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, s
     if (m_curImage.format() == QImage::Format_Indexed8)
         m_curImage.setColorTable(selectedPalette());
     if (m_curImage.isNull()) {
-        qCDebug(lcImage).noquote() << "声呐图片为空，不显示";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("声呐图片为空，不显示"));
         return false;
     }
     if (m_feedingVideo) {
@@ -141,7 +192,7 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     const std::size_t needed = std::size_t(VoDovuzidEVE::frameRows(h)) * h.numPerRow *
                                std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth));
     if (needed > length) {
-        qCDebug(lcImage).noquote() << "帧数据不足，不显示。需要字节数：" << needed << " 帧字节数：" << length;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("帧数据不足，不显示。需要字节数： %1  帧字节数： %2").arg(needed).arg(length));
         return false;
     }
 
@@ -149,23 +200,25 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     const bool fullCircle = angle == 360.0;
     const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
     const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
+    const float margin = fullCircle ? 0.f : 0.05f;
+    const float chord = chordLength(float(outHeight) * (1.f - margin), angle);
+    if (!fullCircle && !stripFits(chord, outHeight))
+        return false;
     double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
     m_forwardImage.generateForwardImage(h, data, m_sector.data(), metresPerPixel);
 
     if (!f_mixImgColor(m_sector.data(), pixels)) {
-        qCDebug(lcImage).noquote() << "混合颜色失败，不显示图像";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
     playbackCorrection(m_sector.data(), pixels, h);
     const QImage wrapped(m_sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
 
-    const float margin = fullCircle ? 0.f : 0.05f;
-    const float radius = float(outHeight) * (1.f - margin);
     const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
     if (fullCircle)
         m_curImage = wrapped.copy(0, 0, kSectorWidth, rows);
     else
-        m_curImage = cropToChord(wrapped, chordLength(radius, angle), rows);
+        m_curImage = cropToChord(wrapped, chord, rows);
     return true;
 }
 
@@ -175,13 +228,18 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
     const std::size_t cols = h.numPerRow;
     const std::size_t pixels = rows * cols;
     if (pixels > kDecodedImageSize) {
-        qCDebug(lcImage).noquote() << "设备图像超出缓冲区，不显示：" << cols << "x" << rows;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("设备图像超出缓冲区，不显示： %1 x %2").arg(cols).arg(rows));
         return false;
     }
     if (pixels * std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth)) > length) {
-        qCDebug(lcImage).noquote() << "帧数据不足，不显示。图像：" << cols << "x" << rows << " 帧字节数：" << length;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("帧数据不足，不显示。图像： %1 x %2  帧字节数： %3").arg(cols).arg(rows).arg(length));
         return false;
     }
+
+    const double angle = VoDovuzidEVE::openingAngle(h);
+    const float chord = chordLength(float(rows), angle);
+    if (angle != 360.0 && !stripFits(chord, int(rows)))
+        return false;
 
     m_doubleSamples.clearUsed();
     m_byteSamples.clearUsed();
@@ -194,14 +252,13 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
         out[i] = uint8_t(int64_t(samples[i] / divisor));
 
     if (!f_mixImgColor(out, pixels)) {
-        qCDebug(lcImage).noquote() << "混合颜色失败，不显示图像";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
     playbackCorrection(out, pixels, h);
     const QImage wrapped(out, int(cols), int(rows), int(cols), QImage::Format_Indexed8);
-    const double angle = VoDovuzidEVE::openingAngle(h);
     if (angle != 360.0)
-        m_curImage = cropToChord(wrapped, chordLength(float(rows), angle), int(rows));
+        m_curImage = cropToChord(wrapped, chord, int(rows));
     else
         m_curImage = wrapped.copy();
     return true;
@@ -210,15 +267,42 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
 bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::size_t length)
 {
     const std::size_t offered = std::min(std::size_t(h.packNumPerFrame) * VoDovuzidEVE::kPayloadPerPacket, length);
-    const QImage decoded = QImage::fromData(data, int(offered), h.packType == 3 ? "PNG" : nullptr);
+    // Only what a head sends is decoded, PNG or JPEG: no other image plugin
+    // (SVG renders at any size it declares) ever parses outside data.
+    const bool png = offered >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0;
+    if (h.packType == 3 && !png)
+        return false;
+    QByteArray file = png ? pngPictureChunks(data, offered)
+                          : QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(offered));
+    QBuffer device(&file);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, png ? "png" : "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    // The size is checked before the picture is allocated.
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return false;
+    if (std::size_t(declared.width()) * std::size_t(declared.height()) > kDecodedImageSize) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg,
+                         QStringLiteral("解码图像超出缓冲区，不显示： %1 x %2").arg(declared.width()).arg(declared.height()));
+        return false;
+    }
+    const QImage decoded = reader.read();
     if (decoded.isNull())
         return false;
     const std::size_t width = std::size_t(decoded.width());
     const std::size_t height = std::size_t(decoded.height());
-    if (width * height > kDecodedImageSize) {
-        qCDebug(lcImage).noquote() << "解码图像超出缓冲区，不显示：" << width << "x" << height;
+    if (width * height > kDecodedImageSize)
         return false;
-    }
+
+    // The opening angle of the header as published, as the mask and the scale read it.
+    packageInfo published = h;
+    published.numPerRow = uint16_t(width);
+    published.dataHeight = uint32_t(height);
+    const double angle = VoDovuzidEVE::openingAngle(published);
+    const float chord = chordLength(float(height), angle);
+    if (angle != 360.0 && !stripFits(chord, int(height)))
+        return false;
 
     const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);
     uint8_t* out = m_decoded.data();
@@ -226,7 +310,7 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
         std::memcpy(out + y * width, grey.constScanLine(int(y)), width);
     const std::size_t pixels = width * height;
     if (!f_mixImgColor(out, pixels)) {
-        qCDebug(lcImage).noquote() << "混合颜色失败，不显示图像";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
     playbackCorrection(out, pixels, h);
@@ -242,10 +326,8 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
 
     h.numPerRow = uint16_t(width);
     h.dataHeight = uint32_t(height);
-    // Of the header as published, as the mask and the scale will read it.
-    const double angle = VoDovuzidEVE::openingAngle(h);
     if (angle != 360.0)
-        m_curImage = cropToChord(wrapped, chordLength(float(height), angle), int(height));
+        m_curImage = cropToChord(wrapped, chord, int(height));
     else
         m_curImage = wrapped.copy();
     return true;
@@ -255,10 +337,10 @@ void Processing::updateMixList(int packType)
 {
     if (packType != m_mixType) {
         m_mixType = packType;
-        qCDebug(lcImage).noquote() << "清空容器";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("清空容器"));
         while (!m_mixList.empty()) {
             m_mixList.pop_front();
-            qCDebug(lcImage).noquote() << "清空容器";
+            ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("清空容器"));
         }
         f_addMixBuffer(m_mixMaxCount, packType);
         m_mixIndex = 0;
@@ -268,10 +350,10 @@ void Processing::updateMixList(int packType)
         f_addMixBuffer(int(count - m_mixList.size()), packType);
     } else if (count < m_mixList.size()) {
         const std::size_t surplus = m_mixList.size() - count;
-        qCDebug(lcImage).noquote() << "删除容器数据" << surplus;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("删除容器数据 ") + QString::number(surplus));
         for (std::size_t i = 0; i < surplus; ++i) {
             if (m_mixList.empty()) {
-                qCDebug(lcImage).noquote() << "容器为空，操作删除容器中一个内存失败!!!";
+                ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("容器为空，操作删除容器中一个内存失败!!!"));
                 break;
             }
             m_mixList.pop_front();
@@ -282,11 +364,11 @@ void Processing::updateMixList(int packType)
 
 void Processing::f_addMixBuffer(int count, int packType)
 {
-    qCDebug(lcImage).noquote() << "增加容器数据" << count;
+    ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("增加容器数据 ") + QString::number(count));
     const std::size_t size = mixBufferSize(packType);
     for (int i = 0; i < count; ++i) {
         if (size == 0) {
-            qCDebug(lcImage).noquote() << "开辟内存失败，未设置该类型的开辟内存规则" << "Processing::f_addMixBuffer";
+            ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开辟内存失败，未设置该类型的开辟内存规则 Processing::f_addMixBuffer"));
             continue;
         }
         m_mixList.emplace_back(size);
@@ -298,7 +380,7 @@ bool Processing::f_mixImgColor(uint8_t* pixels, std::size_t length)
     if (m_mixMaxCount == 1)
         return true;
     if (m_mixList.empty()) {
-        qCDebug(lcImage).noquote() << "除0 错误：" << "Processing::f_mixImgColor";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("除0 错误： Processing::f_mixImgColor"));
         return false;
     }
     if (m_mixIndex >= m_mixList.size())
@@ -331,7 +413,7 @@ void Processing::playbackCorrection(uint8_t* pixels, std::size_t length, const p
         b = 1.0;
     double p = b + g;
     if (p <= 0) {
-        qCDebug(lcImage).noquote() << "伽马值错误，伽马值小于等于0：" << p;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("伽马值错误，伽马值小于等于0： ") + QString::number(p));
         p = 0.01;
     }
     // One table per frame: the rule depends only on the byte value.
@@ -357,7 +439,7 @@ void Processing::exportImage(const packageInfo& header)
                              .arg(header.frameSerialNum)
                              .arg(m_exportJpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
     if (!m_curImage.save(path))
-        qCWarning(lcImage).noquote() << "保存失败:" + path;
+        ORV_LOG_REPEATED(lcImage, QtWarningMsg, QStringLiteral("保存失败:") + path);
 }
 
 QList<QRgb> Processing::selectedPalette() const
@@ -402,7 +484,7 @@ QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& h
         fDrawDoaGrid(copy, header, W, H, r, kBackground);
         break;
     default:
-        qCDebug(lcImage).noquote() << "未出来该类型的图像数据，不进行任何处理" << caller;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未出来该类型的图像数据，不进行任何处理 ") + QLatin1String(caller));
         break;
     }
     return copy;
@@ -431,12 +513,16 @@ void Processing::fUpdateScreenProjectionPixmap(const QImage& image, const packag
 bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour)
 {
     if (image.isNull()) {
-        qCDebug(lcImage).noquote() << "需要创建扇形遮罩的图片为空,不进行任何操作" << "Processing::fCutSectorFromMask";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("需要创建扇形遮罩的图片为空,不进行任何操作 Processing::fCutSectorFromMask"));
         return false;
     }
     const double a = openingAngle;
+    if (!(a > 0.0)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不进行遮罩：") + QString::number(a));
+        return false;
+    }
     if (a != 360.0 && a > 180.0) {
-        qCDebug(lcImage).noquote() << "未处理开角大于180 且不等于360 的情况" << "Processing::fCutSectorFromMask";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理开角大于180 且不等于360 的情况 Processing::fCutSectorFromMask"));
         return false;
     }
     const QPainterPath fan = fanPath(image.width(), image.height(), a, m_mirrorVec);

@@ -97,7 +97,7 @@ bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, doub
                                   const QColor& background)
 {
     if (image.isNull()) {
-        qCDebug(lcImage).noquote() << "绘制网格刻度失败，图片为空";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("绘制网格刻度失败，图片为空"));
         return false;
     }
     double left = 0;
@@ -140,6 +140,10 @@ QImage Processing::fitIntoArea(const QImage& source, double X, double Y, double&
 void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r)
 {
     const double A = VoDovuzidEVE::openingAngle(header);
+    if (!(A > 0.0)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不绘制刻度：") + QString::number(A));
+        return;
+    }
     const double P = double(header.maxDist) / 4.0;
     const double q = A / 4.0;
     canvas.setDevicePixelRatio(r);
@@ -282,14 +286,14 @@ void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int 
             }
         }
     } else {
-        qCDebug(lcImage).noquote() << "未处理大于180 度且不等于360 度的情况" << "Processing::fDrawSectorScale";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理大于180 度且不等于360 度的情况 Processing::fDrawSectorScale"));
     }
 }
 
 bool Processing::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r)
 {
     if (image.isNull()) {
-        qCDebug(lcImage).noquote() << "在图像中间绘制刻度失败，图片为空" << "Processing::fDrawHorScale";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("在图像中间绘制刻度失败，图片为空 Processing::fDrawHorScale"));
         return false;
     }
     const double X = W * r;
@@ -329,7 +333,7 @@ bool Processing::fDrawDoaGrid(QImage& image, const packageInfo& header, double W
 {
     Q_UNUSED(header);
     if (image.isNull()) {
-        qCDebug(lcImage).noquote() << "图片为空，不绘制doa 的网格";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("图片为空，不绘制doa 的网格"));
         return false;
     }
     const double X = W * r;
@@ -380,7 +384,10 @@ bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
 
     const double required = 3 + 3 * lineStep + metrics.descent();
     if (required > image.height())
-        qCWarning(lcImage) << "Text exceeds image bounds! Required height:" << required << "Actual height:" << image.height();
+        ORV_LOG_REPEATED(lcImage, QtWarningMsg,
+                         QStringLiteral("Text exceeds image bounds! Required height: %1 Actual height: %2")
+                             .arg(required)
+                             .arg(image.height()));
 
     QPainter p(&image);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
@@ -394,7 +401,7 @@ bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
 void Processing::fUpdateSonarOrigin(const QImage& image, const packageInfo& header, double W, double H)
 {
     if (image.isNull()) {
-        qCDebug(lcImage).noquote() << "图片为空，计算声纳坐标失败";
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("图片为空，计算声纳坐标失败"));
         return;
     }
     const double w = image.width();

@@ -19,7 +19,7 @@ bool Processing::composeSectorDisplay(QImage& out, const QImage& image, const pa
 {
     // Empty images and unhandled angles keep the drawing path with its log lines.
     const double angle = VoDovuzidEVE::openingAngle(header);
-    if (image.isNull() || (angle != 360.0 && angle > 180.0))
+    if (image.isNull() || !(angle > 0.0) || (angle != 360.0 && angle > 180.0))
         return false;
 
     SectorCanvas::Geometry g;

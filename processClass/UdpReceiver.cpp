@@ -42,6 +42,11 @@ UdpReceiver::UdpReceiver(PacketRing* ring, const QString& localAddress, QObject*
     orvsock::startup();
 }
 
+bool UdpReceiver::fitsSlot(long length)
+{
+    return length > 0 && length <= static_cast<long>(PacketRing::kSlotSize);
+}
+
 UdpReceiver::~UdpReceiver()
 {
     stopAndJoin();
@@ -97,9 +102,8 @@ void UdpReceiver::run()
     while (m_running) {
         const int n = orvsock::receiveBatch(sock, datagrams, PacketRing::kSlotSize, lengths, kBatch);
         for (int i = 0; i < n; ++i) {
-            if (lengths[i] <= 0 || lengths[i] > static_cast<long>(PacketRing::kSlotSize))
-                continue; // empty, or a datagram longer than a slot
-            m_ring->push(datagrams[i], static_cast<std::size_t>(lengths[i])); // the ring zero-pads the slot
+            if (fitsSlot(lengths[i]))
+                m_ring->push(datagrams[i], static_cast<std::size_t>(lengths[i]));
         }
     }
     orvsock::close(sock);

@@ -20,6 +20,10 @@ public:
 
     void run() override;
 
+    // The slot rule: a datagram of 1 to kSlotSize bytes becomes one slot
+    // (the ring zero-pads it); an empty or longer one is discarded.
+    static bool fitsSlot(long length);
+
 signals:
     // The bound port as decimal text, once per run (from the receiver thread).
     void sig_rSonarDataPort(QString a_rSonarData);

@@ -32,7 +32,7 @@ QString AvoidCollision::fGetTargetMsgs(const char* block, std::size_t available)
     const std::size_t fitting = (available - kTargetsOffset) / kTargetSize;
     std::size_t count = announced;
     if (announced > fitting) {
-        qCDebug(lcImage).noquote().nospace() << "避碰目标数据不完整，目标数：" << announced << " 可读：" << fitting;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("避碰目标数据不完整，目标数：%1 可读：%2").arg(announced).arg(fitting));
         count = fitting;
     }
 

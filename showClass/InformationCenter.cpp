@@ -31,7 +31,7 @@ void InformationCenter::setBrightness(int value)
     if (deferToOwnThread([this, value] { setBrightness(value); }))
         return;
     if (assignState(m_brightness, value, &InformationCenter::brightnessChanged))
-        qCDebug(lcState).noquote().nospace() << "设置亮度：" << value;
+        ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("设置亮度：") + QString::number(value));
 }
 
 void InformationCenter::setBrightnessBase(int value)
@@ -47,14 +47,15 @@ void InformationCenter::setMaxRange(float value)
     if (deferToOwnThread([this, value] { setMaxRange(value); }))
         return;
     if (assignState(m_maxRange, value, &InformationCenter::maxRangeChanged))
-        qCDebug(lcState).noquote().nospace() << "设置最大距离限制：" << value;
+        ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("设置最大距离限制：") + QString::number(value));
 }
 
 void InformationCenter::setFrequency(float value)
 {
     if (deferToOwnThread([this, value] { setFrequency(value); }))
         return;
-    qCDebug(lcState).noquote().nospace() << "设置频率：" << value;
+    // Follows the work mode of every frame header: summed.
+    ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("设置频率：") + QString::number(value));
     // Exact: work-mode frequencies may lie closer together than the relative
     // tolerance of the other reals. A NaN never equals itself, so it counts as a change.
     if (m_frequency == value)
@@ -206,7 +207,8 @@ QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int 
 {
     QString text = QString::number(inNumber, 'f', inPrecision);
     if (!text.contains(QLatin1Char('.'))) {
-        qCDebug(lcState).noquote() << "没有小数点不进行任何处理";
+        // Scale labels of every frame come through here.
+        ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("没有小数点不进行任何处理"));
         return text;
     }
     static const QRegularExpression trailingZeros(QStringLiteral("0*$"));

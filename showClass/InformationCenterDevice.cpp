@@ -175,7 +175,8 @@ void InformationCenter::f_updateMaxRange(int inWorkModel)
     if (deferToOwnThread([this, inWorkModel] { f_updateMaxRange(inWorkModel); }))
         return;
     if (inWorkModel < 0 || inWorkModel >= kWorkModeEntries) {
-        qCDebug(lcState).noquote().nospace() << "工作模式超出范围：" << inWorkModel;
+        // Follows the work mode of every frame header.
+        ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("工作模式超出范围：") + QString::number(inWorkModel));
         return;
     }
     setMaxRange(workModeEntryReal(inWorkModel, kEntryMaxRangeOffset));
@@ -190,7 +191,7 @@ void InformationCenter::fUpdateFrequency(int inWorkModel)
         return;
     }
     if (inWorkModel < 0 || inWorkModel >= kWorkModeEntries) {
-        qCDebug(lcState).noquote().nospace() << "工作模式超出范围：" << inWorkModel;
+        ORV_LOG_REPEATED(lcState, QtDebugMsg, QStringLiteral("工作模式超出范围：") + QString::number(inWorkModel));
         return;
     }
     setFrequency(workModeEntryReal(inWorkModel, kEntryFrequencyOffset));

@@ -145,6 +145,27 @@ void OrvRepeatedLog::flushAll()
     }
 }
 
+namespace {
+
+QtMessageHandler g_nextHandler = nullptr;
+
+void sumDecoderWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && qstrncmp(context.category, "qt.gui.imageio", 14) == 0) {
+        ORV_LOG_REPEATED(lcImage, QtWarningMsg, QStringLiteral("图像解码警告：") + message);
+        return;
+    }
+    g_nextHandler(type, context, message);
+}
+
+} // namespace
+
+void orvSumImageDecoderWarnings()
+{
+    if (!g_nextHandler)
+        g_nextHandler = qInstallMessageHandler(sumDecoderWarnings);
+}
+
 void OrvRepeatedLog::scheduleFlush(Clock::time_point due)
 {
     const int64_t ticks = due.time_since_epoch().count();

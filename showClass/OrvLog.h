@@ -41,6 +41,23 @@ Q_DECLARE_LOGGING_CATEGORY(lcInterface)   // orv.interface: start-up, main windo
 // Worker loops call OrvRepeatedLog::flushDue() once per pass, so that the
 // count of a burst that has ended is written too; it costs one clock read and
 // one atomic load while nothing is due.
+class OrvRepeatedLog;
+
+// Qt's image decoders (libjpeg and libpng behind QImage) warn once per
+// damaged picture, in categories the station does not own ("qt.gui.imageio*").
+// Installed once at start-up, before any frame is decoded, this sums them like
+// one OrvRepeatedLog in orv.image ("图像解码警告：" and the newest text); every
+// other message goes on to the handler installed before.
+void orvSumImageDecoderWarnings();
+
+// The usual form: one summing log per statement.
+//     ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("...") + QString::number(n));
+#define ORV_LOG_REPEATED(category, type, text)                                                                      \
+    do {                                                                                                            \
+        static OrvRepeatedLog orvRepeatedLog_(category, type);                                                      \
+        orvRepeatedLog_(text);                                                                                      \
+    } while (false)
+
 class OrvRepeatedLog
 {
 public:

@@ -1,5 +1,6 @@
 import QtQml
 import QtQuick
+import "../Logging"
 
 // Range of the sonar on a scale of usual ranges (1 m .. 150 m, then 50 m
 // steps); the last position is exactly the limit of the current work mode
@@ -21,7 +22,7 @@ QuickSlider {
         if (d > scaleSteps[last])
             return last + Math.ceil((d - scaleSteps[last]) / 50)
         if (d < scaleSteps[0]) {
-            console.log(lcInterface, "该距离小于最小刻度的距离，请检查代码：MaxDistSlider.qml 文件的f_getRulerEndScale 函数")
+            belowScaleLog.log("该距离小于最小刻度的距离，请检查代码：MaxDistSlider.qml 文件的f_getRulerEndScale 函数")
             return 0
         }
         return scaleSteps.findIndex((s) => s >= d)
@@ -87,6 +88,11 @@ QuickSlider {
     onChosen: (value) => send(Math.round(value))
     onStepped: (direction) => send(Math.round(value) + direction)
     Component.onCompleted: setValue(indexOf(center.maxDist))
+
+    // The range follows every frame header, damaged ones too.
+    RepeatedLog {
+        id: belowScaleLog
+    }
 
     HoldOffTimer {
         id: holdOff

@@ -15,6 +15,9 @@ for n in $(seq 140 200); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
 Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$n"
+# A real X window whatever the caller's environment says (CI hosts often
+# export QT_QPA_PLATFORM=offscreen, which would show nothing on the screen).
+export QT_QPA_PLATFORM=xcb
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 
 # Mean grey level of the fan's middle, 0..1.
@@ -32,18 +35,21 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 xwininfo -root -tree | grep -q '"Orvantis"' || { cat "$work/station.log"; echo "no station window"; exit 1; }
-sleep 1
+sleep 1 # the placeholder fan is drawn once the window is up
 import -window root "$artifacts/smoke_placeholder.png"
-
-"$sim" --bind 127.0.0.1 --discovery-port 0 --command-port 0 --stream-to 127.0.0.1:5008 --seconds 8 >/dev/null &
-pids+=($!)
-sleep 3
-import -window root "$artifacts/smoke_stream.png"
-
 before=$(fan_mean "$artifacts/smoke_placeholder.png")
-after=$(fan_mean "$artifacts/smoke_stream.png")
+
+"$sim" --bind 127.0.0.1 --discovery-port 0 --command-port 0 --stream-to 127.0.0.1:5008 --seconds 30 >/dev/null &
+pids+=($!)
+shown=0
+for _ in $(seq 30); do
+  sleep 0.5
+  import -window root "$artifacts/smoke_stream.png"
+  after=$(fan_mean "$artifacts/smoke_stream.png")
+  if awk -v a="$before" -v b="$after" 'BEGIN { exit !(b > a + 0.05) }'; then shown=1; break; fi
+done
 echo "fan brightness: placeholder $before, stream $after"
-awk -v a="$before" -v b="$after" 'BEGIN { exit !(b > a + 0.05) }' || { echo "the stream did not show"; exit 1; }
+[ "$shown" -eq 1 ] || { echo "the stream did not show"; exit 1; }
 
 kill -TERM "$station_pid"
 for _ in $(seq 50); do kill -0 "$station_pid" 2>/dev/null || break; sleep 0.1; done

@@ -1,5 +1,8 @@
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -168,4 +171,63 @@ TEST(PacketRing, CommittedRingIsStillEmptyAndWorks)
     ASSERT_TRUE(ring.recordHasData());
     ring.recordTake(out.data());
     EXPECT_EQ(out[0], 7);
+}
+
+// A writer and both readers at once, the readers sometimes lapped: each reader
+// sees the packets in order, and what it took plus what it was told it lost
+// is everything written.
+TEST(PacketRing, ConcurrentWriterAndReadersAccountForEveryPacket)
+{
+    PacketRing ring;
+    constexpr uint32_t kPackets = 60000;
+    std::atomic<bool> written{false};
+    struct Reader {
+        uint64_t taken = 0, lost = 0;
+        bool ordered = true;
+    };
+    auto read = [&](Reader& r, bool display) {
+        std::vector<uint8_t> out(PacketRing::kSlotSize);
+        uint32_t last = 0;
+        bool first = true;
+        for (;;) {
+            const bool finished = written.load();
+            const bool has = display ? ring.displayHasData() : ring.recordHasData();
+            if (!has) {
+                if (finished)
+                    break;
+                std::this_thread::yield();
+                continue;
+            }
+            if (display)
+                ring.displayTake(out.data());
+            else
+                ring.recordTake(out.data());
+            r.lost += display ? ring.displayTakeLost() : ring.recordTakeLost();
+            uint32_t n = 0;
+            std::memcpy(&n, out.data(), sizeof n);
+            r.ordered = r.ordered && (first || n > last);
+            first = false;
+            last = n;
+            ++r.taken;
+            if (r.taken % 4096 == 0) // stalls now and then, so that the writer laps it
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        r.lost += display ? ring.displayTakeLost() : ring.recordTakeLost();
+    };
+    Reader display, record;
+    std::thread displayThread(read, std::ref(display), true);
+    std::thread recordThread(read, std::ref(record), false);
+    std::vector<uint8_t> p(PacketRing::kSlotSize);
+    for (uint32_t i = 0; i < kPackets; ++i) {
+        std::memcpy(p.data(), &i, sizeof i);
+        ring.push(p.data(), p.size());
+    }
+    written = true;
+    displayThread.join();
+    recordThread.join();
+    for (const Reader* r : {&display, &record}) {
+        EXPECT_TRUE(r->ordered);
+        EXPECT_EQ(r->taken + r->lost, kPackets);
+    }
+    EXPECT_EQ(ring.displayPending(), 0);
 }

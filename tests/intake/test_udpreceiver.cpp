@@ -11,7 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -22,13 +21,28 @@
 
 namespace {
 
-// Waits for the receiver's port report (it is queued from its thread).
-QString waitForPort(QSignalSpy& spy)
+// The port report comes from the receiver's thread; it is taken here queued,
+// on this thread, as the application takes it (a signal spy would be written
+// by the receiver's thread while this one reads it).
+class PortReport
 {
-    if (spy.isEmpty() && !spy.wait(3000))
-        return {};
-    return spy.takeFirst().at(0).toString();
-}
+public:
+    explicit PortReport(UdpReceiver& receiver)
+    {
+        QObject::connect(&receiver, &UdpReceiver::sig_rSonarDataPort, &m_context,
+                         [this](const QString& port) { m_ports.append(port); }, Qt::QueuedConnection);
+    }
+    // The first port reported, or an empty text when none came within 3 s.
+    QString wait()
+    {
+        return QTest::qWaitFor([this] { return !m_ports.isEmpty(); }, 3000) ? m_ports.first() : QString();
+    }
+    int count() const { return int(m_ports.size()); }
+
+private:
+    QObject m_context;
+    QStringList m_ports;
+};
 
 bool waitForPending(PacketRing& ring, int n)
 {
@@ -112,14 +126,14 @@ TEST(UdpReceiver, ReceiveBufferIsTheRequestedSizeOrTheShortfallIsLogged)
     auto run = [&](bool privileged, int& granted) {
         PacketRing ring;
         UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
-        QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+        PortReport report(receiver);
         bool dropped = true;
         std::thread([&] {
             if (!privileged)
                 dropped = dropNetAdminForThisThread();
             receiver.start();
         }).join();
-        const quint16 port = quint16(waitForPort(spy).toInt());
+        const quint16 port = quint16(report.wait().toInt());
         granted = port ? receiveBufferOf(port) : 0;
         receiver.stop();
         return dropped;
@@ -151,9 +165,9 @@ TEST(UdpReceiver, BindsNextPortWhenTakenAndPadsShortDatagrams)
 
     PacketRing ring;
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
-    QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+    PortReport report(receiver);
     receiver.start();
-    const QString port = waitForPort(spy);
+    const QString port = report.wait();
     ASSERT_FALSE(port.isEmpty());
     EXPECT_GT(port.toInt(), int(UdpReceiver::kFirstPort));
 
@@ -185,18 +199,18 @@ TEST(UdpReceiver, ReportsThe5009WhenOnly5008IsTaken)
 
     PacketRing ring;
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
-    QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+    PortReport report(receiver);
     receiver.start();
-    EXPECT_EQ(waitForPort(spy), QStringLiteral("5009"));
+    EXPECT_EQ(report.wait(), QStringLiteral("5009"));
 }
 
 TEST(UdpReceiver, StopOfAnIdleReceiverIsPrompt)
 {
     PacketRing ring;
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
-    QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+    PortReport report(receiver);
     receiver.start();
-    ASSERT_FALSE(waitForPort(spy).isEmpty());
+    ASSERT_FALSE(report.wait().isEmpty());
     const auto t0 = std::chrono::steady_clock::now();
     receiver.stop();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
@@ -208,23 +222,23 @@ TEST(UdpReceiver, AddressThatIsNotOursEndsTheSearch)
     PacketRing ring;
     // A documentation address (TEST-NET-3) belongs to no interface here: no port binds.
     UdpReceiver receiver(&ring, QStringLiteral("203.0.113.7"));
-    QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+    PortReport report(receiver);
     receiver.start();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (receiver.isRunning() && std::chrono::steady_clock::now() < until)
         QTest::qWait(20);
     EXPECT_FALSE(receiver.isRunning()) << "the port search must end";
     receiver.stop();
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(report.count(), 0);
 }
 
 TEST(UdpReceiver, BurstArrivesWholeAndInOrder)
 {
     PacketRing ring;
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
-    QSignalSpy spy(&receiver, &UdpReceiver::sig_rSonarDataPort);
+    PortReport report(receiver);
     receiver.start();
-    const quint16 port = quint16(waitForPort(spy).toInt());
+    const quint16 port = quint16(report.wait().toInt());
     ASSERT_NE(port, 0);
 
     // Sent back to back, so that several wait in the socket together; each

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,20 @@ public:
     int count(const QString& text) const
     {
         return int(std::count_if(lines().begin(), lines().end(), [&](const QString& l) { return l.contains(text); }));
+    }
+    // Occurrences of a message, counting those a summed line stands for.
+    int occurrences(const QString& text) const
+    {
+        OrvRepeatedLog::flushAll();
+        static const QRegularExpression sum(QStringLiteral("（重复 (\\d+) 次）$"));
+        int n = 0;
+        for (const QString& l : lines()) {
+            if (!l.contains(text))
+                continue;
+            const auto m = sum.match(l);
+            n += m.hasMatch() ? m.captured(1).toInt() : 1;
+        }
+        return n;
     }
 
 private:

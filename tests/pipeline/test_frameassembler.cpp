@@ -99,7 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownWidthChangesNothing", {{1, 0, 2}, {1, 1, 2, 4}, {1, 1, 2, 20}, {1, 1, 2}}, {0, -1, -1, 1}, 1, 1,
              {true, true}, 2},
         // The last-serial rule does not look at the frame number.
-        Case{"LastSerialOfOtherFrameCloses", {{1, 0, 3}, {9, 2, 3}}, {0, 1}, 9, 2, {true, false, true}, 2}),
+        Case{"LastSerialOfOtherFrameCloses", {{1, 0, 3}, {9, 2, 3}}, {0, 1}, 9, 2, {true, false, true}, 2},
+        // Reordered or repeated packets of the frame just completed change
+        // nothing: they neither start a frame of their own nor cut the next.
+        Case{"LatePacketAfterItsFrameCompletedIsIgnored",
+             {{1, 0, 3}, {1, 2, 3}, {1, 1, 3}, {2, 0, 3}, {2, 1, 3}, {2, 2, 3}}, {0, 1, -2, 0, 0, 1}, 2, 2,
+             {true, true, true}, 3},
+        Case{"RepeatedLastPacketIsIgnored", {{1, 0, 2}, {1, 1, 2}, {1, 1, 2}, {2, 0, 2}, {2, 1, 2}},
+             {0, 1, -2, 0, 1}, 2, 1, {true, true}, 2},
+        Case{"LatePacketDoesNotCutTheNextFrame",
+             {{1, 0, 3}, {1, 2, 3}, {2, 0, 3}, {1, 1, 3}, {1, 2, 3}, {2, 1, 3}, {2, 2, 3}}, {0, 1, 0, -2, -2, 0, 1},
+             2, 2, {true, true, true}, 3},
+        Case{"RepeatedPacketsCountOnce", {{1, 0, 3}, {1, 0, 3}, {1, 1, 3}, {1, 2, 3}}, {0, 0, 0, 1}, 1, 2,
+             {true, true, true}, 3},
+        // A head that numbers every frame alike still has every frame shown.
+        Case{"ConstantFrameNumbers", {{0, 0, 2}, {0, 1, 2}, {0, 0, 2}, {0, 1, 2}}, {0, 1, 0, 1}, 0, 1, {true, true},
+             2},
+        Case{"ConstantFrameNumbersOnePacket", {{5, 0, 1}, {5, 0, 1}}, {1, 1}, 5, 0, {true}, 1}),
     [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
 TEST(FrameAssembler, RejectsPayloadBeyondSlotOrFrameBuffer)

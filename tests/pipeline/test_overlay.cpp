@@ -83,18 +83,27 @@ TEST(SectorScale, FanWithRangeArcsAndLabels)
     EXPECT_TRUE(anyNear(img, 400, 400, 1, isGrey)) << "bearing line straight ahead";
 }
 
+// Above 180 degrees (other than 360), and for angles that are not above 0
+// (a head's nonsense), no marks are drawn.
 TEST(SectorScale, UnhandledAngleGivesOnlyTheMarginCanvas)
 {
-    PipelineFixture f;
-    LogCapture log;
-    QImage img = plain(400, 300);
-    ASSERT_TRUE(f.proc.fDrawSectorScale(img, fanHeader(200, 40), 800, 600, 1.0, kBackground));
-    EXPECT_TRUE(log.contains(QStringLiteral("未处理大于180 度且不等于360 度的情况")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Processing::fDrawSectorScale")));
-    ASSERT_EQ(img.size(), QSize(800, 600));
-    for (int y = 0; y < img.height(); y += 3)
-        for (int x = 0; x < img.width(); x += 3)
-            ASSERT_TRUE(img.pixelColor(x, y) == kBackground || img.pixelColor(x, y) == kFan) << x << "," << y;
+    const struct {
+        float angle;
+        const char* log;
+    } cases[] = {{200, "未处理大于180 度且不等于360 度的情况 Processing::fDrawSectorScale"},
+                 {-1e30f, "开角无效，不绘制刻度"},
+                 {0, "开角无效，不绘制刻度"}};
+    for (const auto& c : cases) {
+        PipelineFixture f;
+        LogCapture log;
+        QImage img = plain(400, 300);
+        ASSERT_TRUE(f.proc.fDrawSectorScale(img, fanHeader(c.angle, 40), 800, 600, 1.0, kBackground)) << c.angle;
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.log))) << c.angle;
+        ASSERT_EQ(img.size(), QSize(800, 600));
+        for (int y = 0; y < img.height(); y += 3)
+            for (int x = 0; x < img.width(); x += 3)
+                ASSERT_TRUE(img.pixelColor(x, y) == kBackground || img.pixelColor(x, y) == kFan) << x << "," << y;
+    }
 }
 
 TEST(SectorScale, FullCircleInnerScaleFollowsTheSetting)
@@ -246,6 +255,7 @@ struct MaskCase {
     bool masked;
     QPoint inside;
     QPoint outside;
+    const char* log = "未处理开角大于180 且不等于360 的情况"; // when not masked
 };
 
 class FanMask : public testing::TestWithParam<MaskCase> {};
@@ -260,14 +270,16 @@ TEST_P(FanMask, KeepsTheFanAndPaintsTheRest)
     EXPECT_EQ(f.proc.fCutSectorFromMask(img, c.angle, kBackground), c.masked);
     EXPECT_EQ(img.pixelColor(c.inside), kFan);
     EXPECT_EQ(img.pixelColor(c.outside), c.masked ? kBackground : kFan);
-    EXPECT_EQ(log.contains(QStringLiteral("未处理开角大于180 且不等于360 的情况")), !c.masked);
+    EXPECT_EQ(log.contains(QString::fromUtf8(c.log)), !c.masked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Overlay, FanMask,
                          testing::Values(MaskCase{"SonarAtBottom", 60, false, true, {100, 10}, {10, 90}},
                                          MaskCase{"SonarAtTop", 60, true, true, {100, 90}, {10, 10}},
                                          MaskCase{"FullCircle", 360, false, true, {100, 50}, {5, 5}},
-                                         MaskCase{"UnhandledAngle", 200, false, false, {100, 50}, {5, 5}}),
+                                         MaskCase{"UnhandledAngle", 200, false, false, {100, 50}, {5, 5}},
+                                         MaskCase{"NegativeAngle", -30, false, false, {100, 50}, {5, 5},
+                                                  "开角无效，不进行遮罩"}),
                          [](const testing::TestParamInfo<MaskCase>& i) { return i.param.name; });
 
 // A frame with detail everywhere, so that a pixel taken from the wrong source

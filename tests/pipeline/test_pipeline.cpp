@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include <sys/resource.h>
 
 #include "PipelineSupport.h"
 
@@ -50,6 +53,26 @@ packageInfo compressedHeader(uint8_t type, int fileBytes, int frameBytes, float 
 }
 
 int pixel(const QImage& img, int x, int y) { return img.pixelIndex(x, y); }
+
+// PNG's CRC-32 of a chunk's type and data.
+quint32 pngCrc(const QByteArray& typeAndData)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : typeAndData) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 v)
+{
+    QByteArray b;
+    for (int i = 3; i >= 0; --i)
+        b.append(char(v >> (8 * i)));
+    return b;
+}
 
 TEST(ImagePipeline, MixesTheLastFramesOfOneType)
 {
@@ -114,7 +137,7 @@ TEST(ImagePipeline, TypeSwitchRebuildsTheMixList)
     LogCapture log;
     const QByteArray png = encodeImage(greyImage(4, 3, 100), "PNG");
     ASSERT_TRUE(process(f.proc, compressedHeader(4, png.size(), png.size()), png));
-    EXPECT_EQ(log.count(QStringLiteral("清空容器")), 3); // once, then once per released buffer
+    EXPECT_EQ(log.occurrences(QStringLiteral("清空容器")), 3); // once, then once per released buffer
     EXPECT_TRUE(log.contains(QStringLiteral("增加容器数据 2")));
     EXPECT_EQ(pixel(f.proc.currentImage(), 0, 0), 50); // fresh list: the partner buffer is zero
 }
@@ -271,6 +294,114 @@ TEST(ImagePipeline, UndecodablePngChangesNothingAndLogsNothing)
     EXPECT_TRUE(LogCapture::lines().isEmpty()) << LogCapture::lines().join('\n').toStdString();
     EXPECT_EQ(f.shown.size(), shown);
     EXPECT_EQ(f.proc.currentImage(), before);
+}
+
+// A compressed frame is decoded only as what a head sends, PNG or JPEG: the
+// other image formats Qt knows (SVG among them, which renders at any size it
+// declares) never parse outside data. And a file whose header declares more
+// pixels than the buffer holds is refused before its picture is allocated.
+TEST(ImagePipeline, CompressedFramesDecodeOnlyPngAndJpegOfAFittingSize)
+{
+    PipelineFixture f;
+    ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
+    const QImage before = f.proc.currentImage();
+    LogCapture log;
+
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                           "<rect width='40' height='30' fill='white'/></svg>";
+    EXPECT_FALSE(process(f.proc, compressedHeader(4, svg.size(), svg.size()), svg));
+    EXPECT_EQ(f.proc.currentImage(), before);
+
+    // The PNG signature, a header chunk for 30000 x 30000 grey pixels, and a
+    // data chunk.
+    QByteArray png = encodeImage(greyImage(8, 8, 10), "PNG").left(33);
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    put32(16, 30000);
+    put32(20, 30000);
+    put32(29, pngCrc(png.mid(12, 17)));
+    png += QByteArray::fromHex("0000001049444154") + QByteArray(16 + 4, '\0');
+    for (uint8_t type : {3, 4}) {
+        EXPECT_FALSE(process(f.proc, compressedHeader(type, png.size(), png.size()), png));
+        EXPECT_EQ(f.proc.currentImage(), before);
+    }
+    EXPECT_EQ(log.occurrences(QStringLiteral("解码图像超出缓冲区，不显示： 30000 x 30000")), 2);
+
+    const QByteArray jpeg = encodeImage(greyImage(40, 30, 90), "JPEG");
+    EXPECT_TRUE(process(f.proc, compressedHeader(4, jpeg.size(), jpeg.size()), jpeg));
+    const QByteArray pngInJpegFrame = encodeImage(greyImage(40, 30, 90), "PNG");
+    EXPECT_TRUE(process(f.proc, compressedHeader(4, pngInJpegFrame.size(), pngInJpegFrame.size()), pngInJpegFrame));
+}
+
+// A PNG chunk whose length runs past the frame ends the file before the
+// decoder sees it (libpng would allocate what a lying length claims: 2 GB for
+// a text chunk in a 344-byte frame, found by fuzzing); the chunks a picture
+// does not need are never parsed, and the picture is the same. Counted in
+// page faults, which a 2 GB buffer takes when it is written.
+TEST(ImagePipeline, PngChunksMustFitTheFrame)
+{
+    auto chunk = [](const char* type, const QByteArray& data, quint32 declared) {
+        return bigEndian32(declared) + QByteArray(type) + data + bigEndian32(pngCrc(QByteArray(type) + data));
+    };
+    const QByteArray png = encodeImage(greyImage(40, 30, 90), "PNG");
+    const QByteArray iend = png.right(12);
+    ASSERT_TRUE(iend.startsWith(QByteArray::fromHex("0000000049454e44")));
+    const QByteArray body = png.left(png.size() - 12);
+    const QByteArray text("Comment\0sonar", 13);
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"plain", png},
+        {"with a text chunk", body + chunk("tEXt", text, 13) + iend},
+        {"with a text chunk claiming 1.9 GB", body + chunk("tEXt", text, 0x75050000) + iend},
+        {"without its end chunk", body},
+    };
+    for (const auto& c : cases) {
+        PipelineFixture f;
+        f.proc.f_setMixMaxImgCount(1);
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        ASSERT_TRUE(process(f.proc, compressedHeader(3, c.file.size(), c.file.size()), c.file)) << c.name;
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        EXPECT_EQ(f.proc.currentImage().size(), QSize(40, 30)) << c.name;
+        EXPECT_EQ(pixel(f.proc.currentImage(), 5, 5), 90) << c.name;
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 20000) << c.name;
+    }
+}
+
+// The strip a head-formed picture is cut to is as wide as the fan's chord,
+// whatever the picture's width: a tall, narrow picture (48 x 16160 pixels,
+// found by fuzzing) would become a 28000-pixel-wide strip and several
+// gigabytes of display copies. Such a frame is refused.
+TEST(ImagePipeline, StripsFarWiderThanThePictureAreRefused)
+{
+    PipelineFixture f;
+    const QImage before = f.proc.currentImage();
+    LogCapture log;
+    const QByteArray jpeg = encodeImage(greyImage(48, 16160, 90), "JPEG");
+    EXPECT_FALSE(process(f.proc, compressedHeader(4, jpeg.size(), jpeg.size(), 120), jpeg));
+    EXPECT_FALSE(process(f.proc, deviceHeader(16, 40000, 120), filled(16 * 40000, 5)));
+    EXPECT_EQ(f.proc.currentImage(), before);
+    EXPECT_EQ(log.occurrences(QStringLiteral("裁剪后的图像过大，不显示")), 2);
+    // An opening angle that is no number has no fan to cut.
+    for (float angle : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        EXPECT_FALSE(process(f.proc, deviceHeader(16, 10, angle), filled(160, 5)));
+        packageInfo beams = deviceHeader(16, 10, angle);
+        beams.packType = 0;
+        beams.maxDist = 10;
+        beams.distReso = 1;
+        EXPECT_FALSE(process(f.proc, beams, filled(160, 5)));
+    }
+    EXPECT_EQ(f.proc.currentImage(), before);
+    EXPECT_EQ(log.occurrences(QStringLiteral("开角无效，不显示")), 4);
+    // An ordinary fan picture is cut as before.
+    const QByteArray fan = encodeImage(greyImage(700, 400, 90), "JPEG");
+    EXPECT_TRUE(process(f.proc, compressedHeader(4, fan.size(), fan.size(), 120), fan));
+    EXPECT_EQ(f.proc.currentImage().size(), QSize(692, 400));
 }
 
 TEST(ImagePipeline, ImagesBeyondTheDecodedBufferAreRefused)

@@ -52,6 +52,23 @@ TEST(ProcessingLoop, DropsFramesWhileTooFarBehind)
         pushFrame(f.ring, frame, 10);
     drain(f);
     EXPECT_EQ(f.shown, (QList<uint32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(f.proc.stats().framesShown, 4u);
+    EXPECT_EQ(f.proc.stats().framesBehind, 1u);
+}
+
+// A frame is judged by what arrived of it: two packets of a header claiming
+// 100 are two packets' worth of backlog, not a hundred.
+TEST(ProcessingLoop, BacklogFollowsThePacketsThatArrived)
+{
+    PipelineFixture f;
+    const std::vector<uint8_t> row(16, 80);
+    for (uint16_t serial : {0, 1})
+        f.ring.push(makeSlot(deviceFrameHeader(1, serial, 100), row.data(), row.size()).data(),
+                    VoDovuzidEVE::kPacketSize);
+    for (uint32_t frame = 2; frame <= 5; ++frame)
+        pushFrame(f.ring, frame, 10);
+    drain(f);
+    EXPECT_EQ(f.shown, (QList<uint32_t>{2, 3, 4, 5}));
 }
 
 TEST(ProcessingLoop, ShowsFramesAgainAfterTheRingWasOverrun)
@@ -67,6 +84,7 @@ TEST(ProcessingLoop, ShowsFramesAgainAfterTheRingWasOverrun)
     ASSERT_FALSE(f.shown.isEmpty()) << "the newest frames of the backlog are shown";
     EXPECT_EQ(f.shown.back(), frames);
     EXPECT_EQ(log.count(QStringLiteral("丢失数据包")), 1) << "one line for the whole overrun";
+    EXPECT_EQ(f.proc.stats().packetsOverrun, frames * 10 - PacketRing::kSlotCount);
 
     // Caught up: every new frame is shown again.
     f.shown.clear();
@@ -114,11 +132,56 @@ TEST_P(JpegCompleteness, DamagedFrameIsDroppedAndTheNextShown)
     drain(f);
     EXPECT_EQ(log.count(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：6 当前写入的包数：5")), 1);
     EXPECT_EQ(f.shown, (QList<uint32_t>{2}));
+    EXPECT_EQ(f.proc.stats().framesDamaged, 1u);
     EXPECT_EQ(f.proc.currentImage().height(), 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessingLoop, JpegCompleteness, testing::Values(0, 4, 5),
                          [](const testing::TestParamInfo<int>& i) { return "Lost" + std::to_string(i.param); });
+
+// A network that overtakes and repeats packets: every frame is shown once,
+// whole where its packets arrived, never as an extra, almost empty frame made
+// of a straggler; a repeated JPEG packet does not make its frame look damaged.
+TEST(ProcessingLoop, OvertakenAndRepeatedPacketsShowEachFrameOnce)
+{
+    PipelineFixture f;
+    const std::vector<uint8_t> row(16, 80);
+    auto push = [&](uint32_t frame, uint16_t serial) {
+        f.ring.push(makeSlot(deviceFrameHeader(frame, serial, 4), row.data(), row.size()).data(),
+                    VoDovuzidEVE::kPacketSize);
+    };
+    // Frame 1: packet 2 overtaken by the last; frame 2: the last packet twice;
+    // frame 3: packet 0 twice, and a straggler of frame 2 in between.
+    const std::pair<uint32_t, uint16_t> order[] = {{1, 0}, {1, 1}, {1, 3}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3},
+                                                   {2, 3}, {3, 0}, {3, 0}, {2, 2}, {3, 1}, {3, 2}, {3, 3}};
+    for (const auto& [frame, serial] : order) { // the display keeps up
+        push(frame, serial);
+        drain(f);
+    }
+    EXPECT_EQ(f.shown, (QList<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(f.proc.stats().packetsLate, 3u);
+
+    const QByteArray jpeg = encodeImage(greyImage(40, 30, 90), "JPEG");
+    QByteArray payload = jpeg;
+    payload.resize(6 * 200, '\0');
+    for (uint16_t serial : {0, 1, 2, 2, 3, 4, 5}) {
+        packageInfo h;
+        h.packType = 4;
+        h.numPerRow = 200;
+        h.rowNumPerPack = 1;
+        h.packSerialNum = serial;
+        h.packNumPerFrame = 6;
+        h.frameSerialNum = 9;
+        h.dataHeight = uint32_t(jpeg.size());
+        h.horAngleReso = 90;
+        h.maxDist = 20;
+        f.ring.push(makeSlot(h, reinterpret_cast<const uint8_t*>(payload.constData()) + serial * 200, 200).data(),
+                    VoDovuzidEVE::kPacketSize);
+    }
+    drain(f);
+    EXPECT_EQ(f.shown.back(), 9u);
+    EXPECT_EQ(f.proc.stats().framesDamaged, 0u);
+}
 
 // A lying header claims a frame of 12000 full packets and only one arrives:
 // taking the frame and clearing its slot must cost what arrived, not the
@@ -161,6 +224,7 @@ TEST(ProcessingLoop, UnknownDataWidthIsLoggedAndSkipped)
     f.ring.push(makeSlot(deviceFrameHeader(1, 1, 2), row.data(), 16).data(), VoDovuzidEVE::kPacketSize);
     drain(f);
     EXPECT_EQ(log.count(QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断")), 1);
+    EXPECT_EQ(f.proc.stats().packetsRejected, 1u);
     EXPECT_EQ(f.shown, (QList<uint32_t>{1}));
 }
 

@@ -105,9 +105,10 @@ TEST(PackageInfo, UtcTimeIsReadUnaligned)
 {
     auto bytes = zeroHeader();
     put<uint64_t>(bytes, 148, 0);
-    EXPECT_EQ(packageInfo::decode(bytes.data()).utcTime, 0u);
+    // Copied out first: a reference to the packed member would be misaligned.
+    EXPECT_EQ(uint64_t(packageInfo::decode(bytes.data()).utcTime), 0u);
     put<uint64_t>(bytes, 148, 0x0102030405060708ull);
-    EXPECT_EQ(packageInfo::decode(bytes.data()).utcTime, 0x0102030405060708ull);
+    EXPECT_EQ(uint64_t(packageInfo::decode(bytes.data()).utcTime), 0x0102030405060708ull);
 }
 
 TEST(Placement, DataWidthTable)

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 using VoDovuzidEVE::packageInfo;
 
@@ -116,8 +117,9 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     EXPECT_EQ(h.syncDelay, 250u);
     EXPECT_EQ(h.syncModel, 2);
     EXPECT_FLOAT_EQ(h.horAngleReso, 0.5f); // per-beam spacing, echoed as set
-    EXPECT_GE(h.utcTime, stationTime);
-    EXPECT_LT(h.utcTime, stationTime + 60000);
+    const uint64_t utc = h.utcTime; // copied out: the packed member is not 8-byte aligned
+    EXPECT_GE(utc, stationTime);
+    EXPECT_LT(utc, stationTime + 60000);
 
     // A range beyond the work mode's limit is held at the limit (60 m in
     // mode 1), and the ping period grows to the two-way travel time.
@@ -125,7 +127,8 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     sink.drain(50, 100); // packets built before the change
     ASSERT_TRUE(receiveFrame(sink.socket, f));
     EXPECT_FLOAT_EQ(f.header.maxDist, 60.f);
-    EXPECT_GE(f.header.workCycle, 2 * 60.f / 1480.f);
+    const float cycle = f.header.workCycle; // copied out: the packed member is not 4-byte aligned
+    EXPECT_GE(cycle, 2 * 60.f / 1480.f);
 
     // The data source and passive detection choose the packet type.
     for (const auto& [frame, type] : {std::pair{cmdFrame(21, QByteArray(1, 3)), 3}, std::pair{cmdFrame(11, QByteArray(1, 1)), 5},
@@ -394,6 +397,52 @@ const FaultCase kFaultCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SimFaults, testing::ValuesIn(kFaultCases),
                          [](const testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+// The malformed flood comes first, bounded in count, with every kind of
+// damage; then the normal stream follows.
+TEST(SimStream, FloodOfMalformedDatagramsPrecedesTheStream)
+{
+    Sink sink;
+    SimProcess sim(QStringList{"--stream-to", sink.endpoint(), "--beams", "64", "--rows", "300", "--work-cycle",
+                               "0.05", "--frames", "3", "--flood", "0.5", "--flood-rate", "2000"});
+    ASSERT_TRUE(sim.started());
+    const std::vector<QByteArray> all = sink.drain(1500);
+    EXPECT_EQ(sim.waitForExit(5000), 0);
+    EXPECT_TRUE(sim.waitForLine(QRegularExpression("^flood ended datagrams=1000$")).hasMatch());
+    EXPECT_TRUE(sim.waitForLine(QRegularExpression("^summary frames=3 .* flooded=1000$")).hasMatch());
+
+    // Three frames of 64 beams x 300 rows, 86 rows a packet, close the stream.
+    constexpr std::size_t kValidPackets = 3 * 4;
+    ASSERT_GE(all.size(), kValidPackets);
+    // Over-long datagrams may be cut by the receiving socket's 8 KiB read.
+    int empty = 0, truncated = 0, overlong = 0, nan = 0, compressed = 0;
+    std::set<int> types, widths;
+    for (std::size_t i = 0; i + kValidPackets < all.size(); ++i) {
+        const QByteArray& d = all[i];
+        empty += d.isEmpty();
+        truncated += !d.isEmpty() && d.size() < int(packageInfo::kSize);
+        overlong += d.size() > int(VoDovuzidEVE::kPacketSize);
+        if (d.size() < int(packageInfo::kSize) || d.size() > int(VoDovuzidEVE::kPacketSize))
+            continue;
+        const packageInfo h = packageInfo::decode(d.constData());
+        types.insert(h.packType);
+        widths.insert(h.dataWidth);
+        nan += std::isnan(h.maxDist) || std::isinf(h.horAngleReso);
+        compressed += h.packType == 3 || h.packType == 4;
+    }
+    EXPECT_GT(empty, 0);
+    EXPECT_GT(truncated, 0);
+    EXPECT_GT(overlong, 0);
+    EXPECT_GT(nan, 0);
+    EXPECT_GT(compressed, 0);
+    EXPECT_GE(types.size(), 8u);
+    EXPECT_GE(widths.size(), 12u);
+
+    // The normal frames follow, whole.
+    const packageInfo last = packageInfo::decode(all.back().constData());
+    EXPECT_EQ(last.packSerialNum + 1, last.packNumPerFrame);
+    EXPECT_EQ(last.numPerRow, 64);
+}
 
 TEST(SimStream, PauseLeavesAGapInTheStream)
 {

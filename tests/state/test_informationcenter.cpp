@@ -1,4 +1,5 @@
 #include "InformationCenter.h"
+#include "OrvLog.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -28,8 +29,11 @@ namespace {
 class LogCapture
 {
 public:
+    // Sums of repeated messages from before are written first, so that the
+    // capture sees each message's first occurrence.
     LogCapture()
     {
+        OrvRepeatedLog::flushAll();
         s_lines.clear();
         m_previous = qInstallMessageHandler(&LogCapture::handle);
     }
@@ -285,11 +289,13 @@ TEST(InformationCenterProperties, SettersWithLogLines)
     center.setBrightnessBase(20);
     EXPECT_EQ(log.count(QStringLiteral("设置 亮度：20")), 1);
 
-    // The frequency is logged on every call, changed or not.
+    // The frequency is logged on every call, changed or not (repeats summed).
     auto spy = notifySpy(center, "frequency");
     center.setFrequency(450000);
     center.setFrequency(450000);
-    EXPECT_EQ(log.count(QStringLiteral("设置频率：450000")), 2);
+    OrvRepeatedLog::flushAll();
+    EXPECT_EQ(log.count(QStringLiteral("设置频率：450000")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("设置频率：450000（重复 1 次）")), 1);
     EXPECT_EQ(spy->count(), 1);
 }
 

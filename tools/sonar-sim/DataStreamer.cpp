@@ -1,5 +1,6 @@
 #include "DataStreamer.h"
 
+#include "MalformedFlood.h"
 #include "ReplaySource.h"
 #include "SceneGenerator.h"
 #include "SimLog.h"
@@ -142,6 +143,7 @@ void DataStreamer::run()
     auto nextPause = m_options.pauseEverySeconds > 0 && m_options.pauseMs > 0 ? m_epoch + pauseEvery : Clock::time_point::max();
     bool done = false;
     bool wasStreaming = false;
+    bool flooded = m_options.floodSeconds <= 0;
 
     while (m_running) {
         {
@@ -163,6 +165,12 @@ void DataStreamer::run()
             in_addr a{htonl(m_settings.destAddress)};
             simLog(QStringLiteral("stream started to=%1:%2").arg(QString::fromLatin1(inet_ntoa(a))).arg(m_settings.destPort));
             wasStreaming = true;
+            if (!flooded) {
+                flood();
+                flooded = true;
+                nextFrame = Clock::now();
+                continue;
+            }
         }
         if (Clock::now() >= nextPause) {
             simLog(QStringLiteral("stream pause ms=%1").arg(m_options.pauseMs));
@@ -219,6 +227,34 @@ void DataStreamer::run()
         if (nextFrame < Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period)))
             nextFrame = Clock::now();
     }
+}
+
+// At most floodRate datagrams a second, evenly paced, for floodSeconds; a
+// sender that fell behind catches up, but never sends more than the total.
+void DataStreamer::flood()
+{
+    MalformedFlood flood(m_options.seed);
+    std::vector<uint8_t> datagram(MalformedFlood::kMaxDatagram);
+    const uint64_t total = uint64_t(m_options.floodSeconds * m_options.floodRate);
+    simLog(QStringLiteral("flood started rate=%1 seconds=%2").arg(m_options.floodRate).arg(m_options.floodSeconds));
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(m_settings.destAddress);
+    to.sin_port = htons(m_settings.destPort);
+    const auto start = Clock::now();
+    const auto step = std::chrono::duration<double>(1.0 / m_options.floodRate);
+    uint64_t sent = 0;
+    while (m_running && sent < total) {
+        pace(start + std::chrono::duration_cast<Clock::duration>(step * double(sent)));
+        const std::size_t length = flood.next(datagram.data());
+        ::sendto(m_socket, datagram.data(), length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ++sent;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stats.flooded = sent;
+    }
+    simLog(QStringLiteral("flood ended datagrams=%1").arg(sent));
 }
 
 void DataStreamer::applyEnvironment(packageInfo& h, const HeadSettings& s, double t)

@@ -27,7 +27,7 @@ class DataStreamer : public QObject {
 public:
     struct Stats {
         uint64_t frames = 0, packets = 0, dropped = 0, duplicated = 0, reordered = 0,
-                 corrupted = 0, sendErrors = 0, lateFrames = 0;
+                 corrupted = 0, sendErrors = 0, lateFrames = 0, flooded = 0;
         int64_t maxLateUs = 0;
     };
 
@@ -56,6 +56,7 @@ private:
     void transmit(const uint8_t* datagram, std::size_t length);
     void applyEnvironment(VoDovuzidEVE::packageInfo& h, const HeadSettings& s, double t);
     void pace(Clock::time_point due);
+    void flood();
 
     const SimOptions& m_options;
     std::thread m_thread;

@@ -111,6 +111,8 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
         {"drop-index", "k", "Drop packet k of every frame."},
         {"pause-every", "s", "Pause the stream every s seconds ..."},
         {"pause-ms", "ms", "... for ms milliseconds."},
+        {"flood", "s", "Before the first frame, send s seconds of malformed datagrams (random headers of every type and width, huge counts, NaN and infinite ranges and angles, empty, truncated and over-long datagrams, broken PNG/JPEG frames with lying avoidance blocks), then the normal stream."},
+        {"flood-rate", "n", "Malformed datagrams per second during --flood (default 10000)."},
         {"seed", "n", "Seed of the fault and speckle generators (default 1)."},
         {"load", nullptr, "Load preset: 512 beams x 2000 rows x 16 bit at 40 Hz (range 15 m)."},
         {"stream-to", "addr:port", "Start streaming at once to addr:port, without a command connection."},
@@ -259,6 +261,8 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
     toInt("drop-index", 0, 65535, o.dropIndex);
     toReal("pause-every", 0.0, 86400.0, o.pauseEverySeconds);
     toInt("pause-ms", 0, 600000, o.pauseMs);
+    toReal("flood", 0.0, 3600.0, o.floodSeconds);
+    toInt("flood-rate", 1, 100000, o.floodRate);
     int seed = int(o.seed);
     toInt("seed", 0, 1 << 30, seed);
     o.seed = uint32_t(seed);

@@ -60,6 +60,8 @@ struct SimOptions {
     int dropIndex = -1;
     double pauseEverySeconds = 0;
     int pauseMs = 0;
+    double floodSeconds = 0;
+    int floodRate = 10000;
     uint32_t seed = 1;
 
     // Streaming without a command connection, limits, replay

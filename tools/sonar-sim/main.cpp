@@ -61,8 +61,8 @@ int main(int argc, char** argv)
     streamer.stop();
     const DataStreamer::Stats s = streamer.stats();
     simLog(QStringLiteral("summary frames=%1 packets=%2 dropped=%3 duplicated=%4 reordered=%5 corrupted=%6 "
-                          "send-errors=%7 late-frames=%8 max-late-us=%9")
+                          "send-errors=%7 late-frames=%8 max-late-us=%9 flooded=%10")
                .arg(s.frames).arg(s.packets).arg(s.dropped).arg(s.duplicated).arg(s.reordered)
-               .arg(s.corrupted).arg(s.sendErrors).arg(s.lateFrames).arg(s.maxLateUs));
+               .arg(s.corrupted).arg(s.sendErrors).arg(s.lateFrames).arg(s.maxLateUs).arg(s.flooded));
     return rc;
 }

@@ -1,0 +1,72 @@
+// A datagram sequence through the receiver's slot rule, the packet ring, the
+// frame assembler and the frame pipeline, for every packet type, on a small
+// display; the shown frames' headers go into the state model as in the
+// station. The first byte chooses display settings; the rest is datagrams
+// (fuzz::Chunks framing).
+//
+// The worker and its ring are built once: with their gigabyte of lazily
+// zeroed buffers, building them per input under AddressSanitizer would take
+// a second. Each input starts with the assembler empty (a one-packet frame of
+// a type that forms nothing closes whatever the last input left).
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+#include "UdpReceiver.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::initialiseQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    fuzz::initialiseQt();
+    static InformationCenter info;
+    static auto ring = std::make_unique<PacketRing>();
+    static auto proc = [] {
+        auto p = std::make_unique<Processing>(ring.get(), &info);
+        QObject::connect(p.get(), &Processing::sig_packageInfo, &info, &InformationCenter::updateFromPackageInfo);
+        return p;
+    }();
+
+    VoDovuzidEVE::packageInfo reset;
+    reset.packType = 255;
+    reset.packNumPerFrame = 1;
+    uint8_t resetSlot[VoDovuzidEVE::packageInfo::kSize];
+    reset.encode(resetSlot);
+    ring->push(resetSlot, sizeof resetSlot);
+    while (ring->displayHasData())
+        proc->fTakePacket();
+
+    const uint8_t settings = data[0];
+    info.setShowImageWidth(160);
+    info.setShowImageHeight(120);
+    info.setIsMirrorHor(settings & 0x01);
+    info.setIsMirrorVec(settings & 0x02);
+    info.setIsAvoidCollision(settings & 0x04);
+    info.setIsScreenProjection(settings & 0x08);
+    info.setScreenProjectionWidth(100);
+    info.setScreenProjectionHeight(80);
+    info.setDemodulation(settings & 0x10);
+    info.setIsReadingFile(settings & 0x20);
+    proc->f_setMixMaxImgCount(1 + (settings >> 6) % 3);
+    QCoreApplication::processEvents();
+
+    fuzz::Chunks datagrams(data + 1, size - 1);
+    const uint8_t* datagram = nullptr;
+    std::size_t length = 0;
+    while (datagrams.next(datagram, length, 9000)) {
+        if (UdpReceiver::fitsSlot(long(length)))
+            ring->push(datagram, length);
+        while (ring->displayHasData())
+            proc->fTakePacket();
+    }
+    QCoreApplication::processEvents();
+    return 0;
+}

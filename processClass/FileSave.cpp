@@ -152,6 +152,8 @@ void FileSave::endRecording()
     m_center->setIsSavingFile(false);
     if (m_failed)
         reportFailure(QFile::decodeName(m_failPath.c_str()), m_failReason);
+    else if (m_stats.packetsLost > 0)
+        m_center->postTipsCMD(tr("保存数据完成，丢失数据包：") + QString::number(m_stats.packetsLost));
     else
         m_center->postTipsCMD(tr("保存数据完成"));
 }
@@ -175,8 +177,7 @@ void FileSave::run()
         // full rate sends ~16 packets a millisecond.
         if (!drainRing(PacketRing::kSlotCount))
             break;
-        // One call per pass will report here the packets the ring's writer
-        // overwrote before the recorder took them.
+        countLost();
         if (!m_ring->recordHasData())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -185,11 +186,24 @@ void FileSave::run()
         if (drainRing(PacketRing::kSlotCount))
             finishFile();
     }
+    countLost();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
     m_stats.threadCpuSeconds = threadCpuSeconds() - cpu0;
+}
+
+// The packets the ring's writer overwrote before the recorder took them: the
+// recording is missing them, which the log and the final tip say.
+void FileSave::countLost()
+{
+    const std::uint64_t lost = m_ring->recordTakeLost();
+    if (lost == 0)
+        return;
+    m_stats.packetsLost += lost;
+    ORV_LOG_REPEATED(lcRecording, QtWarningMsg,
+                     QStringLiteral("保存跟不上接收，丢失数据包：%1（本次保存共丢失 %2）").arg(lost).arg(m_stats.packetsLost));
 }
 
 bool FileSave::drainRing(std::size_t limit)

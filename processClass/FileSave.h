@@ -56,6 +56,9 @@ public:
     struct Stats {
         std::uint64_t packetsTaken = 0;
         std::uint64_t packetsWritten = 0;
+        // Packets that reached the ring during the recording but were
+        // overwritten before the recorder took them (it fell a whole ring behind).
+        std::uint64_t packetsLost = 0;
         std::uint64_t framesWritten = 0;
         std::uint64_t bytesWritten = 0;
         int filesOpened = 0;
@@ -71,6 +74,7 @@ private:
 
     // Worker side.
     bool drainRing(std::size_t limit);
+    void countLost();
     bool takePacket();
     bool writePackets(std::size_t count);
     void frameEnded();

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QSignalSpy>
@@ -223,6 +228,37 @@ TEST_F(FileSaveTest, ShortWriteKeepsTheLastWholeFrame)
     EXPECT_EQ(readAll(file), recordsOf(frames(1, 2, 3)));
     ASSERT_EQ(m_dialogs.count(), 1);
     EXPECT_TRUE(m_dialogs.at(0).at(1).toString().contains(file));
+}
+
+// A recorder that falls a whole ring behind (here its writes block on a pipe
+// nobody reads yet) loses the oldest packets; it counts them and says so.
+TEST_F(FileSaveTest, PacketsOverwrittenBeforeTheRecorderTookThemAreReported)
+{
+    const QString fifo = path("slow.DB");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FileSave saver(&m_ring, &m_center);
+    ASSERT_TRUE(saver.startRecording(fifo));
+    const auto pushed = frames(1, int(PacketRing::kSlotCount) / 2 + 1000, 2);
+    push(m_ring, pushed);
+
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0); // blocking reads from here on
+    std::size_t bytesRead = 0;
+    std::thread drain([&] {
+        std::vector<char> buf(1 << 16);
+        for (ssize_t n; (n = ::read(reader, buf.data(), buf.size())) > 0;)
+            bytesRead += std::size_t(n);
+    });
+    saver.stopRecording();
+    drain.join();
+    ::close(reader);
+
+    const FileSave::Stats stats = saver.stats();
+    EXPECT_GE(stats.packetsLost, 1000u);
+    EXPECT_EQ(stats.packetsTaken + stats.packetsLost, pushed.size());
+    EXPECT_EQ(bytesRead, stats.packetsWritten * kPacket);
+    EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成，丢失数据包：") + QString::number(stats.packetsLost));
 }
 
 TEST_F(FileSaveTest, ContinuationThatCannotBeOpenedStopsTheRecording)

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -30,9 +31,11 @@
 #include <vector>
 
 #include "CmdDialog.h"
+#include "FileSave.h"
 #include "InformationCenter.h"
 #include "MainWindow.h"
 #include "Processing.h"
+#include "RecordingFile.h"
 #include "Station.h"
 
 namespace {
@@ -116,9 +119,8 @@ public:
                 life.reconnectMs = m_clock.elapsed();
         });
         if (!m_record.isEmpty()) {
-            // RECORDING: the recorder listens to this signal once it is merged.
             QDir().mkpath(m_record);
-            emit m_center->sigSaveFile(QStringLiteral("file:///") + QDir(m_record).absoluteFilePath("soak.DB"));
+            keepRecording();
         }
 
         // A 100 ms timer that measures how late the interface thread serves it.
@@ -155,6 +157,8 @@ public:
                         .arg(m_maxUiStallMs));
                 while (nextSample <= now)
                     nextSample += 10000;
+                if (!m_record.isEmpty())
+                    keepRecording();
             }
             if (returnAt < 0 && now >= nextCycle && now + qint64(m_downS * 1000) + 30000 < endMs) {
                 stopHead();
@@ -175,6 +179,63 @@ private:
     struct Sample {
         double t, rss, cpu;
     };
+
+    // What the recorder wrote, summed over its recordings, and what the
+    // finished files hold when read back.
+    struct RecordingTotals {
+        int recordings = 0;
+        std::uint64_t packetsTaken = 0, packetsWritten = 0, packetsLost = 0, framesWritten = 0;
+        int filesChecked = 0;
+        std::uint64_t packetsInFiles = 0, framesInFiles = 0, bytesInFiles = 0;
+        int filesWithPartialPacket = 0;
+    };
+
+    // As an operator would: the recording ends with the connection, and a
+    // new one starts once the head is back and streaming. Finished files are
+    // read back and removed, so that an hour at full rate fits on the disk.
+    void keepRecording(bool mayStart = true)
+    {
+        if (m_recordingRuns && !m_center->isSavingFile()) {
+            const FileSave::Stats st = m_station.mainWindow()->recorder()->stats();
+            m_rec.packetsTaken += st.packetsTaken;
+            m_rec.packetsWritten += st.packetsWritten;
+            m_rec.packetsLost += st.packetsLost;
+            m_rec.framesWritten += st.framesWritten;
+            m_recordingRuns = false;
+            say(QStringLiteral("# %1 s: recording %2 ended").arg(m_clock.elapsed() / 1000).arg(m_rec.recordings));
+        }
+        checkFinishedFiles();
+        if (mayStart && !m_recordingRuns && m_center->connectStatus() == InformationCenter::Connected && framesShown() > m_framesAtRecordEnd) {
+            const QString file = QDir(m_record).absoluteFilePath(QStringLiteral("soak-%1.DB").arg(++m_rec.recordings));
+            emit m_center->sigSaveFile(QUrl::fromLocalFile(file).toString());
+            m_recordingRuns = m_center->isSavingFile();
+            if (!m_recordingRuns)
+                say(QStringLiteral("# recording could not start: %1").arg(file));
+        }
+        if (!m_recordingRuns)
+            m_framesAtRecordEnd = framesShown();
+    }
+
+    // Every file but the one being written: whole packets only, and the
+    // packets the recorder says it wrote.
+    void checkFinishedFiles()
+    {
+        QFileInfoList files = QDir(m_record).entryInfoList(QDir::Files, QDir::Time);
+        if (m_recordingRuns && !files.isEmpty())
+            files.removeFirst(); // the newest is still being written
+        for (const QFileInfo& f : files) {
+            RecordingIndex index;
+            if (!index.scanFile(QFile::encodeName(f.absoluteFilePath()).toStdString()))
+                continue;
+            ++m_rec.filesChecked;
+            m_rec.packetsInFiles += index.wholePackets();
+            m_rec.framesInFiles += index.frameCount();
+            m_rec.bytesInFiles += index.fileSize();
+            if (index.trailingBytes() != 0)
+                ++m_rec.filesWithPartialPacket;
+            QFile::remove(f.absoluteFilePath());
+        }
+    }
 
     QQuickItem* item(const char* parent, const char* name) const
     {
@@ -209,7 +270,7 @@ private:
             return false;
         }
         item("connectDialog", "ipInput")->setProperty("text", env("HEAD_IP"));
-        click(item("connectDialog", "connectButton"));
+        click(item("connectDialog", "dialogConnectButton"));
         if (!waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 5000)) {
             say(QStringLiteral("could not connect to the head"));
             return false;
@@ -308,6 +369,10 @@ private:
 
     void finish()
     {
+        if (!m_record.isEmpty()) {
+            emit m_center->sigStopSaveFile();
+            keepRecording(false);
+        }
         stopHead();
         const Processing::Stats s = m_station.mainWindow()->processing()->stats();
         qint64 sent = 0, simLost = 0, shown = 0;
@@ -353,11 +418,13 @@ private:
         say(QStringLiteral("cpu: %1 % of one core on average").arg(m_samples.empty() ? 0 : cpuSum / double(m_samples.size()), 0, 'f', 1));
         say(QStringLiteral("interface thread: longest stall %1 ms").arg(m_maxUiStallMs));
         if (!m_record.isEmpty()) {
-            qint64 bytes = 0;
-            const QFileInfoList files = QDir(m_record).entryInfoList(QDir::Files);
-            for (const QFileInfo& f : files)
-                bytes += f.size();
-            say(QStringLiteral("recording: %1 files, %2 bytes in %3").arg(files.size()).arg(bytes).arg(m_record));
+            say(QStringLiteral("recording: %1 recordings, %2 frames and %3 packets written, %4 packets lost by the recorder")
+                    .arg(m_rec.recordings).arg(m_rec.framesWritten).arg(m_rec.packetsWritten).arg(m_rec.packetsLost));
+            say(QStringLiteral("recording files: %1 read back, %2 GB, %3 frames, %4 packets (%5), %6 with a partial packet")
+                    .arg(m_rec.filesChecked).arg(double(m_rec.bytesInFiles) / 1e9, 0, 'f', 2).arg(m_rec.framesInFiles)
+                    .arg(m_rec.packetsInFiles)
+                    .arg(m_rec.packetsInFiles == m_rec.packetsWritten ? QStringLiteral("as written") : QStringLiteral("NOT as written"))
+                    .arg(m_rec.filesWithPartialPacket));
         }
         say(QStringLiteral("station: alive"));
     }
@@ -371,6 +438,9 @@ private:
     QString m_sim;
     QStringList m_simArgs;
     QString m_record;
+    RecordingTotals m_rec;
+    bool m_recordingRuns = false;
+    qint64 m_framesAtRecordEnd = 0;
     QElapsedTimer m_clock;
     std::vector<HeadLife> m_lives;
     std::vector<Sample> m_samples;
@@ -392,7 +462,7 @@ int main(int argc, char** argv)
              {"down", "20", "seconds the head stays away"},
              {"sim", "", "the simulator executable"},
              {"sim-args", "", "the simulator's arguments, as scripts/netns-run started it"},
-             {"record", "", "record into this folder (once the recorder is built in)"}}) {
+             {"record", "", "record into this folder (finished files are read back and removed)"}}) {
         QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(help), QStringLiteral("value"));
         o.setDefaultValue(QString::fromLatin1(value));
         args.addOption(o);

@@ -39,6 +39,7 @@
 #include <QTimer>
 
 #include "AllocatorTuning.h"
+#include "BenchHost.h"
 #include "FileSave.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
@@ -69,35 +70,6 @@ double median(std::vector<double> v)
 }
 
 std::string filePath(const char* name) { return g_dir + "/" + name; }
-
-// Datagrams the kernel dropped on the loopback UDP socket bound to port; -1 when not listed.
-long kernelDrops(int port)
-{
-    char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X", port);
-    std::ifstream udp("/proc/net/udp");
-    std::string line;
-    while (std::getline(udp, line)) {
-        std::istringstream in(line);
-        std::string slot, address;
-        in >> slot >> address;
-        if (address != local)
-            continue;
-        std::string field, last;
-        while (in >> field)
-            last = field;
-        return std::atol(last.c_str());
-    }
-    return -1;
-}
-
-double loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
-}
 
 // A frame of the load preset's size: `packets` records of one frame.
 std::vector<uint8_t> frameRecords(uint32_t serial, int packets)
@@ -205,7 +177,7 @@ LiveResult liveRecording()
                       QStringLiteral("0"), QStringLiteral("--stream-to"), QStringLiteral("127.0.0.1:%1").arg(port),
                       QStringLiteral("--seconds"), QString::number(g_recordSeconds)});
     sim.setProcessChannelMode(QProcess::MergedChannels);
-    r.load = loadAverage();
+    r.load = bench::loadAverage();
     const auto t0 = Clock::now();
     sim.start();
     if (!sim.waitForStarted(5000)) {
@@ -227,7 +199,7 @@ LiveResult liveRecording()
     drain.exec();
     recorder.stopRecording();
     r.wallSeconds = seconds(Clock::now() - t0);
-    r.kernelDrops = kernelDrops(port);
+    r.kernelDrops = bench::kernelDrops(port);
     receiver.stop();
     processing.stop();
     r.stats = recorder.stats();

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include "AllocatorTuning.h"
+#include "BenchHost.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
 #include "Processing.h"
@@ -54,37 +55,6 @@ double peakRssMb()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atof(line.c_str() + 6) / 1024.0;
     return 0;
-}
-
-// Datagrams the kernel dropped on the loopback UDP socket bound to port
-// (receive buffer full); -1 when the socket is not listed.
-long kernelDrops(int port)
-{
-    char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X", port);
-    std::ifstream udp("/proc/net/udp");
-    std::string line;
-    while (std::getline(udp, line)) {
-        std::istringstream in(line);
-        std::string slot, address;
-        in >> slot >> address;
-        if (address != local)
-            continue;
-        std::string field, last;
-        while (in >> field)
-            last = field;
-        return std::atol(last.c_str());
-    }
-    return -1;
-}
-
-// One-minute load average: the machine is shared, and the figures depend on it.
-double loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
 }
 
 double wallMs()
@@ -177,7 +147,7 @@ LiveResult liveRun()
                       QStringLiteral("--seconds"), QString::number(g_seconds)});
     sim.setProcessChannelMode(QProcess::MergedChannels);
 
-    r.loadAverage = loadAverage();
+    r.loadAverage = bench::loadAverage();
     const double cpu0 = cpuSeconds();
     wall.start();
     sim.start();
@@ -186,7 +156,7 @@ LiveResult liveRun()
         return r;
     }
     long dropsAtSteady = -1;
-    QTimer::singleShot(int(kSteadyAfterSeconds * 1000), &ui, [&] { dropsAtSteady = kernelDrops(port); });
+    QTimer::singleShot(int(kSteadyAfterSeconds * 1000), &ui, [&] { dropsAtSteady = bench::kernelDrops(port); });
     QEventLoop streaming;
     QObject::connect(&sim, &QProcess::finished, &streaming, &QEventLoop::quit);
     // Bounded whatever the simulator does.
@@ -202,7 +172,7 @@ LiveResult liveRun()
     drain.exec();
     r.wallSeconds = double(wall.nsecsElapsed()) * 1e-9;
     r.cpuPercent = 100.0 * (cpuSeconds() - cpu0) / r.wallSeconds;
-    r.kernelDrops = kernelDrops(port);
+    r.kernelDrops = bench::kernelDrops(port);
     if (r.kernelDrops >= 0 && dropsAtSteady >= 0)
         r.kernelDropsSteady = r.kernelDrops - dropsAtSteady;
     receiver.stop();

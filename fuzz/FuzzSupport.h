@@ -1,12 +1,18 @@
 #pragma once
-// Shared by the fuzz targets: the Qt application they need, a silent log, and
-// the framing that cuts one input into several messages.
+// Shared by the fuzz targets: the Qt application they need, a silent log, the
+// framing that cuts one input into several messages, and recording files made
+// from an input.
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+#include "RecordingFile.h"
 
 namespace fuzz {
 
@@ -52,5 +58,35 @@ private:
     std::size_t m_size;
     std::size_t m_pos = 0;
 };
+
+// A recording file (".DB") made from an input: after a first byte of flags,
+// records in Chunks framing, each zero-filled to the record size as the
+// recorder stores datagrams; flag bit 0 leaves the last record short (a
+// partial packet at the end, as an interrupted copy leaves). Written as
+// `name` into a folder of the process's own; returns its path.
+inline QString writeRecording(const uint8_t* data, std::size_t size, const QString& name)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    std::vector<uint8_t> bytes;
+    if (size > 0) {
+        Chunks records(data + 1, size - 1);
+        const uint8_t* record = nullptr;
+        std::size_t length = 0;
+        std::size_t padding = 0; // of the last record
+        while (records.next(record, length, RecordingFile::kPacketSize)) {
+            padding = RecordingFile::kPacketSize - length;
+            bytes.insert(bytes.end(), record, record + length);
+            bytes.resize(bytes.size() + padding, 0);
+        }
+        if (data[0] & 0x01)
+            bytes.resize(bytes.size() - padding);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort(); // the fuzzer's own folder: nothing to test without it
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    return path;
+}
 
 } // namespace fuzz

@@ -21,7 +21,7 @@ def header(**f):
         "packType": (0, "B"), "dataWidth": (1, "B"), "numPerRow": (8, "<H"), "rowNumPerPack": (12, "<H"),
         "packSerialNum": (16, "<H"), "packNumPerFrame": (18, "<H"), "frameSerialNum": (20, "<I"),
         "dataHeight": (52, "<I"), "maxDist": (56, "<f"), "distReso": (60, "<f"), "horAngleReso": (64, "<f"),
-        "gamma": (168, "<f"), "workMode": (47, "B"), "brightness": (133, "B"),
+        "gamma": (168, "<f"), "workMode": (47, "B"), "brightness": (133, "B"), "workCycle": (109, "<f"),
     }
     h = bytearray(256)
     h[32:38] = b"OrvSim"
@@ -49,7 +49,8 @@ def chunks(messages):
 def image(fmt):
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "seed." + fmt)
-        subprocess.run(["convert", "-size", "48x32", "gradient:black-white", path], check=True)
+        subprocess.run(["convert", "-size", "48x32", "gradient:black-white", "-define", "png:exclude-chunks=date,time",
+                        path], check=True)
         with open(path, "rb") as f:
             return f.read()
 
@@ -118,6 +119,16 @@ def main():
     struct.pack_into("<BBffff", status, 2, 1, 50, 0.1, 0.5, 30.0, 0)
     write("fuzz_command_replies", "replies", chunks([b"\x19\x00\x00\x00\n", b"\x19\x00\x00\x00R",
                                                     b"N\x00OrvSim firmware 2.3.1\x00", b"OK\n", bytes(status)]))
+
+    # Recordings: the frames of every type as the recorder stores them, two
+    # frames each, at 10 frames a second; one with a partial packet at the end.
+    for name, datagrams in frames.items():
+        cycled = [d[:109] + struct.pack("<f", 0.1) + d[113:] for d in datagrams]
+        second = [d[:20] + struct.pack("<I", 2) + d[24:] for d in cycled]
+        for target in ("fuzz_playback", "fuzz_evd_export", "fuzz_mp4_export"):
+            write(target, name, b"\x00" + chunks(cycled + second))
+    for target in ("fuzz_playback", "fuzz_evd_export", "fuzz_mp4_export"):
+        write(target, "partial-end", b"\x01" + chunks(frames["beam8"] + [frames["beam8"][0][:300]]))
 
     write("fuzz_avoidance", "two", avoidance([(1.5, 10.0, 200), (-2.0, 4.25, 90)]))
     write("fuzz_avoidance", "none", avoidance([]))

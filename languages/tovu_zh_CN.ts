@@ -732,17 +732,22 @@
     </message>
     <message>
         <location filename="../processClass/FileSave.cpp" line="156"/>
+        <source>保存数据完成，丢失数据包：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp" line="158"/>
         <source>保存数据完成</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/FileSave.cpp" line="352"/>
-        <location filename="../processClass/FileSave.cpp" line="353"/>
+        <location filename="../processClass/FileSave.cpp" line="366"/>
+        <location filename="../processClass/FileSave.cpp" line="367"/>
         <source>保存数据失败：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../processClass/FileSave.cpp" line="354"/>
+        <location filename="../processClass/FileSave.cpp" line="368"/>
         <source>错误</source>
         <translation type="unfinished"></translation>
     </message>
@@ -946,7 +951,7 @@
 <context>
     <name>RangeSlider</name>
     <message>
-        <location filename="../qmlsource/QuickSliders/RangeSlider.qml" line="79"/>
+        <location filename="../qmlsource/QuickSliders/RangeSlider.qml" line="80"/>
         <source>距离</source>
         <translation type="unfinished"></translation>
     </message>

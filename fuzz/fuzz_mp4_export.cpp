@@ -1,0 +1,55 @@
+// MP4 export of arbitrary recording bytes (fuzz::writeRecording), driven as
+// the headless converter drives it: the size pass, then every frame formed,
+// overlaid and encoded on a small display. The conversion must end by itself
+// and leave an output only when it reports none failed.
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::initialiseQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    fuzz::initialiseQt();
+    static InformationCenter info;
+    static auto ring = std::make_unique<PacketRing>();
+    static auto proc = [] {
+        info.setShowImageWidth(160);
+        info.setShowImageHeight(120);
+        return std::make_unique<Processing>(ring.get(), &info);
+    }();
+
+    const QString path = fuzz::writeRecording(data, size, QStringLiteral("video.DB"));
+    QString output;
+    QString error = QStringLiteral("not reported");
+    QObject context;
+    QObject::connect(proc.get(), &Processing::sigMp4FileDone, &context,
+                     [&](const QString&, const QString& out, const QString& why) {
+                         output = out;
+                         error = why;
+                     });
+    proc->fStartMp4({path});
+    // Each step takes at least one packet: a recording of at most a few
+    // hundred packets ends well within this bound.
+    for (int steps = 0; proc->isConvertingMp4(); ++steps) {
+        if (steps > 1000000)
+            std::abort();
+        proc->fMp4Step();
+    }
+    const bool written = !output.isEmpty() && QFile::exists(output);
+    if (error.isEmpty() != written)
+        std::abort();
+    if (written)
+        QFile::remove(output);
+    return 0;
+}

@@ -1,0 +1,96 @@
+// A recording opened for playback: the frame index of arbitrary file bytes
+// (fuzz::writeRecording), the first frame shown while paused, then frames
+// chosen with the go-to rules (the second, the last, one before the first and
+// one past the end, which wrap), each pushed into the ring by the playback
+// thread and drawn by the frame pipeline on a small display.
+//
+// Playback, the worker and their buffers are built once per process, as in
+// fuzz_frames.
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdlib>
+#include <memory>
+
+#include "FileRead.h"
+#include "FuzzSupport.h"
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
+
+namespace {
+
+// Waits for the playback thread's next report, drawing what it pushed
+// meanwhile. A playback that reports nothing within the limit has hung.
+template <typename Done>
+void waitFor(Done done, PacketRing& ring, Processing& proc)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        while (ring.displayHasData())
+            proc.fTakePacket();
+        QCoreApplication::processEvents();
+        if (clock.elapsed() > 10000)
+            std::abort();
+        QThread::usleep(200);
+    }
+    while (ring.displayHasData())
+        proc.fTakePacket();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::initialiseQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    fuzz::initialiseQt();
+    static InformationCenter info;
+    static auto ring = std::make_unique<PacketRing>();
+    static auto proc = std::make_unique<Processing>(ring.get(), &info);
+    static auto reader = std::make_unique<FileRead>(ring.get(), &info);
+    static int totals = 0;
+    static int shown = 0;
+    static int lastShown = -1;
+    static const bool connected = [] {
+        QObject::connect(&info, &InformationCenter::sigTotalFrame, [](const QString&) { ++totals; });
+        QObject::connect(&info, &InformationCenter::sigCurFrame, [](const QString& k) {
+            ++shown;
+            lastShown = k.toInt();
+        });
+        info.setShowImageWidth(160);
+        info.setShowImageHeight(120);
+        return true;
+    }();
+    (void)connected;
+
+    const QString path = fuzz::writeRecording(data, size, QStringLiteral("playback.DB"));
+    emit info.sigPause(true);
+    const int totalsBefore = totals;
+    if (!reader->openPlayback(path))
+        std::abort(); // the file was just written
+    waitFor([&] { return totals > totalsBefore; }, *ring, *proc);
+
+    const int frames = reader->frameCount();
+    if (frames > 0) {
+        waitFor([&] { return shown > 0 && lastShown == 0; }, *ring, *proc);
+        const int requests[][2] = {{1, frames > 1 ? 1 : 0}, {frames - 1, frames - 1}, {-1, frames - 1}, {frames, 0}};
+        for (const auto& [request, expected] : requests) {
+            const int before = shown;
+            emit info.sigGotoFrame(request);
+            waitFor([&] { return shown > before; }, *ring, *proc);
+            if (lastShown != expected)
+                std::abort();
+        }
+    }
+    reader->stopPlayback();
+    QCoreApplication::processEvents(); // reports still queued from this input
+    shown = 0;
+    lastShown = -1;
+    return 0;
+}

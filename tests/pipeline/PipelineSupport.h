@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "InformationCenter.h"
@@ -16,8 +17,9 @@
 #include "PacketRing.h"
 #include "Processing.h"
 
-// Collects every log line while alive. Repeated-message sums of earlier
-// tests are written before, so each test sees its first occurrences.
+// Collects every log line while alive, from any thread (workers log too).
+// Repeated-message sums of earlier tests are written before, so each test
+// sees its first occurrences.
 class LogCapture
 {
 public:
@@ -25,7 +27,8 @@ public:
     {
         OrvRepeatedLog::flushAll();
         m_previous = qInstallMessageHandler(&LogCapture::handler);
-        lines().clear();
+        std::lock_guard<std::mutex> lock(mutex());
+        all().clear();
     }
     ~LogCapture()
     {
@@ -33,18 +36,21 @@ public:
         qInstallMessageHandler(m_previous);
     }
 
-    static QStringList& lines()
+    // A copy of the lines so far.
+    static QStringList lines()
     {
-        static QStringList all;
-        return all;
+        std::lock_guard<std::mutex> lock(mutex());
+        return all();
     }
     bool contains(const QString& text) const
     {
-        return std::any_of(lines().begin(), lines().end(), [&](const QString& l) { return l.contains(text); });
+        const QStringList l = lines();
+        return std::any_of(l.begin(), l.end(), [&](const QString& line) { return line.contains(text); });
     }
     int count(const QString& text) const
     {
-        return int(std::count_if(lines().begin(), lines().end(), [&](const QString& l) { return l.contains(text); }));
+        const QStringList l = lines();
+        return int(std::count_if(l.begin(), l.end(), [&](const QString& line) { return line.contains(text); }));
     }
     // Occurrences of a message, counting those a summed line stands for.
     int occurrences(const QString& text) const
@@ -62,7 +68,21 @@ public:
     }
 
 private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg) { lines().append(msg); }
+    static QStringList& all()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
+    {
+        std::lock_guard<std::mutex> lock(mutex());
+        all().append(msg);
+    }
     QtMessageHandler m_previous;
 };
 

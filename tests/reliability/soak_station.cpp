@@ -137,6 +137,7 @@ public:
         qint64 nextCycle = qint64(m_cycleS * 1000);
         qint64 returnAt = -1; // while the head is away, when it comes back
         say(QStringLiteral("time_s rss_mb cpu_pct frames_shown kernel_drops ui_stall_ms"));
+        say(QStringLiteral("# kernel_drops: datagrams dropped so far in the buffers of the sockets open now"));
         double lastCpu = cpuSeconds();
         qint64 lastCpuMs = m_clock.elapsed();
         while (m_clock.elapsed() < endMs) {
@@ -153,7 +154,7 @@ public:
                         .arg(m_samples.back().rss, 0, 'f', 1)
                         .arg(pct, 0, 'f', 1)
                         .arg(framesShown())
-                        .arg(kernelDrops())
+                        .arg(socketDrops())
                         .arg(m_maxUiStallMs));
                 while (nextSample <= now)
                     nextSample += 10000;
@@ -299,6 +300,18 @@ private:
         }
     }
 
+    // The drop counters belong to sockets, and the station opens a new data
+    // socket at every connection: a count that went down means a socket was
+    // closed, whose last count is kept.
+    qint64 socketDrops()
+    {
+        const qint64 now = kernelDrops();
+        if (now < m_dropsOpen)
+            m_dropsClosed += m_dropsOpen;
+        m_dropsOpen = now;
+        return now;
+    }
+
     qint64 framesShown() const
     {
         qint64 n = 0;
@@ -373,6 +386,7 @@ private:
             emit m_center->sigStopSaveFile();
             keepRecording(false);
         }
+        socketDrops();
         stopHead();
         const Processing::Stats s = m_station.mainWindow()->processing()->stats();
         qint64 sent = 0, simLost = 0, shown = 0;
@@ -395,9 +409,9 @@ private:
         say(QStringLiteral("frames shown: %1 of %2 sent; dropped %3").arg(shown).arg(sent).arg(sent - shown));
         say(QStringLiteral("frame worker: shown %1, dropped as too far behind %2, as damaged %3, nothing formed %4")
                 .arg(s.framesShown).arg(s.framesBehind).arg(s.framesDamaged).arg(s.framesRefused));
-        say(QStringLiteral("packets lost: %1 by the faulty network, %2 in the socket buffer, %3 in the ring; "
+        say(QStringLiteral("packets lost: %1 by the faulty network, %2 in the socket buffers (sampled every 10 s), %3 in the ring; "
                            "%4 rejected (corrupted), %5 late or repeated")
-                .arg(simLost).arg(kernelDrops()).arg(s.packetsOverrun).arg(s.packetsRejected).arg(s.packetsLate));
+                .arg(simLost).arg(m_dropsClosed + m_dropsOpen).arg(s.packetsOverrun).arg(s.packetsRejected).arg(s.packetsLate));
         say(QStringLiteral("reconnects: %1").arg(m_lives.size() - 1));
         double first = 0, last = 0, max = 0, afterMinuteMin = 1e18, afterMinuteMax = 0, cpuSum = 0;
         for (const Sample& x : m_samples) {
@@ -446,6 +460,8 @@ private:
     std::vector<Sample> m_samples;
     std::unique_ptr<QProcess> m_head;
     qint64 m_maxUiStallMs = 0;
+    qint64 m_dropsClosed = 0; // last counts of closed sockets, as last sampled
+    qint64 m_dropsOpen = 0;
 };
 
 } // namespace

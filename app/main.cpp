@@ -27,7 +27,7 @@ void onQuitSignal(int)
 // head is told to stop and to switch its transmitter off before the exit.
 void closeWindowOnQuitSignals(QObject* root)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [root, notifier] {

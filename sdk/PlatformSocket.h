@@ -29,15 +29,24 @@ inline int fd(Handle h) { return static_cast<int>(h); }
 // Starts the socket library where the platform needs it (nothing on POSIX).
 inline bool startup() { return true; }
 
+// Sockets are closed on exec: a program the process starts (a helper, a
+// converter) must not keep them open, and with them their ports, after the
+// process has closed its own copy.
+#ifdef SOCK_CLOEXEC
+constexpr int kSocketFlags = SOCK_CLOEXEC;
+#else
+constexpr int kSocketFlags = 0;
+#endif
+
 inline Handle openUdp()
 {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int s = ::socket(AF_INET, SOCK_DGRAM | kSocketFlags, 0);
     return s < 0 ? kInvalid : Handle(s);
 }
 
 inline Handle openTcp()
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int s = ::socket(AF_INET, SOCK_STREAM | kSocketFlags, 0);
     return s < 0 ? kInvalid : Handle(s);
 }
 

@@ -80,7 +80,12 @@ UdpCommandSender::UdpCommandSender(const QHostAddress& target, quint16 port, QOb
     : QObject(parent), m_target(target), m_port(port)
 {
     m_libraryHeld = acquireSocketLibrary();
+#ifdef SOCK_CLOEXEC
+    // Not inherited by programs the station starts.
+    const auto s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+#else
     const auto s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+#endif
 #ifdef _WIN32
     const bool valid = s != INVALID_SOCKET;
 #else

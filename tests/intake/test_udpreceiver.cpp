@@ -1,5 +1,6 @@
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -202,6 +204,30 @@ TEST(UdpReceiver, ReportsThe5009WhenOnly5008IsTaken)
     PortReport report(receiver);
     receiver.start();
     EXPECT_EQ(report.wait(), QStringLiteral("5009"));
+}
+
+// A program started while the receiver runs (the station starts helpers) must
+// not inherit its socket: the port would stay taken after the receiver is
+// replaced, and the head's stream would go to a socket nobody reads.
+TEST(UdpReceiver, PortIsFreeAgainAfterAChildProcessWasStarted)
+{
+    PacketRing ring;
+    auto first = std::make_unique<UdpReceiver>(&ring, QStringLiteral("127.0.0.1"));
+    PortReport firstReport(*first);
+    first->start();
+    const QString port = firstReport.wait();
+    ASSERT_FALSE(port.isEmpty());
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    first.reset();
+
+    UdpReceiver second(&ring, QStringLiteral("127.0.0.1"));
+    PortReport secondReport(second);
+    second.start();
+    EXPECT_EQ(secondReport.wait(), port);
+    child.kill();
+    child.waitForFinished();
 }
 
 TEST(UdpReceiver, StopOfAnIdleReceiverIsPrompt)

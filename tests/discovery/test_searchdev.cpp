@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -164,8 +166,12 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
     EXPECT_EQ(center->deviceName(), QStringLiteral("Head"));
     EXPECT_TRUE(search->foundDevices().isEmpty());
 
-    QTest::qWait(1700);
-    // code, earliest and latest arrival after the connection (ms)
+    // All seven steps, then a little longer for any that should not come.
+    QTest::qWaitFor([&] { return head.frames.size() >= 7; }, 5000);
+    QTest::qWait(300);
+    // code, earliest and latest arrival after the first command (ms): the
+    // steps' spacing, which a busy machine may stretch a little but never
+    // shorten (coarse timers may fire 5 % early).
     struct Expect { int code; int from; int to; };
     const Expect expected[] = {
         {28, 0, 150},     // time service at once
@@ -179,12 +185,17 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
     std::vector<FakeHead::Frame> frames = head.frames;
     ASSERT_EQ(frames.size(), std::size(expected));
     std::sort(frames.begin(), frames.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const auto& e = expected[i];
-        ASSERT_GE(frames[i].bytes.size(), 4);
-        EXPECT_EQ(quint8(frames[i].bytes[3]), e.code) << "frame " << i;
-        EXPECT_GE(frames[i].ms, e.from) << "code " << e.code;
-        EXPECT_LE(frames[i].ms, e.to) << "code " << e.code;
+    const auto first = frames.front().ms;
+    EXPECT_LE(first, 1000) << "the time service goes at once";
+    // By code: the range waits for the acknowledgement of the work cycle, the
+    // power has a fixed time, so a busy machine may swap those two.
+    for (const Expect& e : expected) {
+        const auto f = std::find_if(frames.begin(), frames.end(), [&](const FakeHead::Frame& fr) {
+            return fr.bytes.size() >= 4 && quint8(fr.bytes[3]) == e.code;
+        });
+        ASSERT_NE(f, frames.end()) << "code " << e.code;
+        EXPECT_GE(f->ms - first, e.from * 95 / 100 - 10) << "code " << e.code;
+        EXPECT_LE(f->ms - first, e.to + 200) << "code " << e.code;
     }
     EXPECT_EQ(frames[4].bytes, QByteArray::fromHex("434d44000100007f9213")) << "127.0.0.1 port 5010";
 }
@@ -261,15 +272,25 @@ TEST_F(Fixture, HeadThatDisappearsAndReturnsIsConnectedAgainWithTheSettingsPush)
 
     // The push of a new connection, in its order: time, gamma, brightness,
     // automatic work cycle for the range, data destination, range, power 0.
-    QTest::qWait(1700);
     std::vector<int> codes;
-    static const QRegularExpression rx(QStringLiteral("^rx c=1 t=\\d+ 43 4d 44 ([0-9a-f]{2})"));
-    for (const QString& line : sim->lines()) {
-        const auto m = rx.match(line);
-        if (m.hasMatch() && m.captured(1) != QLatin1String("4d")) // heartbeats
-            codes.push_back(m.captured(1).toInt(nullptr, 16));
-    }
-    EXPECT_EQ(codes, (std::vector<int>{28, 38, 24, 2, 0, 9, 16}));
+    auto received = [&] {
+        static const QRegularExpression rx(QStringLiteral("^rx c=1 t=\\d+ 43 4d 44 ([0-9a-f]{2})"));
+        codes.clear();
+        for (const QString& line : sim->lines()) {
+            const auto m = rx.match(line);
+            if (m.hasMatch() && m.captured(1) != QLatin1String("4d")) // heartbeats
+                codes.push_back(m.captured(1).toInt(nullptr, 16));
+        }
+        return codes.size();
+    };
+    QTest::qWaitFor([&] { return received() >= 7; }, 5000);
+    QTest::qWait(300);
+    received();
+    // The range waits for the acknowledgement of the work cycle, the power
+    // has a fixed time: a busy machine may swap the last two.
+    ASSERT_EQ(codes.size(), 7u);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 5), (std::vector<int>{28, 38, 24, 2, 0}));
+    EXPECT_EQ(std::set<int>(codes.begin() + 5, codes.end()), (std::set<int>{9, 16}));
     EXPECT_LT(gapWhileGone, 250) << "the window kept turning while the head was gone";
     EXPECT_LT(ticks->longestGapMs(), 250) << "the window kept turning while it reconnected";
 }

@@ -243,7 +243,8 @@ TEST_F(Facade, TimeServiceSendsHostMilliseconds)
 
 TEST_F(Facade, RefusedOrUnansweredCommands)
 {
-    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
+    constexpr std::size_t kCalls = 5;
+    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[kCalls] = {
         {"standard", [](CmdDialog& d) { d.winSetting(1); }},
         {"failed after feedback", [](CmdDialog& d) { d.verAngle("12"); }},
         {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
@@ -253,7 +254,7 @@ TEST_F(Facade, RefusedOrUnansweredCommands)
     struct Head {
         const char* name;
         std::string answer;
-        std::vector<QString> expected[std::size(calls)];
+        std::vector<QString> expected[kCalls];
     };
     const Head heads[] = {
         {"refuses",
@@ -289,7 +290,8 @@ TEST_F(Facade, RefusedOrUnansweredCommands)
 
 TEST_F(Facade, LostConnectionClosesAndShowsTheFailureText)
 {
-    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
+    constexpr std::size_t kCalls = 5;
+    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[kCalls] = {
         {"standard", [](CmdDialog& d) { d.winSetting(1); }},
         {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
         {"no failure text", [](CmdDialog& d) { d.txSetting("0"); }},

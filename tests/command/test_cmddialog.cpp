@@ -290,8 +290,7 @@ TEST_F(Facade, RefusedOrUnansweredCommands)
 
 TEST_F(Facade, LostConnectionClosesAndShowsTheFailureText)
 {
-    constexpr std::size_t kCalls = 5;
-    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[kCalls] = {
+    const std::pair<const char*, std::function<void(CmdDialog&)>> calls[] = {
         {"standard", [](CmdDialog& d) { d.winSetting(1); }},
         {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
         {"no failure text", [](CmdDialog& d) { d.txSetting("0"); }},

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstring>
 #include <ctime>
 
 #include "ExportFile.h"
@@ -180,12 +181,18 @@ TEST(EvdExport, ResamplingFollowsTheRays)
     ASSERT_TRUE(r.ok);
     const QByteArray evd = readAll(r.output);
     const QByteArray head = pingHeaderOf(evd, 0);
-    const float* values = reinterpret_cast<const float*>(evd.constData() + evd.indexOf(head) + head.size());
+    const char* samples = evd.constData() + evd.indexOf(head) + head.size();
+    // The samples follow a text of any length: read unaligned.
+    auto value = [samples](int i) {
+        float v;
+        std::memcpy(&v, samples + std::size_t(i) * sizeof v, sizeof v);
+        return v;
+    };
     const auto angles = FileWriteEchoView::beamAngles(60);
     for (int s = 0; s < H; ++s) {
         for (int b = 0; b < 768; b += 97) {
             const double x = 2 + s * std::sin(angles[std::size_t(b)] * M_PI / 180);
-            EXPECT_NEAR(values[s * 768 + b], 20 * std::log10(10 * (x + 1)), 1e-4) << s << " " << b;
+            EXPECT_NEAR(value(s * 768 + b), 20 * std::log10(10 * (x + 1)), 1e-4) << s << " " << b;
         }
     }
 }

@@ -80,8 +80,9 @@ bool RecordingSummary::read(const QString& path, RecordingSummary& out, QString*
         }
         out.lastTime = h.utcTime;
         out.lastFrame = h.frameSerialNum;
-        out.minWorkCycle = std::min(out.minWorkCycle, h.workCycle);
-        out.maxWorkCycle = std::max(out.maxWorkCycle, h.workCycle);
+        const float cycle = h.workCycle; // a packed field: no reference to it
+        out.minWorkCycle = std::min(out.minWorkCycle, cycle);
+        out.maxWorkCycle = std::max(out.maxWorkCycle, cycle);
     }
     return true;
 }

@@ -75,7 +75,6 @@ MainWindow::MainWindow(QObject* root)
     m_evd = new FileWriteEchoView;
     connect(m_center, &InformationCenter::sigDBToEvd, m_evd, &FileWriteEchoView::fDBToEvd);
     connect(m_evd, &FileWriteEchoView::sigEvdTransformProcess, m_center, &InformationCenter::sigEvdTransformProcess);
-
     connect(m_showImage, &ShowImage::pixelRatioChanged, this,
             [this] { m_center->setShowImagePixelRatio(m_showImage->pixelRatio()); });
     connect(m_processing, &Processing::sigUpdatePixmap, m_showImage, &ShowImage::setImage);
@@ -167,6 +166,7 @@ void MainWindow::onDemodulatingChartChanged()
             // queued, because the window is deleted when the flag turns off.
             connect(m_chart, &DemodulationCurve::sigClosed, this,
                     [this] { m_center->setIsDemodulatingChart(false); }, Qt::QueuedConnection);
+            connect(m_chart, &DemodulationCurve::sigTipsCMD, m_center, &InformationCenter::sigTipsCMD);
             m_chart->show();
         }
     } else if (m_chart) {

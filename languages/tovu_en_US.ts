@@ -626,6 +626,11 @@
         <source>设置</source>
         <translation>set</translation>
     </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="123"/>
+        <source>坐标轴设置无效：%1%2（范围须为有限数且最小值小于最大值，刻度数为 %3 到 %4）</source>
+        <translation>Axis setting refused: %1%2 (the range must be finite numbers with the minimum below the maximum, and the tick count %3 to %4)</translation>
+    </message>
 </context>
 <context>
     <name>DisplayTab</name>

@@ -843,6 +843,19 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <location filename="../app/MainWindow.cpp" line="83"/>
+        <source>DB 转 evd 失败：%1（%2）</source>
+        <translation>DB to evd conversion failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <location filename="../app/MainWindow.cpp" line="88"/>
+        <source>DB 转 mp4 失败：%1（%2）</source>
+        <translation>DB to mp4 conversion failed: %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>PaletteButton</name>
     <message>
         <location filename="../qmlsource/ToolBar/PaletteButton.qml" line="13"/>

@@ -60,8 +60,12 @@ public Q_SLOTS:
     void fDBToEvd(QStringList inFileList);
 
 Q_SIGNALS:
-    // 0 to 1 over all files of the request; from the worker thread.
+    // 0 to 1 over all files of the request, then its final report (see
+    // ExportFile::kReportDone); from the worker thread.
     void sigEvdTransformProcess(double inProcess);
+    // One recording of a request ended: its EVD file, or why it has none.
+    // From the worker thread, before the final report.
+    void sigEvdFileDone(QString inFileName, QString outFileName, QString inError);
 
 private:
     void work(QStringList files);
@@ -73,6 +77,7 @@ private:
     // The samples of m_ping, B x S, turned into 20 log10(v) in place.
     void toDecibels(std::size_t count);
     bool writeText(const char* text, std::size_t length);
+    void noteWriteFailure();
 
     std::atomic<bool> m_running{false};
     std::unique_ptr<std::thread> m_worker;
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<FrameAssembler> m_assembler;
     std::FILE* m_out = nullptr;
     bool m_writeFailed = false;
+    QString m_writeError;
     std::unique_ptr<float[]> m_ping;
     std::unique_ptr<float[]> m_image;
 };

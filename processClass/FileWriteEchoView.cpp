@@ -287,6 +287,9 @@ bool FileWriteEchoView::fWriteFrame(const packageInfo& h, const uint8_t* data, s
     const std::size_t capacity = VoDovuzidEVE::kFrameBufferSize;
     std::size_t beams = 0;
     std::size_t samples = 0;
+    // The fan's opening as the beams are laid out (BeamSpread): one rule for
+    // the attribute and the resampling, so that the file agrees with itself.
+    double spread = VoDovuzidEVE::openingAngle(h);
     switch (h.packType) {
     case 0:
     case 2: {
@@ -344,6 +347,7 @@ bool FileWriteEchoView::fWriteFrame(const packageInfo& h, const uint8_t* data, s
         packageInfo shown = h;
         shown.numPerRow = uint16_t(W);
         const double opening = VoDovuzidEVE::openingAngle(shown);
+        spread = opening;
         if (decoded.isNull() || W * H > kPingCapacity || H * kResampledBeams > kPingCapacity) {
             static OrvRepeatedLog pngLog(lcExport);
             static OrvRepeatedLog jpgLog(lcExport);
@@ -380,7 +384,7 @@ bool FileWriteEchoView::fWriteFrame(const packageInfo& h, const uint8_t* data, s
     const std::string calibration = "<Calibration AbsorptionCoeffficent=\"0.4\" Frequency=\"" + fixed6(0.f) +
                                     "\" SoundSpeed=\"" + fixed6(h.acousticVelocity) + "\"/>";
     const std::string angles = "<BeamAngles BeamCount=\"" + std::to_string(beams) + "\" BeamSpread=\"" +
-                               fixed6(h.horAngleReso) + "\" BeamAngleMode=\"Constant\"></BeamAngles>";
+                               fixed6(float(spread)) + "\" BeamAngleMode=\"Constant\"></BeamAngles>";
     const std::string pingData = "<PingData ResultDataType=\"Sv\" StorageDataType=\"Sv\" SamplePrecision=\"Float\" "
                               "StartRange=\"0\" StopRange=\"" +
                               fixed6(h.maxDist) + "\" SampleCount=\"" + std::to_string(samples) + "\">";

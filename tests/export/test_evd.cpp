@@ -385,3 +385,37 @@ TEST(EvdExport, EveryRequestEndsWithAFinalReport)
     EXPECT_TRUE(QFile::exists(dir.filePath("c.evd")));
     EXPECT_FALSE(QFile::exists(dir.filePath("b.evd")));
 }
+
+// A header angle below 3 is degrees per beam (numPerRow x horAngleReso is the
+// opening): the BeamSpread written is the opening the beams were laid out
+// over, so that the file agrees with itself. A device image of 0.5 degrees x
+// 240 columns gives the very ping of one of 120 degrees; beam data writes the
+// opening of all its beams.
+TEST(EvdExport, PerBeamAngleGivesTheWholeOpeningToSpreadAndResampling)
+{
+    QTemporaryDir dir;
+    const int W = 240;
+    const int H = 12;
+    QByteArray pixels;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            pixels += char(10 + (x * 7 + y * 3) % 200);
+    auto ping = [&](int packType, float reso, uint16_t width, const QByteArray& samples) {
+        packageInfo h = beamHeader(1, width, uint32_t(H));
+        h.packType = uint8_t(packType);
+        h.horAngleReso = reso;
+        const QString path = dir.filePath(QStringLiteral("t%1_%2.DB").arg(packType).arg(double(reso)));
+        writeFile(path, frameRecords(h, samples, width));
+        FileWriteEchoView exporter;
+        const FileWriteEchoView::Result r = convert(exporter, path);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        const QByteArray evd = readAll(r.output);
+        return evd.mid(evd.indexOf("<BeamAngles"));
+    };
+    const QByteArray perBeam = ping(2, 0.5f, W, pixels);
+    EXPECT_TRUE(perBeam.startsWith("<BeamAngles BeamCount=\"768\" BeamSpread=\"120.000000\"")) << perBeam.left(80).constData();
+    EXPECT_EQ(perBeam, ping(2, 120.f, W, pixels));
+
+    const QByteArray beams = ping(0, 0.25f, 64, pixels.left(64 * H));
+    EXPECT_TRUE(beams.startsWith("<BeamAngles BeamCount=\"64\" BeamSpread=\"16.000000\"")) << beams.left(80).constData();
+}

@@ -26,6 +26,7 @@
 
 #include "ExportSupport.h"
 #include "InformationCenter.h"
+#include "LanguageSet.h"
 #include "Station.h"
 
 using namespace exporttest;
@@ -195,6 +196,13 @@ TEST_F(ConversionFailures, EveryFailureUnlocksTheRowWithATipAndLeavesNoOutput)
         }
         saveScreenshot(QStringLiteral("conversion_failed_%1.png").arg(QLatin1String(kind.row)));
     }
+
+    // In English the tip is English too.
+    s_station->languages()->setLanguage(QStringLiteral("en_US"));
+    const QString gone = s_dir->filePath("gone.DB");
+    convert("evdRow", gone);
+    EXPECT_TRUE(lastTip().startsWith("DB to evd conversion failed: " + gone + " (")) << lastTip().toStdString();
+    s_station->languages()->setLanguage(QStringLiteral("zh_CN"));
 
     // A conversion that works after the failures ends as before.
     QDir().mkpath(s_dir->filePath("fine"));

@@ -146,7 +146,7 @@ void FileWriteEchoView::work(QStringList files)
         if (!f.open(QIODevice::ReadOnly)) {
             qCDebug(lcExport).noquote() << "DB 转evd 文件失败，打开DB 文件失败：" + path;
             // Nothing is converted: the request ends here, and says why.
-            emit sigEvdFileDone(path, QString(), f.errorString());
+            emit sigEvdFileDone(path, QString(), QStringLiteral("cannot open the recording: %1").arg(f.errorString()));
             emit sigEvdTransformProcess(ExportFile::kReportFailed);
             QMetaObject::invokeMethod(this, &FileWriteEchoView::finishWorker, Qt::QueuedConnection);
             return;

@@ -93,8 +93,9 @@ void Processing::fMp4Step()
         c.position = 0;
         c.assembler = std::make_unique<FrameAssembler>();
         if (!c.in) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
             qCDebug(lcExport).noquote() << "打开文件失败，DB 转mp4 失败";
-            emit sigMp4FileDone(c.current, QString(), QString::fromLocal8Bit(std::strerror(errno)));
+            emit sigMp4FileDone(c.current, QString(), QStringLiteral("cannot open the recording: %1").arg(reason));
         }
         return c.in != nullptr;
     };

@@ -147,7 +147,7 @@ void FileWriteEchoView::work(QStringList files)
             qCDebug(lcExport).noquote() << "DB 转evd 文件失败，打开DB 文件失败：" + path;
             // Nothing is converted: the request ends here, and says why.
             emit sigEvdFileDone(path, QString(), QStringLiteral("cannot open the recording: %1").arg(f.errorString()));
-            emit sigEvdTransformProcess(ExportFile::kReportFailed);
+            m_finalReport = ExportFile::kReportFailed;
             QMetaObject::invokeMethod(this, &FileWriteEchoView::finishWorker, Qt::QueuedConnection);
             return;
         }
@@ -180,7 +180,7 @@ void FileWriteEchoView::work(QStringList files)
             emit sigEvdFileDone(path, r.ok ? r.output : QString(), r.error);
     }
     if (m_running)
-        emit sigEvdTransformProcess(anyConverted ? ExportFile::kReportDone : ExportFile::kReportFailed);
+        m_finalReport = anyConverted ? ExportFile::kReportDone : ExportFile::kReportFailed;
     QMetaObject::invokeMethod(this, &FileWriteEchoView::finishWorker, Qt::QueuedConnection);
 }
 
@@ -190,6 +190,12 @@ void FileWriteEchoView::finishWorker()
     if (m_worker && m_worker->joinable())
         m_worker->join();
     m_worker.reset();
+    // Once the worker is gone, so that whoever hears the end may start anew.
+    if (m_finalReport) {
+        const double report = *m_finalReport;
+        m_finalReport.reset();
+        emit sigEvdTransformProcess(report);
+    }
 }
 
 FileWriteEchoView::Result FileWriteEchoView::convertFile(const QString& recording, const Progress& progress,

@@ -75,6 +75,18 @@ MainWindow::MainWindow(QObject* root)
     m_evd = new FileWriteEchoView;
     connect(m_center, &InformationCenter::sigDBToEvd, m_evd, &FileWriteEchoView::fDBToEvd);
     connect(m_evd, &FileWriteEchoView::sigEvdTransformProcess, m_center, &InformationCenter::sigEvdTransformProcess);
+    // A conversion that leaves a recording without its output says why; the
+    // final report on the progress signal then unlocks the row.
+    connect(m_evd, &FileWriteEchoView::sigEvdFileDone, this,
+            [this](const QString& in, const QString&, const QString& error) {
+                if (!error.isEmpty())
+                    emit m_center->sigTipsCMD(tr("DB 转 evd 失败：%1（%2）").arg(in, error));
+            });
+    connect(m_processing, &Processing::sigMp4FileDone, this,
+            [this](const QString& in, const QString&, const QString& error) {
+                if (!error.isEmpty())
+                    emit m_center->sigTipsCMD(tr("DB 转 mp4 失败：%1（%2）").arg(in, error));
+            });
 
     connect(m_showImage, &ShowImage::pixelRatioChanged, this,
             [this] { m_center->setShowImagePixelRatio(m_showImage->pixelRatio()); });
@@ -167,6 +179,7 @@ void MainWindow::onDemodulatingChartChanged()
             // queued, because the window is deleted when the flag turns off.
             connect(m_chart, &DemodulationCurve::sigClosed, this,
                     [this] { m_center->setIsDemodulatingChart(false); }, Qt::QueuedConnection);
+            connect(m_chart, &DemodulationCurve::sigTipsCMD, m_center, &InformationCenter::sigTipsCMD);
             m_chart->show();
         }
     } else if (m_chart) {

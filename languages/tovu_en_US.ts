@@ -626,6 +626,11 @@
         <source>设置</source>
         <translation>set</translation>
     </message>
+    <message>
+        <location filename="../showClass/DemodulationCurve.cpp" line="123"/>
+        <source>坐标轴设置无效：%1%2（范围须为有限数且最小值小于最大值，刻度数为 %3 到 %4）</source>
+        <translation>Axis setting refused: %1%2 (the range must be finite numbers with the minimum below the maximum, and the tick count %3 to %4)</translation>
+    </message>
 </context>
 <context>
     <name>DisplayTab</name>
@@ -835,6 +840,19 @@
         <location filename="../qmlsource/ToolBar/PassiveDetectionButton.qml" line="23"/>
         <source>停止被动检测</source>
         <translation>Stop Passive Detection</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <location filename="../app/MainWindow.cpp" line="83"/>
+        <source>DB 转 evd 失败：%1（%2）</source>
+        <translation>DB to evd conversion failed: %1 (%2)</translation>
+    </message>
+    <message>
+        <location filename="../app/MainWindow.cpp" line="88"/>
+        <source>DB 转 mp4 失败：%1（%2）</source>
+        <translation>DB to mp4 conversion failed: %1 (%2)</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,16 @@ namespace ExportFile {
 // ("a/survey.DB" -> "a/survey.evd", "a/run" -> "a/run.evd").
 QString outputName(const QString& recording, const QString& suffix);
 
+// A conversion's progress signal (0 to 1) also carries its final report, so
+// that the interface's row learns of every end, not only of a full pie:
+// progress stays at or below kProgressBeforeEnd until the outputs are whole
+// and in place, then comes kReportDone when a recording gave its output, or
+// kReportFailed when none did. Each recording without an output is reported
+// on its own, with the reason, for a tip.
+constexpr double kProgressBeforeEnd = 0.98;
+constexpr double kReportDone = 1.0;
+constexpr double kReportFailed = -1.0;
+
 } // namespace ExportFile
 
 // An output being written under a temporary name (the final name followed by

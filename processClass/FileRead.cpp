@@ -22,7 +22,11 @@ namespace {
 
 constexpr std::size_t kPacketSize = RecordingFile::kPacketSize;
 constexpr float kMaxFrameRate = 20.0f;
-constexpr float kMinFrameRate = 1.0f;
+// The rate of a recording without a usable work cycle.
+constexpr float kDefaultFrameRate = 1.0f;
+// The longest pause between frames: long enough for any work cycle a head
+// uses, short enough that a deadline never overflows the clock.
+constexpr double kMaxFrameDelayUs = 24.0 * 3600.0 * 1e6;
 
 // Reads up to size bytes at offset; returns the bytes read (short at the end
 // of the file or on an error, which is logged).
@@ -86,21 +90,23 @@ void FileRead::init()
 
 float FileRead::frameRateFor(float workCycle)
 {
-    if (!(workCycle > 0))
-        return kMinFrameRate;
+    if (!(workCycle > 0) || !std::isfinite(workCycle))
+        return kDefaultFrameRate;
+    // A recording made at one frame every 2 s plays at one frame every 2 s.
     const float rate = float(1.0 / double(workCycle));
-    return std::clamp(rate, kMinFrameRate, kMaxFrameRate);
+    return std::min(rate, kMaxFrameRate);
 }
 
 int FileRead::frameDelayMs(float frameRate, float speedFactor)
 {
     const float period = float(1000.0 / double(frameRate));
-    return int(period * speedFactor);
+    return int(std::min(double(period * speedFactor), kMaxFrameDelayUs / 1000.0));
 }
 
 std::chrono::microseconds FileRead::frameDelay(float frameRate, float speedFactor)
 {
-    return std::chrono::microseconds(std::llround(1.0e6 / double(frameRate) * double(speedFactor)));
+    const double us = 1.0e6 / double(frameRate) * double(speedFactor);
+    return std::chrono::microseconds(std::llround(std::min(us, kMaxFrameDelayUs)));
 }
 
 void FileRead::onReadFile(const QString& inFileName)
@@ -205,7 +211,7 @@ void FileRead::run()
     if (!m_index.scan(m_fd, &error))
         qCWarning(lcPlayback).noquote() << "读取回放文件失败" << QString::fromStdString(error);
     const int n = int(std::min<std::size_t>(m_index.frameCount(), std::size_t(INT32_MAX)));
-    const float rate = m_index.wholePackets() > 0 ? frameRateFor(m_index.firstWorkCycle()) : kMinFrameRate;
+    const float rate = m_index.wholePackets() > 0 ? frameRateFor(m_index.firstWorkCycle()) : kDefaultFrameRate;
     m_frameRate = rate;
     m_frameCount = n;
     if (m_index.trailingBytes() > 0)

@@ -47,7 +47,8 @@ public:
     void run() override;
 
     // Pacing. Frames per second at rate 1 for a recording's work cycle w
-    // (seconds): 1/w, at most 20; 1 when w <= 0.
+    // (seconds): 1/w, at most 20 (no lower bound); 1 when w is not a
+    // positive number. The delay saturates at a day.
     static float frameRateFor(float workCycle);
     // Milliseconds from one frame to the next: 1000 / frameRate x speedFactor,
     // truncated to whole milliseconds (the worker keeps the microseconds).

@@ -145,6 +145,9 @@ void FileWriteEchoView::work(QStringList files)
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             qCDebug(lcExport).noquote() << "DB 转evd 文件失败，打开DB 文件失败：" + path;
+            // Nothing is converted: the request ends here, and says why.
+            emit sigEvdFileDone(path, QString(), QStringLiteral("cannot open the recording: %1").arg(f.errorString()));
+            m_finalReport = ExportFile::kReportFailed;
             QMetaObject::invokeMethod(this, &FileWriteEchoView::finishWorker, Qt::QueuedConnection);
             return;
         }
@@ -154,12 +157,15 @@ void FileWriteEchoView::work(QStringList files)
     uint64_t done = 0;
     double lastSent = -1;
     auto report = [&](double value, bool always) {
-        // Enough for a progress mark, without a queued signal per frame.
+        // Enough for a progress mark, without a queued signal per frame; the
+        // end is left to the final report.
+        value = std::min(value, ExportFile::kProgressBeforeEnd);
         if (always || value - lastSent >= 0.001) {
             lastSent = value;
             emit sigEvdTransformProcess(value);
         }
     };
+    bool anyConverted = false;
     while (!files.isEmpty() && m_running) {
         const QString path = files.takeFirst();
         const Result r = convertFile(
@@ -168,7 +174,13 @@ void FileWriteEchoView::work(QStringList files)
         done += uint64_t(QFileInfo(path).size());
         if (r.ok)
             report(total ? double(done) / double(total) : 1.0, true);
+        anyConverted = anyConverted || r.ok;
+        // Stopped by the object's end: nobody is left to tell.
+        if (m_running)
+            emit sigEvdFileDone(path, r.ok ? r.output : QString(), r.error);
     }
+    if (m_running)
+        m_finalReport = anyConverted ? ExportFile::kReportDone : ExportFile::kReportFailed;
     QMetaObject::invokeMethod(this, &FileWriteEchoView::finishWorker, Qt::QueuedConnection);
 }
 
@@ -178,6 +190,12 @@ void FileWriteEchoView::finishWorker()
     if (m_worker && m_worker->joinable())
         m_worker->join();
     m_worker.reset();
+    // Once the worker is gone, so that whoever hears the end may start anew.
+    if (m_finalReport) {
+        const double report = *m_finalReport;
+        m_finalReport.reset();
+        emit sigEvdTransformProcess(report);
+    }
 }
 
 FileWriteEchoView::Result FileWriteEchoView::convertFile(const QString& recording, const Progress& progress,
@@ -187,7 +205,7 @@ FileWriteEchoView::Result FileWriteEchoView::convertFile(const QString& recordin
     qCDebug(lcExport).noquote() << "DB 转evd 开始";
     std::FILE* in = std::fopen(QFile::encodeName(recording).constData(), "rb");
     if (!in) {
-        result.error = systemError();
+        result.error = QStringLiteral("cannot open the recording: %1").arg(systemError());
         qCDebug(lcExport).noquote() << "DB 转evd 文件失败，打开DB 文件失败：" + recording;
         return result;
     }
@@ -195,12 +213,13 @@ FileWriteEchoView::Result FileWriteEchoView::convertFile(const QString& recordin
     PendingOutput output(result.output, QStringLiteral(".part"));
     m_out = std::fopen(QFile::encodeName(output.tempPath()).constData(), "wb");
     if (!m_out) {
-        result.error = systemError();
+        result.error = QStringLiteral("cannot create %1: %2").arg(QFileInfo(result.output).fileName(), systemError());
         qCDebug(lcExport).noquote() << "DB 转evd 文件失败，打开evd 文件失败：" + result.output;
         std::fclose(in);
         return result;
     }
     m_writeFailed = false;
+    m_writeError.clear();
     m_assembler = std::make_unique<FrameAssembler>();
     ZeroedBuffer<uint8_t> frame(VoDovuzidEVE::kFrameBufferSize);
     m_ping.reset(new float[kPingCapacity]);
@@ -246,9 +265,9 @@ FileWriteEchoView::Result FileWriteEchoView::convertFile(const QString& recordin
     const bool readFailed = std::ferror(in) != 0;
     std::fclose(in);
     if (std::fflush(m_out) != 0)
-        m_writeFailed = true;
+        noteWriteFailure();
     if (std::fclose(m_out) != 0)
-        m_writeFailed = true;
+        noteWriteFailure();
     m_out = nullptr;
     m_assembler.reset();
     m_ping.reset();
@@ -259,9 +278,9 @@ FileWriteEchoView::Result FileWriteEchoView::convertFile(const QString& recordin
     } else if (readFailed) {
         result.error = QStringLiteral("read error");
     } else if (m_writeFailed) {
-        result.error = QStringLiteral("cannot write %1").arg(output.tempPath());
+        result.error = QStringLiteral("cannot write %1: %2").arg(QFileInfo(result.output).fileName(), m_writeError);
     } else if (!output.commit(&result.error)) {
-        result.error = QStringLiteral("cannot rename to %1: %2").arg(result.output, result.error);
+        result.error = QStringLiteral("cannot rename to %1: %2").arg(QFileInfo(result.output).fileName(), result.error);
     } else {
         result.ok = true;
     }
@@ -274,6 +293,9 @@ bool FileWriteEchoView::fWriteFrame(const packageInfo& h, const uint8_t* data, s
     const std::size_t capacity = VoDovuzidEVE::kFrameBufferSize;
     std::size_t beams = 0;
     std::size_t samples = 0;
+    // The fan's opening as the beams are laid out (BeamSpread): one rule for
+    // the attribute and the resampling, so that the file agrees with itself.
+    double spread = VoDovuzidEVE::openingAngle(h);
     switch (h.packType) {
     case 0:
     case 2: {
@@ -331,6 +353,7 @@ bool FileWriteEchoView::fWriteFrame(const packageInfo& h, const uint8_t* data, s
         packageInfo shown = h;
         shown.numPerRow = uint16_t(W);
         const double opening = VoDovuzidEVE::openingAngle(shown);
+        spread = opening;
         if (decoded.isNull() || W * H > kPingCapacity || H * kResampledBeams > kPingCapacity) {
             static OrvRepeatedLog pngLog(lcExport);
             static OrvRepeatedLog jpgLog(lcExport);
@@ -367,7 +390,7 @@ bool FileWriteEchoView::fWriteFrame(const packageInfo& h, const uint8_t* data, s
     const std::string calibration = "<Calibration AbsorptionCoeffficent=\"0.4\" Frequency=\"" + fixed6(0.f) +
                                     "\" SoundSpeed=\"" + fixed6(h.acousticVelocity) + "\"/>";
     const std::string angles = "<BeamAngles BeamCount=\"" + std::to_string(beams) + "\" BeamSpread=\"" +
-                               fixed6(h.horAngleReso) + "\" BeamAngleMode=\"Constant\"></BeamAngles>";
+                               fixed6(float(spread)) + "\" BeamAngleMode=\"Constant\"></BeamAngles>";
     const std::string pingData = "<PingData ResultDataType=\"Sv\" StorageDataType=\"Sv\" SamplePrecision=\"Float\" "
                               "StartRange=\"0\" StopRange=\"" +
                               fixed6(h.maxDist) + "\" SampleCount=\"" + std::to_string(samples) + "\">";
@@ -380,7 +403,7 @@ bool FileWriteEchoView::fWriteFrame(const packageInfo& h, const uint8_t* data, s
     if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
         qToLittleEndian<float>(m_ping.get(), qsizetype(count), m_ping.get());
     if (count > 0 && std::fwrite(m_ping.get(), sizeof(float), count, m_out) != count)
-        m_writeFailed = true;
+        noteWriteFailure();
     writeText(kTail, sizeof kTail - 1);
     return true;
 }
@@ -429,6 +452,14 @@ void FileWriteEchoView::toDecibels(std::size_t count)
 bool FileWriteEchoView::writeText(const char* text, std::size_t length)
 {
     if (std::fwrite(text, 1, length, m_out) != length)
-        m_writeFailed = true;
+        noteWriteFailure();
     return !m_writeFailed;
+}
+
+void FileWriteEchoView::noteWriteFailure()
+{
+    // The first failure names the cause (a full disk, an I/O error).
+    if (!m_writeFailed)
+        m_writeError = systemError();
+    m_writeFailed = true;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "packageInfo.h"
@@ -60,8 +61,13 @@ public Q_SLOTS:
     void fDBToEvd(QStringList inFileList);
 
 Q_SIGNALS:
-    // 0 to 1 over all files of the request; from the worker thread.
+    // 0 to 1 over all files of the request, from the worker thread; then its
+    // final report (see ExportFile::kReportDone) from the object's thread,
+    // when a new request is accepted again.
     void sigEvdTransformProcess(double inProcess);
+    // One recording of a request ended: its EVD file, or why it has none.
+    // From the worker thread, before the final report.
+    void sigEvdFileDone(QString inFileName, QString outFileName, QString inError);
 
 private:
     void work(QStringList files);
@@ -73,14 +79,19 @@ private:
     // The samples of m_ping, B x S, turned into 20 log10(v) in place.
     void toDecibels(std::size_t count);
     bool writeText(const char* text, std::size_t length);
+    void noteWriteFailure();
 
     std::atomic<bool> m_running{false};
     std::unique_ptr<std::thread> m_worker;
+    // The request's final report, set by the worker as it ends and sent by
+    // finishWorker after the join.
+    std::optional<double> m_finalReport;
 
     // Used by the conversion only (the worker thread, or convertFile's caller).
     std::unique_ptr<FrameAssembler> m_assembler;
     std::FILE* m_out = nullptr;
     bool m_writeFailed = false;
+    QString m_writeError;
     std::unique_ptr<float[]> m_ping;
     std::unique_ptr<float[]> m_image;
 };

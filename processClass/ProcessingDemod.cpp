@@ -131,7 +131,9 @@ bool Processing::formDemodulationImage(const packageInfo& h, const uint8_t* data
         m_info->setSumPointValue(fStrongestChannel(bytes, int(rows), int(channels)));
 
     if (m_settings.demodulation) {
-        m_curImage = m_demodFan.render(bytes, int(rows), int(channels), h.horAngleReso, selectedPalette());
+        // The opening angle as the mask and the scale of this view read it.
+        m_curImage = m_demodFan.render(bytes, int(rows), int(channels), float(VoDovuzidEVE::openingAngle(h)),
+                                       selectedPalette());
         return true;
     }
     if (m_isDemodulatingChart)

@@ -30,11 +30,16 @@ void Processing::slotsScreenShotGrid()
     {
         std::lock_guard<std::recursive_mutex> lock(m_frameLock);
         const packageInfo header = m_curHeader;
+        // The demodulation fan view (a colour image) is a fan like the others,
+        // rendered apex down: turned over, it gets the same mask and scale.
+        const bool demodFan = header.packType == 1 && m_curImage.format() != QImage::Format_Indexed8;
         shot = m_curImage.mirrored(m_mirrorHor, !m_mirrorVec);
-        if (header.packType == 1) {
+        if (header.packType == 1 && !demodFan) {
             shot = shot.mirrored(m_mirrorHor, !m_mirrorVec);
             fDrawHorScale(shot, header, shot.width(), shot.height(), 1.0);
         } else {
+            if (demodFan)
+                shot = shot.mirrored(false, true);
             fCutSectorFromMask(shot, float(VoDovuzidEVE::openingAngle(header)), kBackground);
             fDrawSectorScale(shot, header, shot.width(), shot.height(), 1.0, kBackground);
         }

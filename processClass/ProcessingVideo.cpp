@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,7 @@ struct Processing::Mp4Conversion {
     uint64_t done = 0;  // bytes of the recordings finished since
     double lastRatio = -1;
     bool started = false; // the start tip was shown (once per conversion)
+    bool anyConverted = false; // a recording of this conversion has its video
     // Its own assembler: the live path's partial frame stays as it was.
     std::unique_ptr<FrameAssembler> assembler;
     std::array<uint8_t, RecordingFile::kPacketSize> packet{};
@@ -75,10 +77,12 @@ void Processing::fStartMp4(const QStringList& inFileName)
 void Processing::fMp4Step()
 {
     Mp4Conversion& c = *m_mp4;
-    auto ratio = [&c](bool always) {
-        const double value = c.total ? double(c.position + c.done) / double(c.total) : 1.0;
+    auto ratio = [&c]() {
+        // The end is left to the final report.
+        const double value =
+            std::min(c.total ? double(c.position + c.done) / double(c.total) : 1.0, ExportFile::kProgressBeforeEnd);
         // Enough for a progress mark, without a queued signal per frame.
-        if (always || value - c.lastRatio >= 0.001) {
+        if (value - c.lastRatio >= 0.001) {
             c.lastRatio = value;
             return value;
         }
@@ -89,8 +93,9 @@ void Processing::fMp4Step()
         c.position = 0;
         c.assembler = std::make_unique<FrameAssembler>();
         if (!c.in) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
             qCDebug(lcExport).noquote() << "打开文件失败，DB 转mp4 失败";
-            emit sigMp4FileDone(c.current, QString(), QString::fromLocal8Bit(std::strerror(errno)));
+            emit sigMp4FileDone(c.current, QString(), QStringLiteral("cannot open the recording: %1").arg(reason));
         }
         return c.in != nullptr;
     };
@@ -104,21 +109,24 @@ void Processing::fMp4Step()
         if (c.writer.isOpen()) {
             if (!why.isEmpty()) {
                 c.writer.discard();
-            } else if (!c.writer.finish(&why)) {
-                why = QStringLiteral("cannot rename the video: ") + why;
-            } else {
+            } else if (c.writer.finish(&why)) {
                 qCDebug(lcExport).noquote() << "视频帧数：" << c.writer.framesWritten() << output;
             }
         } else if (why.isEmpty()) {
             why = QStringLiteral("no complete frame to encode");
         }
-        if (!c.current.isEmpty())
+        if (!c.current.isEmpty()) {
+            c.anyConverted = c.anyConverted || why.isEmpty();
             emit sigMp4FileDone(c.current, why.isEmpty() ? output : QString(), why);
+        }
         c.current.clear();
         c.abandoned.clear();
         if (c.files.isEmpty()) {
-            if (c.started)
+            // The final report, which ends the row: done when a video was
+            // made (each failed recording has had its own tip), else failed.
+            if (c.anyConverted)
                 m_info->postTipsCMD(tr("DB 转 mp4 结束"));
+            m_info->postDBToMP4ChangedRatio(c.anyConverted ? ExportFile::kReportDone : ExportFile::kReportFailed);
             InformationCenter* info = m_info;
             QMetaObject::invokeMethod(info, [info] { info->setPauseWindow(false); });
             // Last: from here on the interface thread may start the next conversion.
@@ -159,7 +167,6 @@ void Processing::fMp4Step()
     auto nextRecording = [&]() {
         if (c.files.isEmpty()) {
             qCDebug(lcExport).noquote() << "DB 文件读取完毕，转换完成";
-            m_info->postDBToMP4ChangedRatio(ratio(true));
             finishVideo(QString());
             return;
         }
@@ -207,7 +214,7 @@ void Processing::fMp4Step()
         finishVideo(c.abandoned);
         return;
     }
-    const double value = ratio(false);
+    const double value = ratio();
     if (value >= 0)
         m_info->postDBToMP4ChangedRatio(value);
 }
@@ -222,6 +229,7 @@ void Processing::fStopMp4()
     if (!m_mp4->current.isEmpty())
         emit sigMp4FileDone(m_mp4->current, QString(), QStringLiteral("stopped"));
     m_mp4->current.clear();
+    m_info->postDBToMP4ChangedRatio(ExportFile::kReportFailed);
     InformationCenter* info = m_info;
     QMetaObject::invokeMethod(info, [info] { info->setPauseWindow(false); });
     m_mp4Mode = false;
@@ -256,7 +264,7 @@ void Processing::encodeMp4(const QImage& image, const packageInfo& header)
             const QSize wider(8 * int(std::ceil(image.width() / 8.0)), image.height());
             if (!writer.open(name, fps, wider)) {
                 qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name;
-                m_mp4->abandoned = QStringLiteral("cannot open the video writer for %1").arg(name);
+                m_mp4->abandoned = QStringLiteral("cannot create the video %1").arg(QFileInfo(name).fileName());
                 return;
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -155,7 +156,44 @@ bool VideoFileWriter::finish(QString* error)
     if (!m_writer)
         return false;
     close();
-    return m_output.commit(error);
+    const QString why = checkWritten();
+    if (!why.isEmpty()) {
+        qCWarning(lcExport).noquote() << "视频文件写入失败：" << m_output.finalPath() << why;
+        if (error)
+            *error = why;
+        m_output.discard();
+        return false;
+    }
+    if (!m_output.commit(error)) {
+        if (error)
+            error->prepend(QStringLiteral("cannot rename the video: "));
+        return false;
+    }
+    return true;
+}
+
+QString VideoFileWriter::checkWritten() const
+{
+    // OpenCV's writer reports no failed write or close (a full disk, an I/O
+    // error): what the file holds is read back through the container's
+    // demuxer, which finds its index only in a completely written file.
+    const QString temp = m_output.tempPath();
+    const QString name = QFileInfo(m_output.finalPath()).fileName();
+    if (QFileInfo(temp).size() <= 0)
+        return QStringLiteral("nothing of %1 was written (disk full or write error)").arg(name);
+    int64_t frames = -1;
+    try {
+        cv::VideoCapture reader(QFile::encodeName(temp).toStdString(), cv::CAP_FFMPEG);
+        if (reader.isOpened())
+            frames = int64_t(std::llround(reader.get(cv::CAP_PROP_FRAME_COUNT)));
+    } catch (const cv::Exception&) {
+        frames = -1;
+    }
+    if (frames < 0)
+        return QStringLiteral("%1 is incomplete or unreadable (disk full or write error)").arg(name);
+    if (frames != m_frames)
+        return QStringLiteral("%1 holds %2 of %3 frames (disk full or write error)").arg(name).arg(frames).arg(m_frames);
+    return QString();
 }
 
 void VideoFileWriter::discard()

@@ -20,10 +20,11 @@ class VideoWriter;
 // One MP4 file (MPEG-4 part 2, code "mp4v") written through OpenCV's video
 // writer, for the recording-to-video conversion and the window recording.
 // It covers what that writer does silently: a frame rate it cannot encode
-// makes it fail to open (the nearest rate it takes is used instead), and a
-// frame of another size than it was opened with is dropped (every image is
-// fitted to the opened size). The file is written under a temporary name and
-// renamed when finished, so that an unfinished video never looks whole.
+// makes it fail to open (the nearest rate it takes is used instead); a frame
+// of another size than it was opened with is dropped (every image is fitted
+// to the opened size); a failed write or close goes unreported (the file is
+// read back before it counts). The file is written under a temporary name
+// and renamed when finished, so that an unfinished video never looks whole.
 // Frames are encoded in a thread of the writer's own, a few frames behind
 // the caller, so that forming the next frame overlaps encoding this one.
 class VideoFileWriter
@@ -56,7 +57,9 @@ public:
     // are queued).
     void write(const QImage& image);
 
-    // Closes the file and gives it its final name; false with the reason.
+    // Closes the file and, once it reads back whole with every frame
+    // written, gives it its final name; otherwise removes it. False with the
+    // reason.
     bool finish(QString* error = nullptr);
     // Closes and removes the unfinished file.
     void discard();
@@ -65,6 +68,8 @@ private:
     static constexpr std::size_t kQueuedFrames = 3;
 
     bool tryOpen(const QString& tempPath, double fps, const QSize& size);
+    // Why the closed temporary file is not the whole video, or empty.
+    QString checkWritten() const;
     void encode();
     // Encodes what is queued, ends the encoder thread and closes the file.
     void close();

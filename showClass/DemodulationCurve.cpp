@@ -8,8 +8,11 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QStringList>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <cmath>
 
 #include "OrvLog.h"
 
@@ -115,17 +118,43 @@ void DemodulationCurve::getCurveRange()
 {
     for (int a = 0; a < AxisCount; ++a) {
         m_rangeTexts[a] = m_inputs[a]->text();
-        applyRange(m_axes[a], m_rangeTexts[a]);
+        if (applyRange(m_axes[a], m_rangeTexts[a]))
+            continue;
+        const QString tip = tr("坐标轴设置无效：%1%2（范围须为有限数且最小值小于最大值，刻度数为 %3 到 %4）")
+                                .arg(m_labels[a]->text(), m_rangeTexts[a])
+                                .arg(kMinTicks)
+                                .arg(kMaxTicks);
+        qCDebug(lcDemod).noquote() << "坐标轴设置无效：" << m_labels[a]->text() << m_rangeTexts[a];
+        QToolTip::showText(m_inputs[a]->mapToGlobal(QPoint(0, m_inputs[a]->height())), tip, m_inputs[a]);
+        emit sigTipsCMD(tip);
     }
 }
 
-void DemodulationCurve::applyRange(QValueAxis* axis, const QString& text)
+bool DemodulationCurve::applyRange(QValueAxis* axis, const QString& text)
 {
-    // Parts that are not numbers read as 0.
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() < 2)
-        return;
-    axis->setRange(parts[0].toFloat(), parts[1].toFloat());
-    if (parts.size() >= 3)
-        axis->setTickCount(int(parts[2].toFloat()));
+        return true; // nothing to set: the axis stays as it is
+    // Parts that are not numbers read as 0; numbers beyond a float are infinite.
+    auto number = [](const QString& part) {
+        bool ok = false;
+        const double value = part.trimmed().toDouble(&ok);
+        return ok ? float(value) : 0.f;
+    };
+    const float min = number(parts[0]);
+    const float max = number(parts[1]);
+    if (!std::isfinite(min) || !std::isfinite(max) || !(min < max))
+        return false;
+    int ticks = 0;
+    if (parts.size() >= 3) {
+        // Every tick is a label and a grid line: thousands of them stall the window.
+        const float count = number(parts[2]);
+        if (!std::isfinite(count) || count < kMinTicks || count >= kMaxTicks + 1)
+            return false;
+        ticks = int(count);
+    }
+    axis->setRange(min, max);
+    if (ticks > 0)
+        axis->setTickCount(ticks);
+    return true;
 }

@@ -17,9 +17,11 @@ class QValueAxis;
 
 // The demodulation chart window: strength and phase of the selected channel
 // along the rows, and all channels of the selected row, as three line charts.
-// The operator retypes any axis as "min,max" or "min,max,ticks". The
-// application creates it while the state model's chart flag is on and feeds
-// it the processing worker's series.
+// The operator retypes any axis as "min,max" or "min,max,ticks": a finite
+// range with min < max and 2 to 50 ticks; anything else is refused with a
+// tip and leaves the axis as it was (a tick count in the millions stalls the
+// window). The application creates it while the state model's chart flag is
+// on and feeds it the processing worker's series.
 class DemodulationCurve : public QWidget
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     // Axes in the order of their input fields.
     enum Axis { StrengthX, StrengthY, PhaseX, PhaseY, ContrastX, ContrastY, AxisCount };
     enum Curve { Strength, Phase, Contrast, CurveCount };
+    static constexpr int kMinTicks = 2;
+    static constexpr int kMaxTicks = 50;
 
     explicit DemodulationCurve(QWidget* parent = nullptr);
     ~DemodulationCurve() override;
@@ -51,12 +55,15 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The operator closed the window.
     void sigClosed();
+    // An axis input was refused: the tip for the operator.
+    void sigTipsCMD(QString inMsg);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    static void applyRange(QValueAxis* axis, const QString& text);
+    // Sets the axis from the text; false when the text is refused.
+    static bool applyRange(QValueAxis* axis, const QString& text);
 
     std::array<QChart*, CurveCount> m_charts{};
     std::array<QChartView*, CurveCount> m_views{};

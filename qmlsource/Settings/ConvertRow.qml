@@ -3,8 +3,11 @@ import QtQuick.Dialogs
 import "../MyStyle"
 
 // A conversion of recordings: "选择文件" opens a dialog for several .DB
-// files; while the conversion runs a pie shows its progress, and it ends at
-// 99 %. With lockWhileRunning the button waits for the end.
+// files; while the conversion runs a pie shows its progress. It ends with
+// the converter's final report on the same signal: 99 % or more when done,
+// a negative value when no recording gave an output (the converter's tips
+// say why).
+// With lockWhileRunning the button waits for the end.
 ButtonRow {
     id: row
 
@@ -30,10 +33,14 @@ ButtonRow {
         filesChosen(files)
     }
 
-    // Progress 0..1 reported by the converter.
+    // Progress 0..1 reported by the converter, or its final report.
     function progress(p) {
         if (!running)
             return
+        if (p < 0) {
+            running = false
+            return
+        }
         fraction = p
         if (p >= 0.99) {
             running = false

@@ -1,7 +1,10 @@
 // Demodulation (type 1) and direction-of-arrival (type 5) frames through the
 // frame worker: scaling, the fan view, the chart series, the strongest
 // channel, the waterfall and the ranges of its axes.
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -388,3 +391,51 @@ TEST(DemodulationFrame, FramesShorterThanTheirHeaderAreRefused)
 }
 
 } // namespace
+
+// A header angle below 3 is degrees per channel, for every output of the fan
+// view alike: 1.5 degrees x 60 channels is drawn, masked, shown and saved as
+// a grid screenshot exactly as 90 degrees; the screenshot is the fan masked
+// and scaled as on the display, not a flat strip.
+TEST(DemodulationFrame, PerChannelAngleIsOneRuleForTheFanViewAndItsScreenshot)
+{
+    QTemporaryDir dir;
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    struct Output {
+        QImage formed, shown, grid;
+    };
+    auto outputs = [](float reso) {
+        PipelineFixture f;
+        f.info.setColorTable(0);
+        f.info.setDemodulation(true);
+        packageInfo h = demodHeader(101, 60);
+        h.horAngleReso = reso;
+        Output o;
+        EXPECT_TRUE(process(f.proc, h, demodBytes(101, 60, [](int r, int c) { return 40 + c + r; })));
+        o.formed = f.proc.currentImage();
+        o.shown = f.lastPixmap;
+        emit f.info.sigScreenShotGrid();
+        QCoreApplication::processEvents();
+        const QStringList shots = QDir("OrvShot").entryList(QDir::Files);
+        EXPECT_EQ(shots.size(), 1);
+        if (!shots.isEmpty()) {
+            o.grid = QImage("OrvShot/" + shots[0]).convertToFormat(QImage::Format_RGB32);
+            QFile::remove("OrvShot/" + shots[0]);
+        }
+        return o;
+    };
+    const Output perChannel = outputs(1.5f);
+    const Output whole = outputs(90.f);
+    QDir::setCurrent(oldDir);
+    ASSERT_FALSE(perChannel.formed.isNull());
+    EXPECT_EQ(perChannel.formed, whole.formed);
+    EXPECT_EQ(perChannel.shown, whole.shown);
+    ASSERT_FALSE(perChannel.grid.isNull());
+    EXPECT_EQ(perChannel.grid, whole.grid);
+    // Outside the 90-degree fan the screenshot is the background; inside, the data.
+    const QImage& g = perChannel.grid;
+    QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
+    g.save(QStringLiteral(ORV_TEST_ARTIFACTS "/demod_fan_grid_shot.png"));
+    EXPECT_EQ(g.pixelColor(g.width() / 60, g.height() * 29 / 30), kBackground);
+    EXPECT_NE(g.pixelColor(g.width() / 2 + 10, g.height() - 160), kBackground);
+}

@@ -101,7 +101,7 @@ TEST(ChartWindow, RangeInputsSetTheAxes)
         int ticks;
     } cases[] = {
         {"0,500,6", 0, 500, 6},  {"10,20", 10, 20, 16},  {"", 0, 1500, 16},      {"700", 0, 1500, 16},
-        {"x,900", 0, 900, 16},   {"5,50,7.9,1", 5, 50, 7}, {"1,2,1", 1, 2, 16},
+        {"x,900", 0, 900, 16},   {"5,50,7.9,1", 5, 50, 7}, {"1,2,2", 1, 2, 2}, {"1,2,50.5", 1, 2, 50},
     };
     for (const auto& c : cases) {
         DemodulationCurve w;
@@ -290,6 +290,57 @@ TEST_F(OverlayTest, CrosshairNamesAndSelectsTheChannelUnderIt)
     }
     move(QPoint(1000, 10));
     saveArtefact("demod_crosshair.png");
+}
+
+// Inputs that would stall the window or leave the axis undefined are refused
+// as a whole, with a tip naming the axis; the axis keeps what it had.
+TEST(ChartWindow, UnusableAxisInputsAreRefusedWithATip)
+{
+    const char* refused[] = {
+        "0,500,100000000", "0,1,1e10", "0,500,1", "0,500,0", "0,500,-3", "0,500,51", "0,500,",  "0,500,nan",
+        "5,5",             "9,2",      "0,1e39",  "-inf,4",  "nan,1",    "0,inf",    "x,-1",
+    };
+    for (const char* input : refused) {
+        DemodulationCurve w;
+        QSignalSpy tips(&w, &DemodulationCurve::sigTipsCMD);
+        w.rangeInput(DemodulationCurve::PhaseY)->setText(QString::fromLatin1(input));
+        w.rangeInput(DemodulationCurve::ContrastX)->setText(QStringLiteral("0,64,9"));
+        w.setButton()->click();
+        const AxisState s = stateOf(w.axis(DemodulationCurve::PhaseY));
+        EXPECT_EQ(s.min, -4) << input;
+        EXPECT_EQ(s.max, 4) << input;
+        EXPECT_EQ(s.ticks, 5) << input;
+        ASSERT_EQ(tips.count(), 1) << input;
+        const QString tip = tips.at(0).at(0).toString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("相位Y：") + QString::fromLatin1(input))) << tip.toStdString();
+        // The other axes are still applied.
+        EXPECT_EQ(stateOf(w.axis(DemodulationCurve::ContrastX)).max, 64) << input;
+        EXPECT_EQ(stateOf(w.axis(DemodulationCurve::ContrastX)).ticks, 9) << input;
+    }
+}
+
+// In the station the refusal is a tip in the footer's list.
+TEST(ChartWindow, RefusalsReachTheTipList)
+{
+    QObject root;
+    auto* center = new InformationCenter(&root);
+    center->setObjectName(QStringLiteral("c_cppInformationCenter"));
+    auto* display = new ShowImage;
+    display->setParent(&root);
+    display->setObjectName(QStringLiteral("c_cppShowImage"));
+    (new CmdDialog(&root))->setObjectName(QStringLiteral("c_cppCmdDialog"));
+    (new IniInfo(&root))->setObjectName(QStringLiteral("c_cppIniInfo"));
+    auto main = std::make_unique<MainWindow>(&root);
+    center->setIsDemodulatingChart(true);
+    ASSERT_TRUE(main->chart());
+    QSignalSpy tips(center, &InformationCenter::sigTipsCMD);
+    main->chart()->rangeInput(DemodulationCurve::StrengthX)->setText(QStringLiteral("0,500,100000000"));
+    main->chart()->getCurveRange();
+    ASSERT_EQ(tips.count(), 1);
+    EXPECT_TRUE(tips.at(0).at(0).toString().contains(QStringLiteral("0,500,100000000")));
+    EXPECT_EQ(main->chart()->axis(DemodulationCurve::StrengthX)->tickCount(), 16);
+    main.reset();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

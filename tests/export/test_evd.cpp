@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -323,4 +324,98 @@ TEST(EvdExport, RequestReportsProgressAndRefusesASecond)
     LogCapture::lines().clear();
     exporter.fDBToEvd({});
     EXPECT_TRUE(log.contains("DB 转evd 失败，需要转换的文件列表为空"));
+}
+
+// Every request ends with a final report after the per-file ones: failed when
+// no recording gave its EVD file (a write that fails part-way, here the file
+// may not grow past 16 KiB; a recording that cannot be opened), done when one
+// did. A failed file says why and leaves nothing behind.
+TEST(EvdExport, EveryRequestEndsWithAFinalReport)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("a.DB"), beamRecording(20));
+    writeFile(dir.filePath("b.DB"), beamRecording(2));
+    FileWriteEchoView exporter;
+    QObject receiver;
+    QList<double> progress;
+    QList<QStringList> done;
+    QObject::connect(&exporter, &FileWriteEchoView::sigEvdTransformProcess, &receiver,
+                     [&](double v) { progress << v; });
+    QObject::connect(&exporter, &FileWriteEchoView::sigEvdFileDone, &receiver,
+                     [&](const QString& in, const QString& out, const QString& error) {
+                         done << QStringList{in, out, error};
+                     });
+    auto run = [&](const QStringList& files) {
+        progress.clear();
+        done.clear();
+        exporter.fDBToEvd(files);
+        ASSERT_TRUE(waitUntil([&] { return !exporter.isConverting(); }, 60000));
+    };
+
+    {
+        FileSizeLimit limit(16 * 1024);
+        run({dir.filePath("a.DB")});
+    }
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done[0][0], dir.filePath("a.DB"));
+    EXPECT_TRUE(done[0][1].isEmpty());
+    EXPECT_TRUE(done[0][2].startsWith("cannot write a.evd: ")) << done[0][2].toStdString();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.back(), ExportFile::kReportFailed);
+    EXPECT_TRUE(std::all_of(progress.begin(), progress.end() - 1,
+                            [](double v) { return v >= 0 && v <= ExportFile::kProgressBeforeEnd; }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.DB", "b.DB"}));
+
+    // Stopped at the size pass: that file is named, and nothing is converted.
+    run({dir.filePath("b.DB"), dir.filePath("missing.DB")});
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done[0][0], dir.filePath("missing.DB"));
+    EXPECT_FALSE(done[0][2].isEmpty());
+    EXPECT_EQ(progress, QList<double>{ExportFile::kReportFailed});
+    EXPECT_FALSE(QFile::exists(dir.filePath("b.evd")));
+
+    // One of two converted: done, after the failed one was named.
+    writeFile(dir.filePath("c.DB"), beamRecording(2));
+    QDir(dir.path()).mkpath("b.evd.part"); // the temporary name is taken: b.DB cannot be converted
+    run({dir.filePath("b.DB"), dir.filePath("c.DB")});
+    ASSERT_EQ(done.size(), 2);
+    EXPECT_TRUE(done[0][2].startsWith("cannot create b.evd: ")) << done[0][2].toStdString();
+    EXPECT_EQ(done[1], (QStringList{dir.filePath("c.DB"), dir.filePath("c.evd"), QString()}));
+    EXPECT_DOUBLE_EQ(progress.back(), ExportFile::kReportDone);
+    EXPECT_TRUE(QFile::exists(dir.filePath("c.evd")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("b.evd")));
+}
+
+// A header angle below 3 is degrees per beam (numPerRow x horAngleReso is the
+// opening): the BeamSpread written is the opening the beams were laid out
+// over, so that the file agrees with itself. A device image of 0.5 degrees x
+// 240 columns gives the very ping of one of 120 degrees; beam data writes the
+// opening of all its beams.
+TEST(EvdExport, PerBeamAngleGivesTheWholeOpeningToSpreadAndResampling)
+{
+    QTemporaryDir dir;
+    const int W = 240;
+    const int H = 12;
+    QByteArray pixels;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            pixels += char(10 + (x * 7 + y * 3) % 200);
+    auto ping = [&](int packType, float reso, uint16_t width, const QByteArray& samples) {
+        packageInfo h = beamHeader(1, width, uint32_t(H));
+        h.packType = uint8_t(packType);
+        h.horAngleReso = reso;
+        const QString path = dir.filePath(QStringLiteral("t%1_%2.DB").arg(packType).arg(double(reso)));
+        writeFile(path, frameRecords(h, samples, width));
+        FileWriteEchoView exporter;
+        const FileWriteEchoView::Result r = convert(exporter, path);
+        EXPECT_TRUE(r.ok) << r.error.toStdString();
+        const QByteArray evd = readAll(r.output);
+        return evd.mid(evd.indexOf("<BeamAngles"));
+    };
+    const QByteArray perBeam = ping(2, 0.5f, W, pixels);
+    EXPECT_TRUE(perBeam.startsWith("<BeamAngles BeamCount=\"768\" BeamSpread=\"120.000000\"")) << perBeam.left(80).constData();
+    EXPECT_EQ(perBeam, ping(2, 120.f, W, pixels));
+
+    const QByteArray beams = ping(0, 0.25f, 64, pixels.left(64 * H));
+    EXPECT_TRUE(beams.startsWith("<BeamAngles BeamCount=\"64\" BeamSpread=\"16.000000\"")) << beams.left(80).constData();
 }

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+
+#include "ExportFile.h"
 #include "ExportSupport.h"
 #include "OpenCVCreateVideo.h"
 #include "VideoFileWriter.h"
@@ -259,4 +262,38 @@ TEST(WindowVideo, FilmsTheWindowBesideTheRecording)
 
     EXPECT_FALSE(video.fCreateVideoCtx(dir.filePath("no/such/folder/x.DB"), &window));
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/x.mp4")));
+}
+
+// OpenCV's writer reports no failed write: a video that does not read back
+// whole (here the file may not grow past 16 KiB) is removed, the recording
+// is reported with the reason, and the conversion ends with its failed
+// report and without the end tip.
+TEST(Mp4Export, VideoThatDoesNotReadBackWholeIsRemovedAndReported)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("survey.DB"), beamRecording(20));
+    Mp4Fixture f;
+    {
+        FileSizeLimit limit(16 * 1024);
+        f.convert({dir.filePath("survey.DB")});
+    }
+    ASSERT_EQ(f.done.size(), 1);
+    EXPECT_TRUE(f.done[0][1].isEmpty());
+    EXPECT_TRUE(f.done[0][2].startsWith("survey.mp4 ")) << f.done[0][2].toStdString();
+    EXPECT_TRUE(f.done[0][2].endsWith(" (disk full or write error)")) << f.done[0][2].toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"survey.DB"});
+    EXPECT_EQ(f.tips, QStringList{"DB 转 mp4 开始"});
+    ASSERT_FALSE(f.ratios.isEmpty());
+    EXPECT_DOUBLE_EQ(f.ratios.last(), ExportFile::kReportFailed);
+    EXPECT_TRUE(std::all_of(f.ratios.begin(), f.ratios.end() - 1,
+                            [](double r) { return r >= 0 && r <= ExportFile::kProgressBeforeEnd; }));
+
+    // Written whole, the same recording gives its video and the done report.
+    Mp4Fixture again;
+    again.convert({dir.filePath("survey.DB")});
+    ASSERT_EQ(again.done.size(), 1);
+    EXPECT_TRUE(again.done[0][2].isEmpty()) << again.done[0][2].toStdString();
+    EXPECT_DOUBLE_EQ(again.ratios.last(), ExportFile::kReportDone);
+    EXPECT_EQ(again.tips.last(), "DB 转 mp4 结束");
+    EXPECT_TRUE(QFile::exists(dir.filePath("survey.mp4")));
 }

@@ -20,7 +20,8 @@ struct Outcome {
     QString err;
 };
 
-Outcome convert(const QStringList& args, const QString& workDir = QString())
+Outcome convert(const QStringList& args, const QString& workDir = QString(),
+                const QString& program = QStringLiteral(ORV_CONVERT_PATH))
 {
     QProcess p;
     if (!workDir.isEmpty())
@@ -29,7 +30,7 @@ Outcome convert(const QStringList& args, const QString& workDir = QString())
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORV_CONVERT_PATH), args);
+    p.start(program, args);
     Outcome r;
     if (!p.waitForFinished(120000))
         return r;
@@ -169,4 +170,32 @@ TEST(OrvConvert, InterruptRemovesTheOutputBeingWritten)
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains("interrupted"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"long.DB"});
+}
+
+// A disk that fills up while the output is written (here the tool may not
+// write past 16 KiB): the export fails with status 1 and one line naming the
+// recording and the reason, and leaves nothing beside the recording.
+TEST(OrvConvert, FullDiskFailsWithOneLineAndNoOutput)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("survey.DB");
+    writeFile(path, beamRecording(20));
+    const struct {
+        const char* command;
+        const char* reason;
+    } cases[] = {
+        {"mp4", "survey.mp4 is incomplete or unreadable (disk full or write error)"},
+        {"evd", "cannot write survey.evd: File too large"},
+    };
+    for (const auto& c : cases) {
+        // Ignored, the signal of the limit leaves the write to fail.
+        const Outcome r = convert({"-c", QStringLiteral("trap '' XFSZ; ulimit -f 32; exec \"$0\" %1 \"$1\"")
+                                             .arg(QLatin1String(c.command)),
+                                   QStringLiteral(ORV_CONVERT_PATH), path},
+                                  QString(), QStringLiteral("/bin/sh"));
+        EXPECT_EQ(r.status, 1) << c.command;
+        EXPECT_EQ(r.err, QStringLiteral("orv-convert: %1: %2\n").arg(path, QLatin1String(c.reason)))
+            << r.err.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"survey.DB"}) << c.command;
+    }
 }

@@ -2,6 +2,8 @@
 // speed and pacing figures.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -78,7 +80,12 @@ TEST(FileReadPacing, FiguresFromTheWorkCycleAndTheRate)
         {0.1f, 1, 10, 100}, {0.1f, 2, 10, 50}, {0.1f, 4, 10, 25}, {0.1f, 0.25, 10, 400}, {0.1f, 0.5, 10, 200},
         {0.04f, 1, 20, 50}, // shorter than 50 ms: 20 frames a second at most
         {0.0f, 1, 1, 1000}, {-1.0f, 4, 1, 250}, // no work cycle: one frame a second
-        {2.0f, 1, 1, 1000}, {0.05f, 4, 20, 12},
+        {std::numeric_limits<float>::infinity(), 1, 1, 1000}, {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1000},
+        {0.05f, 4, 20, 12},
+        // Work cycles over a second play as slowly as they were recorded.
+        {2.0f, 1, 0.5f, 2000}, {10.0f, 4, 0.1f, 2500},
+        // A nonsensical cycle waits a day at most.
+        {1e30f, 1, 1e-30f, 24 * 3600 * 1000},
     };
     for (const Case& c : cases) {
         const float rate = FileRead::frameRateFor(c.workCycle);
@@ -87,6 +94,7 @@ TEST(FileReadPacing, FiguresFromTheWorkCycleAndTheRate)
         EXPECT_EQ(FileRead::frameDelayMs(rate, speedFactor), c.delayMs) << c.workCycle << " x" << c.rate;
     }
     EXPECT_EQ(FileRead::frameDelay(20, 0.25f).count(), 12500);
+    EXPECT_EQ(FileRead::frameDelay(1e-30f, 1).count(), int64_t(24) * 3600 * 1000000);
 }
 
 TEST_F(FileReadTest, SpeedPauseAndRequestsFollowTheModelSignals)

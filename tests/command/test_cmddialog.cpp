@@ -841,3 +841,27 @@ TEST_F(SimulatedHead, RangeChangeDuringCalibrationIsAcknowledgedAndTheResultStil
     EXPECT_EQ(compass, std::vector<int>{1});
     EXPECT_FALSE(timer("waitTimer")->isActive());
 }
+
+// The interface reports a start or stop only once the head acknowledged it:
+// the answer comes as sigStartAnswered, false for a refusal or no answer.
+TEST_F(Facade, StartAndStopReportTheHeadsAnswer)
+{
+    std::vector<std::pair<int, bool>> answers;
+    QObject::connect(dlg.get(), &CmdDialog::sigStartAnswered,
+                     [&](int value, bool acknowledged) { answers.emplace_back(value, acknowledged); });
+    struct Case { const char* name; std::string answer; bool acknowledged; };
+    const Case cases[] = {
+        {"acknowledges", FakeHead::ok(), true},
+        {"refuses", "NO\n", false},
+        {"does not answer", "", false},
+    };
+    for (const Case& c : cases) {
+        head.setResponder([answer = c.answer](const std::string&) { return answer; });
+        connectHead();
+        answers.clear();
+        dlg->startSetting(1);
+        dlg->startSetting(0);
+        ASSERT_TRUE(idle()) << c.name;
+        EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{{1, c.acknowledged}, {0, c.acknowledged}})) << c.name;
+    }
+}

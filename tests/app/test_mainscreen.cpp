@@ -476,6 +476,8 @@ TEST_F(MainScreenTest, MessagesHaveOnlyOkTheirKindAndTheWindowCentre)
         const double centreY = warning->property("y").toDouble() + warning->property("height").toDouble() / 2;
         EXPECT_NEAR(centreX, m_window->width() / 2.0, 1) << c.name;
         EXPECT_NEAR(centreY, m_window->height() / 2.0, 1) << c.name;
+        if (c.isWarning && QString(c.name) == "version failed")
+            saveScreenshot(QStringLiteral("warning_dialog.png"));
         QMetaObject::invokeMethod(warning, "close");
     }
 
@@ -532,6 +534,7 @@ TEST_F(MainScreenTest, RecordDialogTakesATypedNameWithoutTheSuffix)
     QQuickItem* saveButton = item("recordSaveButton");
     EXPECT_EQ(saveButton->property("text").toString(), "保存");
     EXPECT_TRUE(input->property("text").toString().startsWith("OrvDemo_"));
+    saveScreenshot(QStringLiteral("record_dialog.png"));
     const QString folder = QDir::currentPath() + "/";
 
     // The file the recorder is given, from the file URL text sent.

@@ -4,8 +4,9 @@ import "../MyStyle"
 
 // Toolbar button that records the incoming stream: the record dialog (a
 // folder and a name), then InformationCenter.sigSaveFile(file URL); a stop
-// button while recording. Recording is offered while connected or while a file plays back;
-// a recording stops by itself when neither holds any more (connection lost).
+// button while recording. Recording is offered while connected or while a
+// file plays back; a recording stops by itself when neither holds any more
+// (connection lost).
 // It stays enabled while recording, so that a recording started from the
 // command line can be stopped.
 ToolIconButton {

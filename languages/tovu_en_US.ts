@@ -497,6 +497,16 @@
         <source>确定要开始校准?这将需要100秒,在此过程中将无法进行任何操作!</source>
         <translation>Are you sure you want to start calibration? This will take 100 seconds, during which no operation will be possible!</translation>
     </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml"/>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml"/>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
 </context>
 <context>
     <name>ConnectButton</name>
@@ -755,6 +765,16 @@
         <location filename="../processClass/FileSave.cpp" line="368"/>
         <source>错误</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp"/>
+        <source>保存数据完成：%1</source>
+        <translation>Recording saved: %1</translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp"/>
+        <source>保存数据完成：%1，丢失数据包：%2</source>
+        <translation>Recording saved: %1, packets lost: %2</translation>
     </message>
 </context>
 <context>
@@ -1225,6 +1245,16 @@
         <source> 升级程序</source>
         <translation> Firmware Upgrade</translation>
     </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml"/>
+        <source>恢复出厂配置</source>
+        <translation>Restore Factory Settings</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml"/>
+        <source>确定要恢复出厂配置吗?声呐的全部设置将回到出厂时的值!</source>
+        <translation>Restore the factory settings? Every setting of the sonar will return to its factory value!</translation>
+    </message>
 </context>
 <context>
     <name>StartButton</name>
@@ -1237,6 +1267,16 @@
         <location filename="../qmlsource/ToolBar/StartButton.qml" line="15"/>
         <source>启动</source>
         <translation>Start</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/StartButton.qml"/>
+        <source>声呐未确认启动，已恢复为未启动</source>
+        <translation>The sonar did not confirm the start; it is shown as stopped again</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/StartButton.qml"/>
+        <source>声呐未确认停止，已恢复为启动</source>
+        <translation>The sonar did not confirm the stop; it is shown as started again</translation>
     </message>
 </context>
 <context>
@@ -1420,6 +1460,16 @@
         <source>检测阈值：</source>
         <translation>Threshold Detection:</translation>
     </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml"/>
+        <source>接收机程序升级</source>
+        <translation>Receiver Upgrade</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml"/>
+        <source>确定要升级接收机程序吗?</source>
+        <translation>Upgrade the receiver&apos;s program?</translation>
+    </message>
 </context>
 <context>
     <name>WorkParamsTab</name>
@@ -1501,6 +1551,34 @@
         <location filename="../qmlsource/main.qml" line="100"/>
         <source>工作周期超出范围</source>
         <translation>Work cycle is out of range</translation>
+    </message>
+</context>
+<context>
+    <name>RecordDialog</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>选择文件夹</source>
+        <translation>Choose Folder</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>

@@ -497,6 +497,16 @@
         <source>确定要开始校准?这将需要100秒,在此过程中将无法进行任何操作!</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml"/>
+        <source>是</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/MyStyle/ConfirmDialog.qml"/>
+        <source>否</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConnectButton</name>
@@ -749,6 +759,16 @@
     <message>
         <location filename="../processClass/FileSave.cpp" line="368"/>
         <source>错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp"/>
+        <source>保存数据完成：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../processClass/FileSave.cpp"/>
+        <source>保存数据完成：%1，丢失数据包：%2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1207,6 +1227,16 @@
         <source> 升级程序</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml"/>
+        <source>恢复出厂配置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml"/>
+        <source>确定要恢复出厂配置吗?声呐的全部设置将回到出厂时的值!</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>StartButton</name>
@@ -1218,6 +1248,16 @@
     <message>
         <location filename="../qmlsource/ToolBar/StartButton.qml" line="15"/>
         <source>启动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/StartButton.qml"/>
+        <source>声呐未确认启动，已恢复为未启动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/StartButton.qml"/>
+        <source>声呐未确认停止，已恢复为启动</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1402,6 +1442,16 @@
         <source>检测阈值：</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml"/>
+        <source>接收机程序升级</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WorkParamsInputs.qml"/>
+        <source>确定要升级接收机程序吗?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WorkParamsTab</name>
@@ -1482,6 +1532,34 @@
     <message>
         <location filename="../qmlsource/main.qml" line="100"/>
         <source>工作周期超出范围</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecordDialog</name>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>选择文件夹</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>浏览</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>文件名</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>保存</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/ToolBar/RecordDialog.qml"/>
+        <source>取消</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "FileUrl.h"
 #include "InformationCenter.h"
@@ -127,8 +128,9 @@ bool FileSave::startRecording(const QString& localPath)
     m_firstPath = path;
     m_recording = true;
     ++m_session;
+    m_center->setSavedBytes(0);
     m_center->setIsSavingFile(true);
-    m_center->postTipsCMD(tr("保存数据：") + localPath);
+    m_center->postTipsCMD(tr("保存数据：") + QFileInfo(localPath).absoluteFilePath());
     qCDebug(lcRecording).noquote() << "保存文件" << localPath;
     // Nothing older than the start is recorded: the first packet is the next
     // one written to the ring.
@@ -149,19 +151,23 @@ void FileSave::endRecording()
 {
     stopAndJoin();
     m_recording = false;
+    m_center->setSavedBytes(double(m_stats.bytesWritten));
     m_center->setIsSavingFile(false);
+    // The first file names the recording; continuation files lie beside it.
+    const QString file = QFileInfo(QFile::decodeName(m_firstPath.c_str())).absoluteFilePath();
     if (m_failed)
         reportFailure(QFile::decodeName(m_failPath.c_str()), m_failReason);
     else if (m_stats.packetsLost > 0)
-        m_center->postTipsCMD(tr("保存数据完成，丢失数据包：") + QString::number(m_stats.packetsLost));
+        m_center->postTipsCMD(tr("保存数据完成：%1，丢失数据包：%2").arg(file).arg(m_stats.packetsLost));
     else
-        m_center->postTipsCMD(tr("保存数据完成"));
+        m_center->postTipsCMD(tr("保存数据完成：%1").arg(file));
 }
 
 void FileSave::run()
 {
     const double cpu0 = threadCpuSeconds();
     m_stats = Stats{};
+    m_lastSizeReport = {};
     m_stats.filesOpened = 1;
     m_fileIndex = 0;
     m_bytesInFile = 0;
@@ -263,6 +269,12 @@ bool FileSave::writePackets(std::size_t count)
 
 void FileSave::frameEnded()
 {
+    // The size shown on the picture while recording; a few reports a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastSizeReport >= kSizeReportInterval) {
+        m_lastSizeReport = now;
+        m_center->setSavedBytes(double(m_stats.bytesWritten));
+    }
     m_bytesAtFrameEnd = m_bytesInFile;
     ++m_stats.framesWritten;
     m_frameSpilled = false;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,6 +116,8 @@ private:
     std::uint64_t m_bytesAtFrameEnd = 0;
     int m_fileIndex = 0;
     bool m_failed = false;
+    static constexpr std::chrono::milliseconds kSizeReportInterval{250};
+    std::chrono::steady_clock::time_point m_lastSizeReport{};
     std::string m_failPath;
     QString m_failReason;
     Stats m_stats;

@@ -1,5 +1,6 @@
 import QtQuick
 import "CppClass"
+import "Logging"
 import "MyStyle/Style"
 import "ToolBar"
 
@@ -34,15 +35,22 @@ Row {
 
     // Back to the state of a station without a sonar; nothing is sent.
     function resetToDisconnected() {
-        startButton.checked = false
+        startButton.forget()
         m_start = false
         emitText = 0
     }
 
-    // Another station started or stopped: only the buttons follow.
+    // Another station started or stopped: with a head connected the start
+    // button acts as if pressed here (a playback gives way to the start, as
+    // for a local start); without one there is nothing to start.
     function applyRemoteCommand(start) {
+        if (!connected) {
+            ignoredRemoteLog.log("未连接声呐，忽略远程同步" + (start ? "启动" : "停止"))
+            return
+        }
         syncStartButton.checked = start
-        startButton.checked = start
+        if (startButton.checked !== start)
+            startButton.request(start)
     }
 
     height: buttonSize
@@ -50,6 +58,10 @@ Row {
 
     CppUdpCommandSender {
         id: udpCommandSender
+    }
+
+    RepeatedLog {
+        id: ignoredRemoteLog
     }
 
     // Another station's synchronous start or stop.

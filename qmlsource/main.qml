@@ -88,7 +88,7 @@ ApplicationWindow {
 
         onSig_cmdMsg: (a_cmdMsg) => infoCenter.sigTipsCMD(a_cmdMsg)
         onSigSendCMDErrno: {
-            warningDialog.showTips(qsTr("错误"), qsTr("tcp连接异常，请重新建立连接"))
+            warningDialog.showTips(qsTr("错误"), qsTr("tcp连接异常，请重新建立连接"), true)
             disconnected()
             infoCenter.f_setConnectStatusNone()
         }
@@ -97,7 +97,8 @@ ApplicationWindow {
             blockingMask.close()
         }
         onSigCloseForbiddenMask: blockingMask.close()
-        onSigErrCirSet: warningDialog.showTips(qsTr("错误"), qsTr("工作周期超出范围"))
+        onSigErrCirSet: warningDialog.showTips(qsTr("错误"), qsTr("工作周期超出范围"), true)
+        onSigDialogMessage: (inTitle, inText, inWarning) => warningDialog.showTips(inTitle, inText, inWarning)
     }
 
     CppIniInfo { id: iniInfo }

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QHostAddress>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -81,7 +80,12 @@ void CmdDialog::setIsUpdateApp(bool on)
 
 void CmdDialog::showWarning(const QString& title, const QString& text)
 {
-    QMessageBox::warning(nullptr, title, text);
+    emit sigDialogMessage(title, text, true);
+}
+
+void CmdDialog::showInformation(const QString& title, const QString& text)
+{
+    emit sigDialogMessage(title, text, false);
 }
 
 void CmdDialog::send(CommandLink::Command command, Answered done)
@@ -320,7 +324,7 @@ void CmdDialog::versionReply(const QString& text)
 {
     m_versionTimer->stop();
     emit sigCloseForbiddenMask();
-    showWarning(tr("版本信息"), text);
+    showInformation(tr("版本信息"), text);
 }
 
 void CmdDialog::versionTimeOut()

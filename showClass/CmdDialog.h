@@ -143,13 +143,20 @@ signals:
     void isUpdateAppChanged();
     // Bytes of a program upload handed to the connection so far.
     void sigUploadProgress(qint64 a_sent, qint64 a_total);
+    // The head's answer to startSetting(value): false for a refusal, no answer
+    // in time or a lost connection.
+    void sigStartAnswered(int value, bool acknowledged);
+    // A message for the operator's dialog: a failure (warning) or a result.
+    void sigDialogMessage(QString title, QString text, bool warning);
     // Declared for the interface; no operation here emits them.
     void sigOK();
     void sigSendCMDErrno();
 
 protected:
-    // Modal warning box; tests replace it.
+    // The operator's dialog (sigDialogMessage) for a failure and for a
+    // result; tests replace them.
     virtual void showWarning(const QString& title, const QString& text);
+    virtual void showInformation(const QString& title, const QString& text);
     // File-open dialog; an empty path means nothing was chosen.
     virtual QString chooseFile(const QString& filter);
 

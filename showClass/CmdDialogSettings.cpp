@@ -180,6 +180,7 @@ void CmdDialog::startSetting(int value)
 {
     send(sending(Start, static_cast<uint8_t>(value)), [this, value](const LinkAnswer& a) {
         settleStandard(a, QString());
+        emit sigStartAnswered(value, a.ret == RetOk);
         if (value == 1)
             emit sig_cmdMsg(tr("启动"));
         else if (value == 0)

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -186,10 +187,20 @@ QStringList InformationCenter::f_getHostIpAddrs() const
     return addresses;
 }
 
+QString InformationCenter::suggestedSaveFileName() const
+{
+    return m_deviceName + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+        + QLatin1Char('_');
+}
+
+QUrl InformationCenter::workingFolder() const
+{
+    return QUrl::fromLocalFile(QDir::currentPath());
+}
+
 void InformationCenter::f_setSaveFileNameToClipboard()
 {
-    const QString text = m_deviceName + QLatin1Char('_')
-        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_');
+    const QString text = suggestedSaveFileName();
     qCDebug(lcState).noquote().nospace() << "复制到剪贴板的值：" << text;
     // Only a GUI application has a clipboard.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QUrl>
 
 #include <utility>
 
@@ -52,6 +53,10 @@ public:
     Q_INVOKABLE bool f_connnectStatusIsConnected(InformationCenter::ConnectStatus inConnectStatus) const;
 
     Q_INVOKABLE QStringList f_getHostIpAddrs() const;
+    // The name offered for a recording: device and date ("Orv_20260429_").
+    Q_INVOKABLE QString suggestedSaveFileName() const;
+    // The station's working folder, where recordings go unless chosen otherwise.
+    Q_INVOKABLE QUrl workingFolder() const;
     Q_INVOKABLE void f_setSaveFileNameToClipboard();
     Q_INVOKABLE void f_updateMaxRange(int inWorkModel);
     Q_INVOKABLE void fUpdateFrequency(int inWorkModel);
@@ -183,6 +188,8 @@ public:
     ORV_STATE_PROPERTY(QString, dstIp, setDstIp, dstIpChanged, QStringLiteral("192.168.1.100"));
     ORV_STATE_PROPERTY(bool, isReadingFile, setIsReadingFile, isReadingFileChanged, false);
     ORV_STATE_PROPERTY(bool, isSavingFile, setIsSavingFile, isSavingFileChanged, false);
+    // Bytes the running (or last) recording has written, reported a few times a second.
+    ORV_STATE_PROPERTY(double, savedBytes, setSavedBytes, savedBytesChanged, 0);
 
     // Display options and display geometry.
     ORV_STATE_PROPERTY(bool, isScreenProjection, setIsScreenProjection, isScreenProjectionChanged, false);

@@ -1,6 +1,7 @@
 #include "ProjectionScreen.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -46,6 +47,7 @@ ProjectionScreen::ProjectionScreen(Processing* pipeline, InformationCenter* cent
     }
     QScreen* second = m_screens.at(1);
     m_view->setGeometry(second->availableGeometry());
+    m_view->installEventFilter(this);
     m_view->show();
     // Queued: the screen is being torn down when it reports its end.
     connect(second, &QObject::destroyed, this, [this] { screenDisconnected(); }, Qt::QueuedConnection);
@@ -59,8 +61,21 @@ ProjectionScreen::~ProjectionScreen()
 
 void ProjectionScreen::close()
 {
+    m_closing = true;
     m_view->close();
     m_center->setIsScreenProjection(false);
+}
+
+bool ProjectionScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view.get() && event->type() == QEvent::Close && !m_closing) {
+        qCDebug(lcProjection) << "投屏窗口被关闭";
+        // Queued: the application object deletes this object, and the view,
+        // while stopping; the view is still in its close handling here.
+        QMetaObject::invokeMethod(
+            this, [this] { emit m_center->sigStopScreenProjection(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ProjectionScreen::screenDisconnected()

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickWindow>
 
 #include "OrvLog.h"
@@ -32,7 +33,9 @@ bool ScreenShot::save(const QImage& image, const QString& path)
 
 QString ScreenShot::tipText(const QString& path, bool saved)
 {
-    return saved ? tr("截图：") + path : tr("截图保存失败：") + path;
+    // The operator finds the file anywhere from its whole path.
+    const QString whole = QFileInfo(path).absoluteFilePath();
+    return saved ? tr("截图：") + whole : tr("截图保存失败：") + whole;
 }
 
 QString ScreenShot::tipFor(const QString& savedPath) const

@@ -2,7 +2,7 @@ import QtQuick
 
 // The drawings over the sonar picture: the DOA line and the ruler (while
 // ranging is on, by data kind), the demodulation crosshair and the
-// avoidance marks.
+// avoidance marks, and the recording mark.
 Item {
     id: overlays
 
@@ -38,6 +38,14 @@ Item {
         anchors.fill: parent
         center: overlays.center
         visible: overlays.rangingOn && !overlays.center.isDoaData
+    }
+
+    RecordingBadge {
+        objectName: "recordingBadge"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        y: 8
+        center: overlays.center
     }
 
     AvoidanceCanvas {

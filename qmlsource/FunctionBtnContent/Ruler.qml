@@ -6,6 +6,9 @@ import "../MyStyle/Style"
 // shows the end point's position from the sonar (x to the right, y ahead),
 // the length of the line and the end point's bearing (0° ahead, positive to
 // the right), from the geometry the display item reports to the state model.
+// The texts follow the picture under the line (a flip, another range or
+// scale) also while the measurement is fixed, and stay inside the item at
+// its edges.
 Canvas {
     id: ruler
 
@@ -22,6 +25,18 @@ Canvas {
     // Short ranges need finer lengths.
     readonly property string measureText: lengthMetres.toFixed(center.maxDist > 2 ? 2 : 4) + "m,"
                                           + (Math.atan2(xMetres, yMetres) * 180 / Math.PI).toFixed(2) + "°"
+    readonly property int textLineHeight: 20
+    // Where the two text lines go (their top left and size): right of and
+    // below the end point; left of it at the right edge, above it at the
+    // bottom edge, never above the top.
+    readonly property rect labelRect: {
+        const w = Math.max(positionMetrics.advanceWidth, measureMetrics.advanceWidth)
+        const h = textLineHeight * 2 + 4
+        const x = stop.x + 10 + w <= width ? stop.x + 10 : Math.max(0, stop.x - 10 - w)
+        const below = stop.y - textLineHeight
+        const y = below + h <= height ? Math.max(0, below) : Math.max(0, stop.y - h - 8)
+        return Qt.rect(x, y, w, h)
+    }
 
     function press(x, y) {
         if (clicks === 0) {
@@ -57,13 +72,29 @@ Canvas {
         ctx.lineTo(stop.x, stop.y)
         ctx.stroke()
         ctx.font = "20px sans-serif"
-        ctx.fillText(positionText, stop.x + 10, stop.y)
-        ctx.fillText(measureText, stop.x + 10, stop.y + 20)
+        ctx.textBaseline = "top"
+        ctx.fillText(positionText, labelRect.x, labelRect.y)
+        ctx.fillText(measureText, labelRect.x, labelRect.y + textLineHeight)
     }
 
+    onPositionTextChanged: requestPaint()
+    onMeasureTextChanged: requestPaint()
     onVisibleChanged: {
         clicks = 0
         requestPaint()
+    }
+
+    TextMetrics {
+        id: positionMetrics
+        font.family: "sans-serif"
+        font.pixelSize: 20
+        text: ruler.positionText
+    }
+    TextMetrics {
+        id: measureMetrics
+        font.family: "sans-serif"
+        font.pixelSize: 20
+        text: ruler.measureText
     }
 
     MouseArea {

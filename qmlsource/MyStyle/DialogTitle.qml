@@ -8,6 +8,7 @@ Rectangle {
 
     property alias text: caption.text
     property alias pixelSize: caption.font.pixelSize
+    property alias textColor: caption.color
 
     implicitHeight: Style.titleBarHeight
     color: Style.background

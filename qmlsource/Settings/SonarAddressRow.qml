@@ -18,8 +18,7 @@ InputRow {
         } else if (toolBar.m_start) {
             noticeDialog.show(qsTr("警告"), qsTr("启动状态下无法修改ip！"))
         } else {
-            warningDialog.pendingIp = address
-            warningDialog.showTips(qsTr("提示"), qsTr("此操作会修改声纳设备的ip！"))
+            warningDialog.askDefaultIp(qsTr("提示"), qsTr("此操作会修改声纳设备的ip！"), address)
         }
     }
 

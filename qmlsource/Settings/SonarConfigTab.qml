@@ -70,7 +70,8 @@ Item {
             objectName: "factoryResetAction"
             text: qsTr(" 恢复出厂配置")
             iconSource: "../image/action_restore.svg"
-            onActivated: page.cmdDialog.restoreFacSet()
+            onActivated: page.confirmDialog.confirm(qsTr("恢复出厂配置"),
+                qsTr("确定要恢复出厂配置吗?声呐的全部设置将回到出厂时的值!"), () => page.cmdDialog.restoreFacSet())
         }
         ActionRow {
             objectName: "timeServiceAction"

@@ -150,7 +150,8 @@ Column {
         width: rows.width
         label: qsTr("接收机程序升级：")
         buttonText: qsTr("升级")
-        onPressed: rows.cmdDialog.updateRcv()
+        onPressed: rows.warningDialog.ask(qsTr("接收机程序升级"), qsTr("确定要升级接收机程序吗?"),
+                                          () => rows.cmdDialog.updateRcv())
     }
     InputRow {
         objectName: "thresholdRow"

@@ -1,12 +1,12 @@
 import QtQml
 import QtQuick
-import QtQuick.Dialogs
 import "../MyStyle"
 
-// Toolbar button that records the incoming stream: a save
-// dialog, then InformationCenter.sigSaveFile(file URL); a stop button while
-// recording. Recording is offered while connected or while a file plays back;
-// a recording stops by itself when neither holds any more (connection lost).
+// Toolbar button that records the incoming stream: the record dialog (a
+// folder and a name), then InformationCenter.sigSaveFile(file URL); a stop
+// button while recording. Recording is offered while connected or while a
+// file plays back; a recording stops by itself when neither holds any more
+// (connection lost).
 // It stays enabled while recording, so that a recording started from the
 // command line can be stopped.
 ToolIconButton {
@@ -51,9 +51,9 @@ ToolIconButton {
         if (recording) {
             stopRecording()
         } else {
-            // The suggested name (device and date) can be pasted into the dialog.
+            // The suggested name (device and date) is offered, and can be pasted too.
             center.f_setSaveFileNameToClipboard()
-            saveDialog.open()
+            saveDialog.offer(center.suggestedSaveFileName())
         }
     }
 
@@ -62,13 +62,10 @@ ToolIconButton {
         name: "orv.interface"
     }
 
-    FileDialog {
+    RecordDialog {
         id: saveDialog
         objectName: "recordDialog"
-        title: qsTr("选择文件夹")
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "DB"
-        nameFilters: [qsTr("DB文件 (*.DB)")]
-        onAccepted: control.startRecording(selectedFile)
+        folder: control.center.workingFolder()
+        onChosen: (file) => control.startRecording(file)
     }
 }

@@ -17,7 +17,13 @@ public:
 
     QStringList calls;
 
-    Q_INVOKABLE void startSetting(int value) { calls << QStringLiteral("startSetting(%1)").arg(value); }
+    // As a head that acknowledges at once, unless a test answers itself.
+    Q_INVOKABLE void startSetting(int value)
+    {
+        calls << QStringLiteral("startSetting(%1)").arg(value);
+        if (answerStart)
+            emit sigStartAnswered(value, true);
+    }
     Q_INVOKABLE void txSetting(const QString& value) { calls << QStringLiteral("txSetting(%1)").arg(value); }
     Q_INVOKABLE void disconnected() { calls << QStringLiteral("disconnected()"); }
     Q_INVOKABLE void setDevDefaultIp(const QString& ip) { calls << QStringLiteral("setDevDefaultIp(%1)").arg(ip); }
@@ -75,6 +81,7 @@ public:
     }
 
     bool updateAppStarts = true;
+    bool answerStart = true;
     bool isUpdateApp() const { return m_isUpdateApp; }
     void setIsUpdateApp(bool on)
     {
@@ -92,6 +99,8 @@ signals:
     void sigErrCirSet(float limitPeriod);
     void isUpdateAppChanged();
     void sigUploadProgress(qint64 a_sent, qint64 a_total);
+    void sigStartAnswered(int value, bool acknowledged);
+    void sigDialogMessage(QString title, QString text, bool warning);
 
 private:
     template <typename T>

@@ -1,7 +1,10 @@
 #include "MainScreenHarness.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+
+#include <functional>
 
 namespace {
 
@@ -294,22 +297,43 @@ TEST_F(MainScreenTest, PauseWindowShowsAndHidesTheMask)
     EXPECT_FALSE(mask->property("visible").toBool());
 }
 
-TEST_F(MainScreenTest, WarningOkSendsAPendingAddressOnlyOnce)
+// The address question's "OK" sends its own address once. A message that
+// replaces the question while it is open (a tip, an error, a result) has
+// only "OK", and that confirms nothing.
+TEST_F(MainScreenTest, OnlyTheAddressQuestionItselfSendsTheAddress)
 {
     QObject* warning = find("warningDialog");
-    warning->setProperty("pendingIp", "192.168.1.120");
-    emit m_center->sigTipsDialog("提示", "此操作会修改声纳设备的ip！");
-    click(item("okButton"));
-    EXPECT_FALSE(warning->property("visible").toBool());
-    EXPECT_EQ(m_cmd->calls, QStringList({"setDevDefaultIp(192.168.1.120)"}));
-    EXPECT_TRUE(warning->property("pendingIp").toString().isEmpty());
-
+    QQuickItem* cancel = item("cancelButton");
+    struct Case { const char* name; std::function<void()> meanwhile; const char* button; QStringList sent; };
+    const Case cases[] = {
+        {"ok", nullptr, "okButton", {"setDevDefaultIp(192.168.1.120)"}},
+        {"cancel", nullptr, "cancelButton", {}},
+        {"a tip", [this] { emit m_center->sigTipsDialog("提示", "无网络"); }, "okButton", {}},
+        {"the same words as a tip", [this] { emit m_center->sigTipsDialog("提示", "此操作会修改声纳设备的ip！"); },
+         "okButton", {}},
+        {"an error", [this] { emit m_cmd->sigErrCirSet(0.2f); }, "okButton", {}},
+        {"a result", [this] { emit m_cmd->sigDialogMessage("版本信息", "2.1.0", false); }, "okButton", {}},
+    };
+    for (const Case& c : cases) {
+        m_cmd->calls.clear();
+        QMetaObject::invokeMethod(warning, "askDefaultIp", Q_ARG(QVariant, "提示"),
+                                  Q_ARG(QVariant, "此操作会修改声纳设备的ip！"), Q_ARG(QVariant, "192.168.1.120"));
+        ASSERT_TRUE(warning->property("visible").toBool()) << c.name;
+        EXPECT_TRUE(cancel->isVisible()) << c.name;
+        if (c.meanwhile) {
+            c.meanwhile();
+            EXPECT_TRUE(warning->property("pendingIp").toString().isEmpty()) << c.name;
+            EXPECT_FALSE(cancel->isVisible()) << c.name;
+        }
+        click(item(c.button));
+        EXPECT_FALSE(warning->property("visible").toBool()) << c.name;
+        EXPECT_EQ(m_cmd->calls, c.sent) << c.name;
+        EXPECT_TRUE(warning->property("pendingIp").toString().isEmpty()) << c.name;
+    }
+    // Nothing is left for a later message.
     emit m_center->sigTipsDialog("提示", "again");
     click(item("okButton"));
-    warning->setProperty("pendingIp", "192.168.1.121");
-    emit m_center->sigTipsDialog("提示", "cancelled");
-    click(item("cancelButton"));
-    EXPECT_EQ(m_cmd->calls.size(), 1);
+    EXPECT_TRUE(m_cmd->calls.isEmpty());
 }
 
 TEST_F(MainScreenTest, ConnectDialogValidatesTheAddressAndFollowsDiscovery)
@@ -422,6 +446,154 @@ TEST_F(MainScreenTest, Beam25DInputsSendAndRedraw)
     EXPECT_EQ(m_cmd->calls, QStringList({"verAngle(20)", "trx25DDirectionAngle(-15)"}));
     EXPECT_DOUBLE_EQ(indicator->property("drawnOpening").toDouble(), 20.0);
     EXPECT_DOUBLE_EQ(indicator->property("drawnDirection").toDouble(), -15.0);
+}
+
+// Every message of the station is one dialog style, centred on the window
+// (also while the settings panel narrows the picture); results are
+// information, failures warnings, and only questions have "Cancel".
+TEST_F(MainScreenTest, MessagesHaveOnlyOkTheirKindAndTheWindowCentre)
+{
+    QObject* warning = find("warningDialog");
+    QQuickItem* cancel = item("cancelButton");
+    QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
+    struct Case { const char* name; std::function<void()> show; const char* title; bool isWarning; };
+    const Case cases[] = {
+        {"version", [this] { emit m_cmd->sigDialogMessage("版本信息", "2.1.0", false); }, "版本信息", false},
+        {"version failed", [this] { emit m_cmd->sigDialogMessage("版本信息", "查询版本失败，请重试", true); },
+         "版本信息", true},
+        {"cycle", [this] { emit m_cmd->sigErrCirSet(0.2f); }, "错误", true},
+        {"compass done", [this] { emit m_cmd->sigCompassRes(1); }, "提示", false},
+        {"compass failed", [this] { emit m_cmd->sigCompassRes(0); }, "提示", true},
+        {"tip", [this] { emit m_center->sigTipsDialog("提示", "无网络"); }, "提示", false},
+    };
+    for (const Case& c : cases) {
+        c.show();
+        ASSERT_TRUE(warning->property("visible").toBool()) << c.name;
+        EXPECT_EQ(warning->property("titleText").toString(), c.title) << c.name;
+        EXPECT_EQ(warning->property("isWarning").toBool(), c.isWarning) << c.name;
+        EXPECT_FALSE(cancel->isVisible()) << c.name;
+        const double centreX = warning->property("x").toDouble() + warning->property("width").toDouble() / 2;
+        const double centreY = warning->property("y").toDouble() + warning->property("height").toDouble() / 2;
+        EXPECT_NEAR(centreX, m_window->width() / 2.0, 1) << c.name;
+        EXPECT_NEAR(centreY, m_window->height() / 2.0, 1) << c.name;
+        if (c.isWarning && QString(c.name) == "version failed")
+            saveScreenshot(QStringLiteral("warning_dialog.png"));
+        QMetaObject::invokeMethod(warning, "close");
+    }
+
+    // The confirmation question: the same look, the same centre.
+    QObject* confirm = find("confirmDialog");
+    QMetaObject::invokeMethod(confirm, "ask", Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(confirm->property("visible").toBool());
+    EXPECT_EQ(confirm->property("titleText").toString(), "确认校准");
+    EXPECT_EQ(item("confirmYes")->property("text").toString(), "是");
+    EXPECT_EQ(item("confirmNo")->property("text").toString(), "否");
+    const double confirmX = confirm->property("x").toDouble() + confirm->property("width").toDouble() / 2;
+    EXPECT_NEAR(confirmX, m_window->width() / 2.0, 1);
+    saveScreenshot(QStringLiteral("confirm_dialog.png"));
+    click(item("confirmNo"));
+    EXPECT_FALSE(confirm->property("visible").toBool());
+}
+
+// Restoring the factory settings and upgrading the receiver cannot be taken
+// back: each asks first; "No"/"Cancel" sends nothing, "Yes"/"OK" sends once.
+TEST_F(MainScreenTest, FactoryResetAndReceiverUpgradeAskFirst)
+{
+    m_center->f_setConnectStatusConnected();
+    struct Case { const char* row; const char* trigger; const char* dialog; const char* yes; const char* no;
+                  const char* call; };
+    const Case cases[] = {
+        {"factoryResetAction", "activated", "confirmDialog", "confirmYes", "confirmNo", "restoreFacSet()"},
+        {"receiverUpgradeRow", "pressed", "warningDialog", "okButton", "cancelButton", "updateRcv()"},
+    };
+    for (const Case& c : cases) {
+        QObject* dialog = find(c.dialog);
+        for (const char* answer : {c.no, c.yes}) {
+            m_cmd->calls.clear();
+            QMetaObject::invokeMethod(find(c.row), c.trigger);
+            EXPECT_TRUE(m_cmd->calls.isEmpty()) << c.row;
+            ASSERT_TRUE(dialog->property("visible").toBool()) << c.row;
+            click(item(answer));
+            EXPECT_FALSE(dialog->property("visible").toBool()) << c.row;
+            EXPECT_EQ(m_cmd->calls, answer == c.yes ? QStringList({c.call}) : QStringList()) << c.row << answer;
+        }
+    }
+}
+
+// The record dialog takes a typed name as it is (".DB" is added where it is
+// missing) in the folder shown, and its button saves.
+TEST_F(MainScreenTest, RecordDialogTakesATypedNameWithoutTheSuffix)
+{
+    QSignalSpy save(m_center, &InformationCenter::sigSaveFile);
+    m_center->setProperty("deviceName", "OrvDemo");
+    m_center->f_setConnectStatusConnected();
+    click(item("recordButton"));
+    QObject* dialog = find("recordDialog");
+    ASSERT_TRUE(dialog->property("visible").toBool());
+    QQuickItem* input = item("recordNameInput");
+    QQuickItem* saveButton = item("recordSaveButton");
+    EXPECT_EQ(saveButton->property("text").toString(), "保存");
+    EXPECT_TRUE(input->property("text").toString().startsWith("OrvDemo_"));
+    saveScreenshot(QStringLiteral("record_dialog.png"));
+    const QString folder = QDir::currentPath() + "/";
+
+    // The file the recorder is given, from the file URL text sent.
+    struct Case { const char* typed; bool offered; const char* file; };
+    const Case cases[] = {
+        {"", false, nullptr},
+        {"   ", false, nullptr},
+        {"a/b", false, nullptr},
+        {"survey", true, "survey.DB"},
+        {"survey.db", true, "survey.db"},
+        {"night run #2", true, "night run #2.DB"},
+    };
+    for (const Case& c : cases) {
+        if (!dialog->property("visible").toBool())
+            click(item("recordButton"));
+        input->setProperty("text", QString::fromUtf8(c.typed));
+        EXPECT_EQ(saveButton->isEnabled(), c.offered) << c.typed;
+        click(saveButton);
+        if (!c.offered) {
+            EXPECT_TRUE(save.isEmpty()) << c.typed;
+            continue;
+        }
+        ASSERT_EQ(save.count(), 1) << c.typed;
+        EXPECT_EQ(QUrl(save.takeFirst().at(0).toString()).toLocalFile(), folder + QString::fromUtf8(c.file)) << c.typed;
+        EXPECT_FALSE(dialog->property("visible").toBool()) << c.typed;
+    }
+
+    // Enter in the name field saves as the button does.
+    click(item("recordButton"));
+    input->setProperty("text", "enter");
+    input->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_Return);
+    ASSERT_EQ(save.count(), 1);
+    EXPECT_EQ(QUrl(save.takeFirst().at(0).toString()).toLocalFile(), folder + "enter.DB");
+}
+
+// While recording, the picture carries a red REC mark with the time since
+// the start and the size written; it goes with the recording.
+TEST_F(MainScreenTest, RecordingMarkShowsTimeAndSize)
+{
+    QQuickItem* badge = item("recordingBadge");
+    QQuickItem* text = item("recordingBadgeText");
+    EXPECT_FALSE(badge->isVisible());
+    m_center->setIsSavingFile(true);
+    m_center->setSavedBytes(5.0 * 1024 * 1024);
+    ASSERT_TRUE(badge->isVisible());
+    EXPECT_EQ(text->property("text").toString(), "REC  00:00:00  5.0 MB");
+    // The clock runs from the start.
+    QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().startsWith("REC  00:00:01"), 5000);
+    m_center->setSavedBytes(3.5 * 1024 * 1024 * 1024);
+    EXPECT_TRUE(text->property("text").toString().endsWith("3.50 GB"));
+    // Clear of the toolbar and inside the picture.
+    const QRectF mark = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
+    QQuickItem* toolBar = item("toolBar");
+    EXPECT_FALSE(mark.intersects(toolBar->mapRectToScene(QRectF(0, 0, toolBar->width(), toolBar->height()))));
+    EXPECT_LE(mark.right(), m_window->width());
+    saveScreenshot(QStringLiteral("recording_mark.png"));
+    m_center->setIsSavingFile(false);
+    EXPECT_FALSE(badge->isVisible());
 }
 
 } // namespace

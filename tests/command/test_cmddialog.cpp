@@ -25,16 +25,21 @@ using VoDovuzidEVE::packageInfo;
 
 namespace {
 
-// Replaces the two dialogs so that nothing blocks.
+// Replaces the dialogs so that nothing blocks.
 class TestCmdDialog : public CmdDialog
 {
 public:
     std::vector<std::pair<QString, QString>> warnings;
+    std::vector<std::pair<QString, QString>> informations;
     std::vector<QString> filters;
     QString chosen;
 
 protected:
     void showWarning(const QString& title, const QString& text) override { warnings.emplace_back(title, text); }
+    void showInformation(const QString& title, const QString& text) override
+    {
+        informations.emplace_back(title, text);
+    }
     QString chooseFile(const QString& filter) override
     {
         filters.push_back(filter);
@@ -553,8 +558,10 @@ TEST_F(Facade, VersionQuery)
     ASSERT_TRUE(head.waitChunks(1, 2000));
     EXPECT_EQ(hexOf(head.bytes()), "43 4D 44 4E");
     head.push(bytesOf({78, 0}) + std::string("2.1.0\0", 6));
-    ASSERT_TRUE(waitUntil([&] { return !dlg->warnings.empty(); }, 3000));
-    EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{u("版本信息"), u("2.1.0")}}));
+    // The version is a result, not a failure.
+    ASSERT_TRUE(waitUntil([&] { return !dlg->informations.empty(); }, 3000));
+    EXPECT_EQ(dlg->informations, (std::vector<std::pair<QString, QString>>{{u("版本信息"), u("2.1.0")}}));
+    EXPECT_TRUE(dlg->warnings.empty());
     EXPECT_EQ(events, std::vector<QString>{"[mask]"});
     EXPECT_FALSE(timer("versionTimer")->isActive());
 
@@ -833,4 +840,28 @@ TEST_F(SimulatedHead, RangeChangeDuringCalibrationIsAcknowledgedAndTheResultStil
     ASSERT_TRUE(waitUntil([&] { return !compass.empty(); }, 5000));
     EXPECT_EQ(compass, std::vector<int>{1});
     EXPECT_FALSE(timer("waitTimer")->isActive());
+}
+
+// The interface reports a start or stop only once the head acknowledged it:
+// the answer comes as sigStartAnswered, false for a refusal or no answer.
+TEST_F(Facade, StartAndStopReportTheHeadsAnswer)
+{
+    std::vector<std::pair<int, bool>> answers;
+    QObject::connect(dlg.get(), &CmdDialog::sigStartAnswered,
+                     [&](int value, bool acknowledged) { answers.emplace_back(value, acknowledged); });
+    struct Case { const char* name; std::string answer; bool acknowledged; };
+    const Case cases[] = {
+        {"acknowledges", FakeHead::ok(), true},
+        {"refuses", "NO\n", false},
+        {"does not answer", "", false},
+    };
+    for (const Case& c : cases) {
+        head.setResponder([answer = c.answer](const std::string&) { return answer; });
+        connectHead();
+        answers.clear();
+        dlg->startSetting(1);
+        dlg->startSetting(0);
+        ASSERT_TRUE(idle()) << c.name;
+        EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{{1, c.acknowledged}, {0, c.acknowledged}})) << c.name;
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -77,7 +78,8 @@ TEST_F(ScreenShotTest, WindowShotsGoToOrvShot)
     EXPECT_TRUE(bytes.startsWith("\x89PNG")) << "PNG whatever the suffix";
     const QImage saved = QImage::fromData(bytes);
     EXPECT_EQ(saved.size(), window.size() * window.devicePixelRatio());
-    EXPECT_EQ(shot.tipFor(path), "截图：" + path);
+    // The tip gives the whole path.
+    EXPECT_EQ(shot.tipFor(path), "截图：" + QFileInfo(path).absoluteFilePath());
 }
 
 TEST_F(ScreenShotTest, NamedShotsNeverOverwrite)
@@ -119,7 +121,7 @@ TEST_F(ScreenShotTest, FrameShots)
     EXPECT_EQ(sonar.convertToFormat(QImage::Format_RGB32),
               current.mirrored(false, true).convertToFormat(QImage::Format_RGB32));
     ASSERT_EQ(tips.size(), 1);
-    EXPECT_EQ(tips[0], "截图：./OrvShot/" + shots()[0]);
+    EXPECT_EQ(tips[0], "截图：" + QDir::current().absoluteFilePath("OrvShot/" + shots()[0]));
 
     QTest::qWait(2); // another millisecond, another name
     emit f.info.sigScreenShotGrid();
@@ -189,6 +191,6 @@ TEST_F(ScreenShotTest, ToolbarMenu)
     QTest::mouseClick(window, Qt::LeftButton, {}, entry(0));
     ASSERT_EQ(shots().size(), 1);
     ASSERT_EQ(tips.count(), 1);
-    EXPECT_EQ(tips[0][0].toString(), "截图：./OrvShot/" + shots()[0]);
+    EXPECT_EQ(tips[0][0].toString(), "截图：" + QDir::current().absoluteFilePath("OrvShot/" + shots()[0]));
     EXPECT_EQ(image.count(), 1);
 }

@@ -198,6 +198,37 @@ TEST_F(ProjectionTest, WithOneScreenTheOperatorIsToldAndTheSwitchGoesOff)
     EXPECT_FALSE(projection());
 }
 
+// The operator closes the second window with its title bar: the projection
+// ends as with the switch, and the switch goes off.
+TEST_F(ProjectionTest, ClosingTheSecondWindowStopsTheProjectionAndTheSwitch)
+{
+    if (g_oneScreen)
+        GTEST_SKIP() << "needs two screens";
+    QObject* row = m_station->root()->findChild<QObject*>("projectionRow");
+    ASSERT_TRUE(row);
+    auto* control = row->property("control").value<QObject*>();
+    ASSERT_TRUE(control);
+    emit m_center->sigStartScreenProjection();
+    ASSERT_TRUE(projection());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(projection()->view()));
+    EXPECT_TRUE(control->property("checked").toBool());
+
+    LogCapture log;
+    // As the window manager's close button does: a close event to the window.
+    projection()->view()->close();
+    ASSERT_TRUE(waitUntil([&] { return !projection(); }, 3000));
+    EXPECT_FALSE(m_center->isScreenProjection());
+    EXPECT_FALSE(control->property("checked").toBool());
+    EXPECT_EQ(log.count("投屏窗口被关闭"), 1);
+    EXPECT_EQ(log.count("关闭投屏2"), 1);
+
+    // It can be switched on again.
+    emit m_center->sigStartScreenProjection();
+    ASSERT_TRUE(projection());
+    EXPECT_TRUE(m_center->isScreenProjection());
+    EXPECT_TRUE(control->property("checked").toBool());
+}
+
 // Xvfb with two X screens on a display it picks itself; stopped at exit.
 class TwoScreenDisplay
 {

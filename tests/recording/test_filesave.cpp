@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -139,7 +140,7 @@ TEST_F(FileSaveTest, EdgeCases)
     }
     EXPECT_EQ(m_dialogs.count(), 0);
     EXPECT_TRUE(tips().contains(QStringLiteral("保存数据：") + path("edge.DB")));
-    EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成"));
+    EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成：") + path("edge.DB"));
 }
 
 // The path from the save dialog is a file URL; spaces arrive percent-encoded.
@@ -258,7 +259,8 @@ TEST_F(FileSaveTest, PacketsOverwrittenBeforeTheRecorderTookThemAreReported)
     EXPECT_GE(stats.packetsLost, 1000u);
     EXPECT_EQ(stats.packetsTaken + stats.packetsLost, pushed.size());
     EXPECT_EQ(bytesRead, stats.packetsWritten * kPacket);
-    EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成，丢失数据包：") + QString::number(stats.packetsLost));
+    EXPECT_EQ(tips().last(),
+              QStringLiteral("保存数据完成：%1，丢失数据包：%2").arg(fifo).arg(stats.packetsLost));
 }
 
 TEST_F(FileSaveTest, ContinuationThatCannotBeOpenedStopsTheRecording)
@@ -273,7 +275,7 @@ TEST_F(FileSaveTest, ContinuationThatCannotBeOpenedStopsTheRecording)
     EXPECT_EQ(readAll(first), recordsOf(frames(1, 1, 2)));
     ASSERT_EQ(m_dialogs.count(), 1);
     EXPECT_TRUE(m_dialogs.at(0).at(1).toString().contains(path("cont_1.DB")));
-    EXPECT_FALSE(tips().contains(QStringLiteral("保存数据完成")));
+    EXPECT_FALSE(tips().join('\n').contains(QStringLiteral("保存数据完成")));
 }
 
 TEST_F(FileSaveTest, RefusesASecondStartAndAnUnopenableFile)
@@ -301,4 +303,27 @@ TEST_F(FileSaveTest, DestructionWritesTheCompleteFrames)
         push(m_ring, frames(1, 3, 4) + head(frames(4, 1, 4), 3));
     }
     EXPECT_EQ(readAll(file), recordsOf(frames(1, 3, 4)));
+}
+
+// The tips name the recording with its whole path, also when it was given
+// relative to the working folder; the size written is published while the
+// recording runs and stays at its final value afterwards.
+TEST_F(FileSaveTest, TipsNameTheWholePathAndTheSizeIsPublished)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    const QString whole = QFileInfo(path("rel.DB")).absoluteFilePath();
+    m_center.setSavedBytes(123);
+    {
+        FileSave saver(&m_ring, &m_center);
+        ASSERT_TRUE(saver.startRecording(QStringLiteral("rel.DB")));
+        EXPECT_EQ(m_center.savedBytes(), 0);
+        push(m_ring, frames(1, 3, 2));
+        ASSERT_TRUE(waitUntil([&] { return m_center.savedBytes() > 0; }));
+        saver.stopRecording();
+        EXPECT_EQ(m_center.savedBytes(), double(saver.stats().bytesWritten));
+    }
+    QDir::setCurrent(before);
+    EXPECT_TRUE(tips().contains(QStringLiteral("保存数据：") + whole));
+    EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成：") + whole);
 }

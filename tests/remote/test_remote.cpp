@@ -131,7 +131,9 @@ QList<int> headCommands()
     return codes;
 }
 
-TEST(RemoteCommandStation, StartButtonFollowsARemoteStartWithoutTellingTheHead)
+// With a head connected, another station's start acts as the start button
+// here: the head is started (and stopped) and the footer follows its answer.
+TEST(RemoteCommandStation, RemoteStartActsAsTheStartButton)
 {
     if (!inPrivateNamespaces())
         GTEST_SKIP() << "broadcasts only inside scripts/netns-run";
@@ -161,19 +163,21 @@ TEST(RemoteCommandStation, StartButtonFollowsARemoteStartWithoutTellingTheHead)
     ASSERT_TRUE(start && sync);
     EXPECT_FALSE(start->property("checked").toBool());
 
+    QObject* footer = station.root()->findChild<QObject*>("mainFooter");
+    ASSERT_TRUE(footer);
     UdpCommandSender otherStation;
     ASSERT_TRUE(otherStation.sendStartStop(true));
     ASSERT_TRUE(waitUntil([&] { return start->property("checked").toBool(); }, 2000));
     EXPECT_TRUE(sync->property("checked").toBool());
-    QTest::qWait(500);
-    EXPECT_EQ(headCommands().size(), commandsBefore) << "the head was told something";
+    ASSERT_TRUE(waitUntil([&] { return footer->property("sonarStateText").toString() == "已启动"; }, 3000));
+    EXPECT_EQ(headCommands().mid(commandsBefore), QList<int>({6})) << "the head is started";
     window->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/remote_start.png"));
 
     ASSERT_TRUE(otherStation.sendStartStop(false));
     ASSERT_TRUE(waitUntil([&] { return !start->property("checked").toBool(); }, 2000));
     EXPECT_FALSE(sync->property("checked").toBool());
-    QTest::qWait(300);
-    EXPECT_EQ(headCommands().size(), commandsBefore);
+    ASSERT_TRUE(waitUntil([&] { return footer->property("sonarStateText").toString() == "未启动"; }, 3000));
+    EXPECT_EQ(headCommands().mid(commandsBefore), QList<int>({6, 6}));
 }
 
 } // namespace

@@ -195,6 +195,10 @@ TEST_F(SettingsPanelTest, EachWorkingParameterInputSendsOneCommandWithTheTypedTe
     m_cmd->calls.clear();
     reveal(item("receiverUpgradeRow"));
     click(part(find("receiverUpgradeRow"), "button"));
+    // Asked first.
+    EXPECT_TRUE(m_cmd->calls.isEmpty());
+    EXPECT_TRUE(find("warningDialog")->property("asking").toBool());
+    click(item("okButton"));
     EXPECT_EQ(m_cmd->calls, QStringList({"updateRcv()"}));
 
     // The direction-of-arrival limits go to the picture, not to the head.
@@ -422,17 +426,22 @@ TEST_F(SettingsPanelTest, ConfigurationActionsCoverTheWindowUntilTheHeadAnswers)
     EXPECT_FALSE(mask->property("visible").toBool());
     QMetaObject::invokeMethod(find("warningDialog"), "close");
 
-    struct Case { const char* action; const char* call; bool covers; };
+    struct Case { const char* action; const char* call; bool covers; bool asks = false; };
     const Case cases[] = {
         {"pressureAction", "pressZeroSetting()", true},
         {"saveConfigAction", "saveConfigInfo()", false},
-        {"factoryResetAction", "restoreFacSet()", false},
+        {"factoryResetAction", "restoreFacSet()", false, true},
         {"timeServiceAction", "timeService()", false},
         {"versionAction", "getVersionInfo()", true},
     };
     for (const Case& c : cases) {
         m_cmd->calls.clear();
         click(item(c.action));
+        if (c.asks) {
+            EXPECT_TRUE(m_cmd->calls.isEmpty()) << c.action;
+            EXPECT_TRUE(confirm->property("visible").toBool()) << c.action;
+            QMetaObject::invokeMethod(confirm, "accept");
+        }
         EXPECT_EQ(m_cmd->calls, QStringList({c.call})) << c.action;
         EXPECT_EQ(mask->property("visible").toBool(), c.covers) << c.action;
         emit m_cmd->sigCloseForbiddenMask();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <QSignalSpy>
+
 namespace {
 
 class OverlayTest : public MainScreenHarness
@@ -212,6 +214,65 @@ TEST_F(OverlayTest, AvoidanceMarksSitAroundTheTargetsFromTheSonar)
     shot = grabPicture();
     EXPECT_TRUE(litNear(shot, qRound(490 - halfWidth), 650));
     EXPECT_FALSE(litNear(shot, qRound(510 - halfWidth), 650));
+}
+
+// A fixed measurement is drawn again when the picture under it changes (a
+// flip, another scale or range), so that the drawn numbers are the new ones.
+TEST_F(OverlayTest, FixedRulerIsRedrawnWhenThePictureChanges)
+{
+    click(item("rangingButton"));
+    clickAt(QPoint(600, 300));
+    clickAt(QPoint(600, 500));
+    ASSERT_EQ(ruler()->property("clicks").toInt(), 2);
+    QSignalSpy painted(ruler(), SIGNAL(painted()));
+    struct Case { const char* name; const char* property; QVariant value; const char* text; };
+    const Case cases[] = {
+        {"flipped left-right", "isMirrorHor", true, "-10.00m,20.00m, 20.00m,-26.57°"},
+        {"flipped back", "isMirrorHor", false, "10.00m,20.00m, 20.00m,26.57°"},
+        {"flipped up-down", "isMirrorVec", true, "10.00m,-20.00m, 20.00m,153.43°"},
+        {"another scale", "screenActualRatio", 20.0, "5.00m,-10.00m, 10.00m,153.43°"},
+        {"a short range", "maxDist", 1.5, "10.0000m,153.43°"},
+    };
+    for (const Case& c : cases) {
+        painted.clear();
+        m_center->setProperty(c.property, c.value);
+        ASSERT_TRUE(painted.wait(3000)) << c.name;
+        EXPECT_EQ(ruler()->property("clicks").toInt(), 2) << c.name;
+        EXPECT_TRUE(rulerText().endsWith(QString::fromUtf8(c.text))) << c.name << " " << rulerText().toStdString();
+    }
+}
+
+// At the edges of the picture the two lines of text stay inside it.
+TEST_F(OverlayTest, RulerTextStaysInsideAtTheEdges)
+{
+    click(item("rangingButton"));
+    QQuickItem* r = item("ruler");
+    const int w = int(r->width()), h = int(r->height());
+    struct Case { const char* name; QPoint end; };
+    const Case cases[] = {
+        {"middle", {w / 2, h / 2}},
+        {"right edge", {w - 3, h / 2}},
+        {"top", {w / 2, 3}},
+        {"bottom", {w / 2, h - 3}},
+        {"bottom right", {w - 3, h - 3}},
+        {"top left", {3, 3}},
+    };
+    // Pressed through the ruler itself: panels and the toolbar lie over the edges.
+    auto press = [&](QPoint p) { QMetaObject::invokeMethod(r, "press", Q_ARG(QVariant, p.x()), Q_ARG(QVariant, p.y())); };
+    for (const Case& c : cases) {
+        press(QPoint(w / 3, h / 3));
+        press(c.end);
+        ASSERT_EQ(ruler()->property("clicks").toInt(), 2) << c.name;
+        const QRectF label = ruler()->property("labelRect").toRectF();
+        EXPECT_GT(label.width(), 100) << c.name;
+        EXPECT_GE(label.left(), 0) << c.name;
+        EXPECT_GE(label.top(), 0) << c.name;
+        EXPECT_LE(label.right(), w) << c.name;
+        EXPECT_LE(label.bottom(), h) << c.name;
+        if (std::string(c.name) == "bottom right")
+            saveScreenshot(QStringLiteral("ruler_corner.png"));
+        press(QPoint(w / 3, h / 3)); // clears
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // buttons, settings, flips and palettes (remembered across a restart),
 // passive detection, synchronous start/stop and the remote command.
 #include "MainScreenHarness.h"
+#include "PipelineSupport.h"
 
 #include <QSignalSpy>
 
@@ -147,25 +148,97 @@ TEST_F(ToolbarTest, SynchronousStartStopBroadcastsAndTellsTheOperator)
     EXPECT_TRUE(m_cmd->calls.isEmpty());
 }
 
-TEST_F(ToolbarTest, RemoteCommandChecksStartAndSynchronousButtonsOnly)
+// Another station's start or stop without a head here: nothing to start,
+// one log line, no button moves.
+TEST_F(ToolbarTest, RemoteCommandWithoutAHeadIsIgnoredWithALogLine)
+{
+    LogCapture log;
+    QQuickItem* start = item("startButton");
+    QQuickItem* sync = item("syncStartButton");
+    for (bool on : {true, false}) {
+        emit m_remote->commandReceived(on);
+        EXPECT_FALSE(start->property("checked").toBool()) << on;
+        EXPECT_FALSE(sync->property("checked").toBool()) << on;
+    }
+    EXPECT_TRUE(m_cmd->calls.isEmpty());
+    EXPECT_TRUE(m_sender->sent.isEmpty());
+    EXPECT_EQ(log.count("未连接声呐，忽略远程同步启动"), 1);
+    EXPECT_FALSE(find("toolBar")->property("m_start").toBool());
+}
+
+// With a head, another station's start acts as the start button here: a
+// playback gives way first, then the head is started; the stop stops it.
+// Nothing is broadcast again.
+TEST_F(ToolbarTest, RemoteCommandWithAHeadActsAsTheStartButton)
 {
     QQuickItem* start = item("startButton");
     QQuickItem* sync = item("syncStartButton");
     m_center->f_setConnectStatusConnected();
-    const QString footer = prop("mainFooter", "sonarStateText").toString();
+    m_center->setIsReadingFile(true);
+    QObject::connect(m_center, &InformationCenter::sigStopReadFile, m_cmd, [this] {
+        m_cmd->calls << "sigStopReadFile";
+        m_center->setIsReadingFile(false);
+    });
 
     emit m_remote->commandReceived(true);
+    EXPECT_EQ(m_cmd->calls, QStringList({"sigStopReadFile", "startSetting(1)"}));
     EXPECT_TRUE(start->property("checked").toBool());
     EXPECT_TRUE(sync->property("checked").toBool());
+    EXPECT_TRUE(find("toolBar")->property("m_start").toBool());
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "已启动");
     EXPECT_TRUE(item("transmitButton")->isEnabled());
 
+    // Started already: a second start changes nothing.
+    emit m_remote->commandReceived(true);
+    EXPECT_EQ(m_cmd->calls.size(), 2);
+
     emit m_remote->commandReceived(false);
+    EXPECT_EQ(m_cmd->calls.last(), "startSetting(0)");
     EXPECT_FALSE(start->property("checked").toBool());
     EXPECT_FALSE(sync->property("checked").toBool());
-
-    EXPECT_TRUE(m_cmd->calls.isEmpty());
+    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "未启动");
     EXPECT_TRUE(m_sender->sent.isEmpty());
-    EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), footer);
+}
+
+// The footer says "已启动" only once the head acknowledged the start; a
+// refusal or no answer in time puts the button back, with a tip. The same
+// for the stop. An answer nobody waits for any more changes nothing.
+TEST_F(ToolbarTest, StartAndStopAreReportedOnlyOnceTheHeadAcknowledged)
+{
+    m_cmd->answerStart = false;
+    QQuickItem* start = item("startButton");
+    QObject* toolBar = find("toolBar");
+    m_center->f_setConnectStatusConnected();
+    const QString connectedState = prop("mainFooter", "sonarStateText").toString();
+
+    struct Step { bool press; int value; bool acknowledged; bool checked; const char* state; const char* tip; };
+    const Step steps[] = {
+        {true, 1, false, false, nullptr, "声呐未确认启动，已恢复为未启动"},
+        {true, 1, true, true, "已启动", nullptr},
+        {true, 0, false, true, "已启动", "声呐未确认停止，已恢复为启动"},
+        {true, 0, true, false, "未启动", nullptr},
+        {false, 1, true, false, "未启动", nullptr}, // late: nobody waits for it
+    };
+    for (const Step& s : steps) {
+        const int tips = prop("mainFooter", "tipCount").toInt();
+        if (s.press) {
+            click(start);
+            EXPECT_EQ(m_cmd->calls.last(), QStringLiteral("startSetting(%1)").arg(s.value));
+            // Waiting: the button shows the request and spins, the footer keeps its state.
+            EXPECT_EQ(start->property("checked").toBool(), s.value == 1);
+            EXPECT_TRUE(start->property("busy").toBool());
+            EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), s.value == 1 ? connectedState : "已启动");
+        }
+        emit m_cmd->sigStartAnswered(s.value, s.acknowledged);
+        EXPECT_FALSE(start->property("busy").toBool());
+        EXPECT_EQ(start->property("checked").toBool(), s.checked) << s.value << s.acknowledged;
+        EXPECT_EQ(toolBar->property("m_start").toBool(), s.checked) << s.value << s.acknowledged;
+        EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), s.state ? s.state : connectedState);
+        if (s.tip)
+            EXPECT_EQ(lastTip(), s.tip);
+        else
+            EXPECT_EQ(prop("mainFooter", "tipCount").toInt(), tips);
+    }
 }
 
 } // namespace

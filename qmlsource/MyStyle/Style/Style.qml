@@ -15,6 +15,7 @@ QtObject {
     readonly property color readout: "#ffff00"
     readonly property color readoutShadow: "black"
     readonly property color alarm: "#ff4040"
+    readonly property color recordBadge: "#e0d01010"
     readonly property color panel: "#40ffffff"
     readonly property color text: "white"
     // Drawings over the picture: ruler, DOA line, demodulation crosshair.

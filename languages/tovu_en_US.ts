@@ -6,7 +6,7 @@
     <message>
         <location filename="../qmlsource/AttitudeGauge.qml" line="60"/>
         <source>提示:姿态偏角过大！</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning: attitude angle too large!</translation>
     </message>
 </context>
 <context>
@@ -81,57 +81,57 @@
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>淡-浅</source>
-        <translation type="unfinished"></translation>
+        <translation>Fresh water, shallow</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>海-浅</source>
-        <translation type="unfinished"></translation>
+        <translation>Sea water, shallow</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>淡-中等深</source>
-        <translation type="unfinished"></translation>
+        <translation>Fresh water, medium depth</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>海-中等深</source>
-        <translation type="unfinished"></translation>
+        <translation>Sea water, medium depth</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>淡-深</source>
-        <translation type="unfinished"></translation>
+        <translation>Fresh water, deep</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>海-深</source>
-        <translation type="unfinished"></translation>
+        <translation>Sea water, deep</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=15</source>
-        <translation type="unfinished"></translation>
+        <translation>Fixed C=15</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=30</source>
-        <translation type="unfinished"></translation>
+        <translation>Fixed C=30</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="27"/>
         <source>未知</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="28"/>
         <source>未定义的同步模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Undefined synchronization mode</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="29"/>
         <source>未定义的图像类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Undefined image type</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="77"/>
@@ -1086,6 +1086,26 @@
         <source>深度：</source>
         <translation>Depth:</translation>
     </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="27"/>
+        <source>doa最大频率：</source>
+        <translation>DOA peak frequency: </translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="32"/>
+        <source>doa频率峰均比：</source>
+        <translation>DOA frequency peak-to-average: </translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="37"/>
+        <source>doa角度：</source>
+        <translation>DOA bearing: </translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="42"/>
+        <source>doa角度峰均比：</source>
+        <translation>DOA bearing peak-to-average: </translation>
+    </message>
 </context>
 <context>
     <name>SetButton</name>
@@ -1469,18 +1489,18 @@
         <translation>Connect Sonar</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
         <source>tcp连接异常，请重新建立连接</source>
         <translation>The TCP connection is abnormal, please re-establish the connection</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>工作周期超出范围</source>
         <translation>Work cycle is out of range</translation>
     </message>

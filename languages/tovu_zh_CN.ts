@@ -1086,6 +1086,26 @@
         <source>深度：</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="27"/>
+        <source>doa最大频率：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="32"/>
+        <source>doa频率峰均比：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="37"/>
+        <source>doa角度：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="42"/>
+        <source>doa角度峰均比：</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SetButton</name>
@@ -1469,18 +1489,18 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>错误</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
         <source>tcp连接异常，请重新建立连接</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>工作周期超出范围</source>
         <translation type="unfinished"></translation>
     </message>

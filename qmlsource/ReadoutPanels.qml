@@ -10,6 +10,9 @@ Item {
     property real windowWidth: 1024
     // Bottom edge of the toolbar, in this item's coordinates.
     property real toolBarBottom: 0
+    // Lowest edge of the readouts at the top right; what goes below them starts there.
+    readonly property real sensorBottom: sensorPanel.visible ? sensorPanel.y + sensorPanel.height
+                                                             : logo.y + logo.height
 
     Image {
         id: logo
@@ -33,6 +36,7 @@ Item {
     }
 
     SensorPanel {
+        id: sensorPanel
         objectName: "sensorPanel"
         anchors.right: parent.right
         anchors.rightMargin: 8

@@ -1,0 +1,352 @@
+// What the operator sees at the window sizes the station runs at, in both
+// languages: the panels, sliders and readouts never lie on the fan's labels,
+// and the English interface shows no Chinese. The fan is drawn by the real
+// image pipeline into the display item, as the station draws it; its labels
+// are found as the white text in that picture.
+#include "MainScreenHarness.h"
+#include "PipelineSupport.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+struct Case {
+    int width;
+    int height;
+    const char* language;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" + info.param.language;
+}
+
+// A fan frame of the given opening: all zero, so that the fan is black and
+// only the scale's white labels are white.
+QImage blankFan(double angle)
+{
+    const int h = 486;
+    const int w = angle >= 180 ? 2 * h : int(2 * h * std::sin(angle / 2 * M_PI / 180));
+    QImage img(w, h, QImage::Format_Indexed8);
+    img.fill(0);
+    return img;
+}
+
+// The rectangles (picture pixels / pixel ratio) around the white text of
+// the picture: white pixels closer than a few pixels belong to one label.
+QList<QRectF> labelRects(const QImage& picture)
+{
+    const int cell = 4;
+    const int cw = picture.width() / cell + 1;
+    const int ch = picture.height() / cell + 1;
+    std::vector<int> mark(std::size_t(cw * ch), 0);
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qRed(line[x]) > 220 && qGreen(line[x]) > 220 && qBlue(line[x]) > 220)
+                mark[std::size_t(y / cell * cw + x / cell)] = -1;
+    }
+    QList<QRectF> rects;
+    const double r = picture.devicePixelRatio();
+    for (int start = 0; start < cw * ch; ++start) {
+        if (mark[std::size_t(start)] != -1)
+            continue;
+        QRect box;
+        std::vector<int> todo{start};
+        mark[std::size_t(start)] = 1;
+        while (!todo.empty()) {
+            const int c = todo.back();
+            todo.pop_back();
+            const int cx = c % cw;
+            const int cy = c / cw;
+            box |= QRect(cx * cell, cy * cell, cell, cell);
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int nx = cx + dx;
+                    const int ny = cy + dy;
+                    if (nx < 0 || ny < 0 || nx >= cw || ny >= ch)
+                        continue;
+                    int& m = mark[std::size_t(ny * cw + nx)];
+                    if (m == -1) {
+                        m = 1;
+                        todo.push_back(ny * cw + nx);
+                    }
+                }
+        }
+        rects.append(QRectF(box.x() / r, box.y() / r, box.width() / r, box.height() / r));
+    }
+    return rects;
+}
+
+bool holdsChinese(const QString& text)
+{
+    static const QRegularExpression cjk(QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return text.contains(cjk);
+}
+
+class LayoutTest : public MainScreenHarness, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        MainScreenHarness::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_image = m_root->findChild<ShowImage*>("c_cppShowImage");
+        ASSERT_TRUE(m_image);
+        m_processing = std::make_unique<Processing>(&m_ring, m_center);
+        QObject::connect(m_processing.get(), &Processing::sigUpdatePixmap, m_image, [this](const QImage& img) {
+            m_picture = img;
+            m_image->setImage(img);
+        });
+        QObject::connect(m_processing.get(), &Processing::sig_packageInfo, m_center,
+                         &InformationCenter::updateFromPackageInfo);
+
+        m_language->setLanguage(QString::fromLatin1(GetParam().language));
+        m_window->resize(GetParam().width, GetParam().height);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return m_window->width() == GetParam().width && m_window->height() == GetParam().height;
+        }));
+        m_center->f_setConnectStatusConnected();
+        m_center->setProperty("supportWorkModel", QStringList{"1", "2"});
+        m_center->setProperty("workModeNum", 2);
+        m_center->setProperty("frequency", 450000.0f);
+        showFan(120, 50, false);
+    }
+
+    void TearDown() override
+    {
+        m_processing.reset();
+        MainScreenHarness::TearDown();
+    }
+
+    std::string caseText() const { return caseName(::testing::TestParamInfo<Case>(GetParam(), 0)); }
+
+    // One frame through the pipeline, as a head with this fan sends it.
+    void showFan(double angle, double range, bool sonarAtTop)
+    {
+        m_center->setProperty("isMirrorVec", sonarAtTop);
+        packageInfo h;
+        h.packType = 3;
+        h.horAngleReso = float(angle);
+        h.maxDist = float(range);
+        h.numPerRow = 256;
+        h.frameSerialNum = 123456;
+        h.utcTime = 1765843200000ull;
+        h.press = 1234;
+        std::memcpy(h.deviceName, "OrvDemo", 7);
+        m_header = h;
+        m_frame = blankFan(angle);
+        m_processing->fUpdate(m_frame, m_header);
+        ASSERT_FALSE(m_picture.isNull());
+    }
+
+    // Waits until the sliding panels and the tip list have reached their
+    // sizes, then draws the frame again at the display item's size (the
+    // pipeline's canvas is a whole number of pixels).
+    void settle()
+    {
+        QQuickItem* content = item("mainContent");
+        QQuickItem* panel = item("settingsPanel");
+        QQuickItem* tips = tipList();
+        QObject* footer = find("mainFooter");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::abs(content->width() - m_root->property("mainContentWidth").toDouble()) < 0.5
+                       && std::abs(panel->width() - (m_window->width() - content->width())) < 0.5
+                       && tips->height() == (footer->property("tipsExpanded").toBool() ? 5 : 1)
+                                                * footer->property("rowHeight").toDouble();
+            },
+            3000));
+        // A grab lays out the columns and rows the panels' places depend on.
+        m_window->grabWindow();
+        m_processing->fUpdate(m_frame, m_header);
+        const QSizeF drawn = QSizeF(m_picture.size()) / m_picture.devicePixelRatio();
+        EXPECT_LE(std::abs(drawn.width() - m_image->width()), 2.0) << QDebug::toString(drawn).toStdString();
+        EXPECT_LE(std::abs(drawn.height() - m_image->height()), 2.0) << QDebug::toString(drawn).toStdString();
+    }
+
+    QList<QRectF> labelsInScene() const
+    {
+        QList<QRectF> out;
+        for (const QRectF& r : labelRects(m_picture))
+            out.append(m_image->mapRectToScene(r));
+        return out;
+    }
+
+    // The footer's list of tips, which grows upwards over the picture.
+    QQuickItem* tipList() const
+    {
+        for (QQuickItem* child : item("mainFooter")->childItems())
+            if (child->inherits("QQuickListView"))
+                return child;
+        ADD_FAILURE() << "no tip list";
+        return nullptr;
+    }
+
+    // The item's rectangle on screen, or empty when it is not seen.
+    static QRectF seenRect(QQuickItem* item)
+    {
+        if (!item || !item->isVisible() || item->opacity() == 0.0 || item->width() <= 0 || item->height() <= 0)
+            return {};
+        QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem())
+            if (p->clip())
+                r &= p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+        return r;
+    }
+
+    // Every item the operator sees that is meant to stay off the labels.
+    QList<QPair<QString, QRectF>> panelRects() const
+    {
+        QList<QPair<QString, QRectF>> out;
+        auto add = [&](const QString& name, QQuickItem* it) {
+            const QRectF r = seenRect(it);
+            if (!r.isEmpty())
+                out.append({name, r});
+        };
+        for (const char* name : {"toolBar", "statusPanel", "sensorPanel", "avoidanceTable", "attitudeGauges",
+                                 "beam25DIndicator", "playbackBar", "settingsPanel"})
+            add(QString::fromLatin1(name), m_root->findChild<QQuickItem*>(name));
+        for (const char* name : {"workModeSlider", "gammaSlider", "brightnessSlider", "rangeSlider"}) {
+            QQuickItem* row = m_root->findChild<QQuickItem*>(name);
+            add(QString::fromLatin1(name), row);
+            add(QString::fromLatin1(name) + ".readout",
+                m_root->findChild<QQuickItem*>(QString::fromLatin1(name) + ".readout"));
+        }
+        add(QStringLiteral("tipList"), tipList());
+        return out;
+    }
+
+    void expectPanelsOffTheLabels(const QString& state)
+    {
+        const QList<QRectF> labels = labelsInScene();
+        ASSERT_FALSE(labels.isEmpty()) << state.toStdString();
+        for (const auto& [name, rect] : panelRects())
+            for (const QRectF& label : labels)
+                EXPECT_FALSE(rect.intersects(label))
+                    << caseText() << " " << state.toStdString() << ": " << name.toStdString() << " "
+                    << QDebug::toString(rect).toStdString() << " covers the label at "
+                    << QDebug::toString(label).toStdString() << " (picture area "
+                    << QDebug::toString(m_image->mapRectToScene(m_image->boundingRect())).toStdString() << ")";
+    }
+
+    // Visible texts holding Chinese, except data (the device's name) and the
+    // Chinese language's own name in the language choice.
+    QStringList chineseTexts() const
+    {
+        const QStringList allowed{m_center->property("deviceName").toString(), QStringLiteral("简体中文")};
+        QStringList found;
+        const QRectF window(0, 0, m_window->width(), m_window->height());
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+            if (!it->isVisible() || it->opacity() == 0.0)
+                return;
+            const QString text = it->property("text").toString();
+            if (holdsChinese(text) && !allowed.contains(text) && seenRect(it).intersects(window))
+                found << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(it->metaObject()->className()), text);
+            for (QQuickItem* child : it->childItems())
+                walk(child);
+        };
+        walk(m_window->contentItem());
+        return found;
+    }
+
+    void shoot(const QString& state)
+    {
+        saveScreenshot(QStringLiteral("layout_%1_%2.png").arg(QString::fromStdString(caseText()), state));
+    }
+
+    void setSettingsOpen(bool open)
+    {
+        QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, open));
+        settle();
+    }
+
+    PacketRing m_ring;
+    std::unique_ptr<Processing> m_processing;
+    ShowImage* m_image = nullptr;
+    QImage m_picture;
+    QImage m_frame;
+    packageInfo m_header;
+};
+
+TEST_P(LayoutTest, PanelsKeepOffTheFanLabels)
+{
+    struct Fan {
+        double angle;
+        double range;
+        bool sonarAtTop;
+        const char* name;
+    };
+    for (const Fan& fan : {Fan{120, 50, false, "fan120"}, Fan{60, 90, false, "fan60"}, Fan{120, 50, true, "fan120top"}}) {
+        showFan(fan.angle, fan.range, fan.sonarAtTop);
+        settle();
+        expectPanelsOffTheLabels(QString::fromLatin1(fan.name));
+        shoot(QString::fromLatin1(fan.name));
+    }
+    showFan(120, 50, false);
+
+    m_center->setProperty("isReadingFile", true);
+    settle();
+    expectPanelsOffTheLabels(QStringLiteral("playback"));
+    shoot(QStringLiteral("playback"));
+    m_center->setProperty("isReadingFile", false);
+
+    setSettingsOpen(true);
+    expectPanelsOffTheLabels(QStringLiteral("settings"));
+    shoot(QStringLiteral("settings"));
+    setSettingsOpen(false);
+
+    find("mainFooter")->setProperty("tipsExpanded", true);
+    settle();
+    expectPanelsOffTheLabels(QStringLiteral("tips"));
+    shoot(QStringLiteral("tips"));
+    find("mainFooter")->setProperty("tipsExpanded", false);
+
+    m_center->setProperty("isAvoidCollision", true);
+    emit m_center->sigUpdateAvoidCollisionMsgs("1.5,10,200;-2.25,7.125,90;3,20,50");
+    settle();
+    expectPanelsOffTheLabels(QStringLiteral("avoidance"));
+    shoot(QStringLiteral("avoidance"));
+}
+
+// The English interface at each size.
+class EnglishTest : public LayoutTest
+{
+};
+
+TEST_P(EnglishTest, ShowsNoChinese)
+{
+    settle();
+    EXPECT_TRUE(chineseTexts().isEmpty()) << chineseTexts().join('\n').toStdString();
+
+    m_center->setProperty("isDoaData", true);
+    settle();
+    EXPECT_TRUE(chineseTexts().isEmpty()) << chineseTexts().join('\n').toStdString();
+    shoot(QStringLiteral("doa"));
+    m_center->setProperty("isDoaData", false);
+
+    setSettingsOpen(true);
+    for (int tab = 0; tab < 3; ++tab) {
+        find("settingsTabBar")->setProperty("currentIndex", tab);
+        EXPECT_TRUE(chineseTexts().isEmpty()) << "tab " << tab << "\n" << chineseTexts().join('\n').toStdString();
+        shoot(QStringLiteral("settings_tab%1").arg(tab));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LayoutTest,
+                         ::testing::Values(Case{1024, 600, "zh_CN"}, Case{1024, 600, "en_US"},
+                                           Case{1280, 800, "zh_CN"}, Case{1280, 800, "en_US"},
+                                           Case{1920, 1080, "zh_CN"}, Case{1920, 1080, "en_US"}),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Sizes, EnglishTest,
+                         ::testing::Values(Case{1024, 600, "en_US"}, Case{1280, 800, "en_US"},
+                                           Case{1920, 1080, "en_US"}),
+                         caseName);
+
+} // namespace

@@ -315,6 +315,54 @@ TEST_P(LayoutTest, PanelsKeepOffTheFanLabels)
     shoot(QStringLiteral("avoidance"));
 }
 
+// Drags a scroll bar's handle from its top to the bottom of the bar, as the
+// operator would.
+void dragScrollBarDown(QQuickWindow* window, QQuickItem* bar)
+{
+    const QPointF top = bar->mapToScene(QPointF(bar->width() / 2, 3));
+    const QPointF bottom = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 1));
+    QTest::mousePress(window, Qt::LeftButton, {}, top.toPoint());
+    for (int i = 1; i <= 20; ++i)
+        QTest::mouseMove(window, (top + (bottom - top) * i / 20).toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, bottom.toPoint());
+}
+
+// With the settings panel open the whole toolbar stays usable, and every
+// tab's last row can be scrolled into the panel.
+TEST_P(LayoutTest, SettingsPanelLeavesTheToolbarAndReachesItsLastRows)
+{
+    setSettingsOpen(true);
+    QQuickItem* panel = item("settingsPanel");
+    for (const char* name : {"syncStartButton", "paletteButton"}) {
+        QQuickItem* button = item(name);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(seenRect(button).intersects(seenRect(panel))) << caseText() << " " << name;
+        EXPECT_EQ(seenRect(button).size(), button->size()) << caseText() << " " << name << " is cut";
+    }
+    int tab = 0;
+    for (const char* name : {"workParamsTab", "sonarConfigTab", "displayTab"}) {
+        find("settingsTabBar")->setProperty("currentIndex", tab++);
+        auto* page = item(name);
+        ASSERT_TRUE(page);
+        QQuickItem* rows = page->property("contentItem").value<QQuickItem*>()->childItems().value(0);
+        ASSERT_TRUE(rows) << name;
+        QQuickItem* last = nullptr;
+        for (QQuickItem* row : rows->childItems())
+            if (row->isVisible() && (!last || row->y() > last->y()))
+                last = row;
+        ASSERT_TRUE(last) << name;
+        QQuickItem* bar = item((std::string(name) + ".scrollBar").c_str());
+        ASSERT_TRUE(bar);
+        if (bar->isVisible())
+            dragScrollBarDown(m_window, bar);
+        // Its lower edge, where the last controls are, is inside the panel.
+        const qreal bottom = last->mapToScene(QPointF(0, last->height())).y();
+        EXPECT_NEAR(seenRect(last).bottom(), bottom, 0.5) << caseText() << " " << name << ": the last row is cut off";
+        EXPECT_LE(bottom, seenRect(panel).bottom() + 0.5) << caseText() << " " << name;
+    }
+    shoot(QStringLiteral("settings_scrolled"));
+}
+
 // The English interface at each size.
 class EnglishTest : public LayoutTest
 {

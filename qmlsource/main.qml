@@ -105,6 +105,8 @@ ApplicationWindow {
 
     CppIniInfo { id: iniInfo }
 
+    LanguageSwitchReactions { footer: mainFooter; confirmDialog: confirmDialog }
+
     // Films the window beside a recording (the record button starts and stops it).
     CppOpenCVCreateVideo {
         id: videoWriter
@@ -124,31 +126,18 @@ ApplicationWindow {
         layer.smooth: true
         layer.textureSize: Qt.size(width * 2, height * 2)
 
-        // The picture is drawn into the part of the content the panels leave
-        // free: below the toolbar, above the quick sliders (and the gauges at
-        // the bottom right) and beside the avoidance table, so that no panel
-        // lies on the fan or its labels.
-        CppShowImage {
+        // Drawn where the panels leave room (below the toolbar, above the
+        // sliders and gauges, beside the avoidance table), so that none lies on
+        // the fan or its labels; in whole pixels, as the pipeline draws it.
+        SonarPicture {
             id: showImage
-            // Whole pixels, so that the picture's pixels fall on the screen's.
-            x: 0
             y: Math.ceil(toolBar.y + toolBar.height + 4)
             width: Math.floor(avoidanceTable.visible && avoidanceTable.x > parent.width / 2 ? avoidanceTable.x - 8
                                                                                             : parent.width)
             height: Math.max(0, Math.floor(Math.min(quickSliders.y, attitudeGauges.visible ? attitudeGauges.y
                                                                                             : parent.height)
                                            - 4 - y))
-            packType: infoCenter.packType
-            isMirrorHor: infoCenter.isMirrorHor
-            isMirrorVec: infoCenter.isMirrorVec
-            maxDist: infoCenter.maxDist
-            horAngle: infoCenter.horAngleReso
-            arcCount: infoCenter.arcCount
-            chord: infoCenter.chordCount
-
-            onSonarOriginXChanged: infoCenter.sonarInScreenOriginX = sonarOriginX
-            onSonarOriginYChanged: infoCenter.sonarInScreenOriginY = sonarOriginY
-            onScreenActualRatioChanged: infoCenter.screenActualRatio = screenActualRatio
+            center: infoCenter
         }
 
         // One click collapses the tips and closes the settings panel; two
@@ -259,8 +248,7 @@ ApplicationWindow {
         ConfirmDialog { id: confirmDialog; objectName: "confirmDialog" }
     }
 
-    // The toolbar lies over the picture and, where it reaches that far, over
-    // the settings panel's column.
+    // Over the picture and, where it reaches that far, over the settings panel's column.
     MainToolBar {
         id: toolBar
         objectName: "toolBar"

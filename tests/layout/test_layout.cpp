@@ -6,6 +6,7 @@
 #include "MainScreenHarness.h"
 #include "PipelineSupport.h"
 
+#include <QJSValue>
 #include <QRegularExpression>
 
 #include <functional>
@@ -396,5 +397,115 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EnglishTest,
                          ::testing::Values(Case{1024, 600, "en_US"}, Case{1280, 800, "en_US"},
                                            Case{1920, 1080, "en_US"}),
                          caseName);
+
+// Switching the language while the station runs.
+class LanguageSwitchTest : public MainScreenHarness
+{
+protected:
+    // The texts of the buttons Qt makes for a dialog's standard buttons.
+    QStringList confirmButtons()
+    {
+        QMetaObject::invokeMethod(find("confirmDialog"), "open");
+        QStringList texts;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+            if (it->inherits("QQuickAbstractButton"))
+                texts << it->property("text").toString().remove(QLatin1Char('&'));
+            for (QQuickItem* child : it->childItems())
+                walk(child);
+        };
+        walk(find("confirmDialog")->property("footer").value<QQuickItem*>());
+        QMetaObject::invokeMethod(find("confirmDialog"), "close");
+        texts.sort();
+        return texts;
+    }
+
+    QStringList tips() const
+    {
+        QObject* footer = find("mainFooter");
+        QStringList out;
+        for (int i = 0; i < footer->property("tipCount").toInt(); ++i) {
+            QVariant tip;
+            QMetaObject::invokeMethod(footer, "tipAt", Q_RETURN_ARG(QVariant, tip), Q_ARG(QVariant, i));
+            out << tip.toString();
+        }
+        return out;
+    }
+};
+
+// Qt's own texts come from Qt's catalogue of the language: no English "Yes"
+// in the Chinese interface.
+TEST_F(LanguageSwitchTest, QtsOwnButtonsFollowTheLanguage)
+{
+    m_language->setLanguage("zh_CN");
+    const QStringList chinese{QString::fromUtf8("否"), QString::fromUtf8("是")};
+    EXPECT_EQ(confirmButtons(), chinese);
+    m_language->setLanguage("en_US");
+    EXPECT_EQ(confirmButtons(), (QStringList{"No", "Yes"}));
+    m_language->setLanguage("zh_CN");
+    EXPECT_EQ(confirmButtons(), chinese);
+}
+
+// Tips are made in the language of their moment; after a switch none of the
+// other language stays in the list.
+TEST_F(LanguageSwitchTest, TipsOfTheOtherLanguageLeaveTheList)
+{
+    m_language->setLanguage("zh_CN");
+    m_center->f_setConnectStatusConnected();
+    emit m_center->sigTipsCMD(QString::fromUtf8("设置频率：450000"));
+    ASSERT_GE(tips().size(), 2);
+    m_language->setLanguage("en_US");
+    EXPECT_EQ(tips(), QStringList{"Interface language switched"});
+    m_language->setLanguage("zh_CN");
+    EXPECT_EQ(tips(), QStringList{QString::fromUtf8("已切换界面语言")});
+}
+
+// English labels of the settings rows wrap at spaces and keep a readable
+// size; one too long for its row is elided and shown whole as a tooltip.
+TEST_F(LanguageSwitchTest, LongLabelsWrapAtWordsAndElideWithATooltip)
+{
+    m_language->setLanguage("en_US");
+    m_window->resize(1024, 600);
+    m_center->f_setConnectStatusConnected();
+    QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
+    find("settingsTabBar")->setProperty("currentIndex", 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::abs(item("settingsPanel")->width() - m_window->width() * 0.36) < 0.5;
+    }));
+    QList<QQuickItem*> labels;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+        if (QString::fromLatin1(it->metaObject()->className()).startsWith("RowLabel"))
+            labels << it;
+        for (QQuickItem* child : it->childItems())
+            walk(child);
+    };
+    walk(item("settingsPanel"));
+    ASSERT_GT(labels.size(), 20);
+    for (QQuickItem* label : labels) {
+        const QString text = label->property("text").toString();
+        if (!label->isVisible() || text.isEmpty())
+            continue;
+        EXPECT_FALSE(label->property("truncated").toBool()) << text.toStdString();
+        const int pixelSize = label->property("fontInfo").value<QJSValue>().property("pixelSize").toInt();
+        EXPECT_GE(pixelSize, 14) << text.toStdString();
+        EXPECT_LE(label->property("lineCount").toInt(), 2) << text.toStdString();
+        // A word is never cut: each fits the label's width in the size shown.
+        QFont shown = label->property("font").value<QFont>();
+        shown.setPixelSize(pixelSize);
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            EXPECT_LE(QFontMetricsF(shown).horizontalAdvance(word), label->width() + 1)
+                << text.toStdString() << ": \"" << word.toStdString() << "\" is wider than the label";
+    }
+
+    QQuickItem* label = *std::find_if(labels.begin(), labels.end(), [](QQuickItem* l) { return l->isVisible(); });
+    const QString longText = QStringLiteral("A label far too long for its row of the settings panel, "
+                                            "even on two lines in a smaller font:");
+    label->setProperty("text", longText);
+    EXPECT_TRUE(label->property("truncated").toBool());
+    QQmlProperty tipText(label, "ToolTip.text", qmlContext(label));
+    QQmlProperty tipShown(label, "ToolTip.visible", qmlContext(label));
+    EXPECT_EQ(tipText.read().toString(), longText);
+    QTest::mouseMove(m_window, label->mapToScene(QPointF(label->width() / 2, label->height() / 2)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tipShown.read().toBool(); }));
+}
 
 } // namespace

@@ -110,8 +110,10 @@ protected:
 
         m_language->setLanguage(QString::fromLatin1(GetParam().language));
         m_window->resize(GetParam().width, GetParam().height);
+        // The window's content follows its new size through the event queue.
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return m_window->width() == GetParam().width && m_window->height() == GetParam().height;
+            return item("mainContent")->width() == GetParam().width
+                   && item("mainContent")->height() + item("mainFooter")->height() == GetParam().height;
         }));
         m_center->f_setConnectStatusConnected();
         m_center->setProperty("supportWorkModel", QStringList{"1", "2"});

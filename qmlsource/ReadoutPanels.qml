@@ -13,6 +13,9 @@ Item {
     // Lowest edge of the readouts at the top right; what goes below them starts there.
     readonly property real sensorBottom: sensorPanel.visible ? sensorPanel.y + sensorPanel.height
                                                              : logo.y + logo.height
+    // Lowest edge of both readouts.
+    readonly property real readoutsBottom: Math.max(sensorBottom,
+                                                    statusPanel.visible ? statusPanel.y + statusPanel.height : 0)
 
     Image {
         id: logo
@@ -27,6 +30,7 @@ Item {
     }
 
     StatusPanel {
+        id: statusPanel
         objectName: "statusPanel"
         anchors.left: parent.left
         anchors.leftMargin: 8

@@ -128,10 +128,11 @@ ApplicationWindow {
 
         // Drawn where the panels leave room (below the toolbar, above the
         // sliders and gauges, beside the avoidance table), so that none lies on
-        // the fan or its labels; in whole pixels, as the pipeline draws it.
+        // the fan or its labels; in whole pixels, as the pipeline draws it. The
+        // DOA grid fills its area to the corners: it starts below the readouts.
         SonarPicture {
             id: showImage
-            y: Math.ceil(toolBar.y + toolBar.height + 4)
+            y: Math.ceil(infoCenter.isDoaData ? readoutPanels.readoutsBottom + 4 : toolBar.y + toolBar.height + 4)
             width: Math.floor(avoidanceTable.visible && avoidanceTable.x > parent.width / 2 ? avoidanceTable.x - 8
                                                                                             : parent.width)
             height: Math.max(0, Math.floor(Math.min(quickSliders.y, attitudeGauges.visible ? attitudeGauges.y

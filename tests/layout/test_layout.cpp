@@ -379,6 +379,10 @@ TEST_P(EnglishTest, ShowsNoChinese)
     m_center->setProperty("isDoaData", true);
     settle();
     EXPECT_TRUE(chineseTexts().isEmpty()) << chineseTexts().join('\n').toStdString();
+    // The DOA grid fills its area: the readouts lie outside it.
+    const QRectF area = m_image->mapRectToScene(m_image->boundingRect());
+    for (const char* name : {"statusPanel", "sensorPanel"})
+        EXPECT_FALSE(seenRect(item(name)).intersects(area)) << caseText() << " " << name;
     shoot(QStringLiteral("doa"));
     m_center->setProperty("isDoaData", false);
 

@@ -311,6 +311,15 @@ TEST_P(LayoutTest, PanelsKeepOffTheFanLabels)
     shoot(QStringLiteral("tips"));
     find("mainFooter")->setProperty("tipsExpanded", false);
 
+    // The attitude gauges and the 2.5D beam indicator at the right.
+    m_root->setProperty("postureVisible", true);
+    m_center->setProperty("orv25DModeFlag", 1);
+    settle();
+    expectPanelsOffTheLabels(QStringLiteral("gauges"));
+    shoot(QStringLiteral("gauges"));
+    m_root->setProperty("postureVisible", false);
+    m_center->setProperty("orv25DModeFlag", 0);
+
     m_center->setProperty("isAvoidCollision", true);
     emit m_center->sigUpdateAvoidCollisionMsgs("1.5,10,200;-2.25,7.125,90;3,20,50");
     settle();

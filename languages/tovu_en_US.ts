@@ -6,7 +6,7 @@
     <message>
         <location filename="../qmlsource/AttitudeGauge.qml" line="60"/>
         <source>提示:姿态偏角过大！</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning: attitude angle too large!</translation>
     </message>
 </context>
 <context>
@@ -81,57 +81,57 @@
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>淡-浅</source>
-        <translation type="unfinished"></translation>
+        <translation>Fresh water, shallow</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="20"/>
         <source>海-浅</source>
-        <translation type="unfinished"></translation>
+        <translation>Sea water, shallow</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>淡-中等深</source>
-        <translation type="unfinished"></translation>
+        <translation>Fresh water, medium depth</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="21"/>
         <source>海-中等深</source>
-        <translation type="unfinished"></translation>
+        <translation>Sea water, medium depth</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>淡-深</source>
-        <translation type="unfinished"></translation>
+        <translation>Fresh water, deep</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="22"/>
         <source>海-深</source>
-        <translation type="unfinished"></translation>
+        <translation>Sea water, deep</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=15</source>
-        <translation type="unfinished"></translation>
+        <translation>Fixed C=15</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="23"/>
         <source>固定C=30</source>
-        <translation type="unfinished"></translation>
+        <translation>Fixed C=30</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="27"/>
         <source>未知</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="28"/>
         <source>未定义的同步模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Undefined synchronization mode</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="29"/>
         <source>未定义的图像类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Undefined image type</translation>
     </message>
     <message>
         <location filename="../showClass/CmdDialogSettings.cpp" line="77"/>
@@ -645,72 +645,72 @@
 <context>
     <name>DisplayTab</name>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="24"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="26"/>
         <source>投屏：</source>
         <translation>Projection Screen:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="36"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="38"/>
         <source>避碰显示：</source>
         <translation>Collision Avoidance Display:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="43"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="45"/>
         <source>姿态显示：</source>
         <translation>Attitude Indicator Display:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="50"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="52"/>
         <source>折线：</source>
         <translation>Broken Line:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="57"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="59"/>
         <source>网格：</source>
         <translation>Grid:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="69"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="71"/>
         <source>滤波参数：</source>
         <translation>Filter Parameter:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="86"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="88"/>
         <source>DB 转 mp4：</source>
         <translation>DB to mp4:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="93"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="95"/>
         <source>DB 转 evd：</source>
         <translation>DB to evd:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="97"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="99"/>
         <source>DB 转 evd 开始</source>
         <translation>DB to evd conversion started</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="99"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="101"/>
         <source>DB 转 evd 结束</source>
         <translation>DB to evd conversion completed</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="104"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="106"/>
         <source>解调数据显示方式：</source>
         <translation>Demodulation Data Display Mode:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="107"/>
         <source>扇形</source>
         <translation>Sector</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="107"/>
         <source>全屏</source>
         <translation>Full Screen</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="116"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="118"/>
         <source>语言：</source>
         <translation>Language:</translation>
     </message>
@@ -796,6 +796,14 @@
         <location filename="../qmlsource/QuickSliders/GammaSlider.qml" line="50"/>
         <source>对比度</source>
         <translation>Gamma</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSwitchReactions</name>
+    <message>
+        <location filename="../qmlsource/LanguageSwitchReactions.qml" line="17"/>
+        <source>已切换界面语言</source>
+        <translation>Interface language switched</translation>
     </message>
 </context>
 <context>
@@ -1124,6 +1132,26 @@
         <source>深度：</source>
         <translation>Depth:</translation>
     </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="27"/>
+        <source>doa最大频率：</source>
+        <translation>DOA peak frequency: </translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="32"/>
+        <source>doa频率峰均比：</source>
+        <translation>DOA frequency peak-to-average: </translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="37"/>
+        <source>doa角度：</source>
+        <translation>DOA bearing: </translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="42"/>
+        <source>doa角度峰均比：</source>
+        <translation>DOA bearing peak-to-average: </translation>
+    </message>
 </context>
 <context>
     <name>SetButton</name>
@@ -1211,37 +1239,37 @@
         <translation>Cannot save in start state!</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="53"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="56"/>
         <source> 指南针校准</source>
         <translation> Compass Calibration</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="59"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="62"/>
         <source> 压力校准</source>
         <translation> Sensor Calibration</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="65"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="68"/>
         <source> 保存配置</source>
         <translation> Save Configuration</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="71"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="74"/>
         <source> 恢复出厂配置</source>
         <translation> Restore Factory Settings</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="77"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="80"/>
         <source> 授时</source>
         <translation> Time Service</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="83"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="86"/>
         <source> 版本信息</source>
         <translation> Version Information</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="89"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="92"/>
         <source> 升级程序</source>
         <translation> Firmware Upgrade</translation>
     </message>
@@ -1393,7 +1421,7 @@
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="23"/>
         <source>作用距离(m)：</source>
-        <translation>Range(m):</translation>
+        <translation>Range (m):</translation>
     </message>
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="34"/>
@@ -1408,17 +1436,17 @@
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="53"/>
         <source>中心频率(kHz)：</source>
-        <translation>Frequency(kHz):</translation>
+        <translation>Frequency (kHz):</translation>
     </message>
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="62"/>
         <source>声速(m/s)：</source>
-        <translation>Sound Velocity(m/s):</translation>
+        <translation>Sound Velocity (m/s):</translation>
     </message>
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="70"/>
         <source>开角(°)：</source>
-        <translation>Angle(°):</translation>
+        <translation>Angle (°):</translation>
     </message>
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="88"/>
@@ -1433,12 +1461,12 @@
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="111"/>
         <source>距离分辨率(mm)：</source>
-        <translation>Range Resolution(mm):</translation>
+        <translation>Range Resolution (mm):</translation>
     </message>
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="119"/>
         <source>工作周期(s/帧)：</source>
-        <translation>Cycle(s/frame):</translation>
+        <translation>Cycle (s/frame):</translation>
     </message>
     <message>
         <location filename="../qmlsource/Settings/WorkParamsInputs.qml" line="122"/>
@@ -1474,47 +1502,47 @@
 <context>
     <name>WorkParamsTab</name>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="50"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="28"/>
         <source>垂直开角：</source>
         <translation>Vertical Angle:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="58"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="36"/>
         <source>同步模式：</source>
         <translation>Synchronous:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="66"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="44"/>
         <source>信号模式：</source>
         <translation>Signal:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="75"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="53"/>
         <source>窗函数：</source>
         <translation>Window Func:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="83"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="61"/>
         <source>udp数据上传：</source>
         <translation>udp Upload:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="91"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="69"/>
         <source>上传数据源：</source>
         <translation>Upload Source:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="99"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="77"/>
         <source>动态改善：</source>
         <translation>Improve:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="107"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="85"/>
         <source>静态IP使能：</source>
         <translation>Fixed IP Enable:</translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="115"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="93"/>
         <source>中值滤波：</source>
         <translation>Filter:</translation>
     </message>
@@ -1537,18 +1565,18 @@
         <translation>Connect Sonar</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>错误</source>
         <translation>Error</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
         <source>tcp连接异常，请重新建立连接</source>
         <translation>The TCP connection is abnormal, please re-establish the connection</translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>工作周期超出范围</source>
         <translation>Work cycle is out of range</translation>
     </message>

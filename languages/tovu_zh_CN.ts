@@ -640,72 +640,72 @@
 <context>
     <name>DisplayTab</name>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="24"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="26"/>
         <source>投屏：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="36"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="38"/>
         <source>避碰显示：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="43"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="45"/>
         <source>姿态显示：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="50"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="52"/>
         <source>折线：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="57"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="59"/>
         <source>网格：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="69"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="71"/>
         <source>滤波参数：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="86"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="88"/>
         <source>DB 转 mp4：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="93"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="95"/>
         <source>DB 转 evd：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="97"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="99"/>
         <source>DB 转 evd 开始</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="99"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="101"/>
         <source>DB 转 evd 结束</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="104"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="106"/>
         <source>解调数据显示方式：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="107"/>
         <source>扇形</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="105"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="107"/>
         <source>全屏</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/DisplayTab.qml" line="116"/>
+        <location filename="../qmlsource/Settings/DisplayTab.qml" line="118"/>
         <source>语言：</source>
         <translation type="unfinished"></translation>
     </message>
@@ -790,6 +790,14 @@
     <message>
         <location filename="../qmlsource/QuickSliders/GammaSlider.qml" line="50"/>
         <source>对比度</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSwitchReactions</name>
+    <message>
+        <location filename="../qmlsource/LanguageSwitchReactions.qml" line="17"/>
+        <source>已切换界面语言</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1106,6 +1114,26 @@
         <source>深度：</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="27"/>
+        <source>doa最大频率：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="32"/>
+        <source>doa频率峰均比：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="37"/>
+        <source>doa角度：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/SensorPanel.qml" line="42"/>
+        <source>doa角度峰均比：</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SetButton</name>
@@ -1193,37 +1221,37 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="53"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="56"/>
         <source> 指南针校准</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="59"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="62"/>
         <source> 压力校准</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="65"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="68"/>
         <source> 保存配置</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="71"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="74"/>
         <source> 恢复出厂配置</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="77"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="80"/>
         <source> 授时</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="83"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="86"/>
         <source> 版本信息</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="89"/>
+        <location filename="../qmlsource/Settings/SonarConfigTab.qml" line="92"/>
         <source> 升级程序</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1456,47 +1484,47 @@
 <context>
     <name>WorkParamsTab</name>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="50"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="28"/>
         <source>垂直开角：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="58"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="36"/>
         <source>同步模式：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="66"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="44"/>
         <source>信号模式：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="75"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="53"/>
         <source>窗函数：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="83"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="61"/>
         <source>udp数据上传：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="91"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="69"/>
         <source>上传数据源：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="99"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="77"/>
         <source>动态改善：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="107"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="85"/>
         <source>静态IP使能：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="115"/>
+        <location filename="../qmlsource/Settings/WorkParamsTab.qml" line="93"/>
         <source>中值滤波：</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1519,18 +1547,18 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>错误</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="91"/>
+        <location filename="../qmlsource/main.qml" line="94"/>
         <source>tcp连接异常，请重新建立连接</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../qmlsource/main.qml" line="100"/>
+        <location filename="../qmlsource/main.qml" line="103"/>
         <source>工作周期超出范围</source>
         <translation type="unfinished"></translation>
     </message>

@@ -32,6 +32,10 @@ Rectangle {
         tipsExpanded = false
     }
 
+    function clearTips() {
+        tipModel.clear()
+    }
+
     function tipAt(i) {
         return tipModel.get(i).tip
     }

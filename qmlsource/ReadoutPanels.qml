@@ -10,6 +10,12 @@ Item {
     property real windowWidth: 1024
     // Bottom edge of the toolbar, in this item's coordinates.
     property real toolBarBottom: 0
+    // Lowest edge of the readouts at the top right; what goes below them starts there.
+    readonly property real sensorBottom: sensorPanel.visible ? sensorPanel.y + sensorPanel.height
+                                                             : logo.y + logo.height
+    // Lowest edge of both readouts.
+    readonly property real readoutsBottom: Math.max(sensorBottom,
+                                                    statusPanel.visible ? statusPanel.y + statusPanel.height : 0)
 
     Image {
         id: logo
@@ -24,6 +30,7 @@ Item {
     }
 
     StatusPanel {
+        id: statusPanel
         objectName: "statusPanel"
         anchors.left: parent.left
         anchors.leftMargin: 8
@@ -33,6 +40,7 @@ Item {
     }
 
     SensorPanel {
+        id: sensorPanel
         objectName: "sensorPanel"
         anchors.right: parent.right
         anchors.rightMargin: 8

@@ -20,25 +20,26 @@ InfoPanel {
         font.pixelSize: panel.textSize
         visible: panel.showDepth
     }
-    // The passive detection readouts are engineering values and stay untranslated.
+    // The passive detection readouts: peak frequency, its peak-to-average
+    // ratio, bearing and its peak-to-average ratio.
     ReadoutText {
         objectName: "doaFreqLine"
-        text: "doa最大频率：" + (panel.center.doaFreq / 1000).toFixed(1) + "k"
+        text: qsTr("doa最大频率：") + (panel.center.doaFreq / 1000).toFixed(1) + "k"
         font.pixelSize: panel.textSize
         visible: panel.center.isDoaData
     }
     ReadoutText {
-        text: "doa频率峰均比：" + panel.center.doaFregValue.toFixed(1)
+        text: qsTr("doa频率峰均比：") + panel.center.doaFregValue.toFixed(1)
         font.pixelSize: panel.textSize
         visible: panel.center.isDoaData
     }
     ReadoutText {
-        text: "doa角度：" + panel.center.doa.toFixed(1) + "°"
+        text: qsTr("doa角度：") + panel.center.doa.toFixed(1) + "°"
         font.pixelSize: panel.textSize
         visible: panel.center.isDoaData
     }
     ReadoutText {
-        text: "doa角度峰均比：" + panel.center.doaValue.toFixed(1)
+        text: qsTr("doa角度峰均比：") + panel.center.doaValue.toFixed(1)
         font.pixelSize: panel.textSize
         visible: panel.center.isDoaData
     }

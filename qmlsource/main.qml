@@ -45,6 +45,9 @@ ApplicationWindow {
 
     width: 1024
     height: 768
+    // Below this the picture would shrink to a sliver between the panels.
+    minimumWidth: 1024
+    minimumHeight: 600
     visible: true
     title: devName
     color: Style.background
@@ -103,6 +106,8 @@ ApplicationWindow {
 
     CppIniInfo { id: iniInfo }
 
+    LanguageSwitchReactions { footer: mainFooter; confirmDialog: confirmDialog }
+
     // Films the window beside a recording (the record button starts and stops it).
     CppOpenCVCreateVideo {
         id: videoWriter
@@ -122,20 +127,19 @@ ApplicationWindow {
         layer.smooth: true
         layer.textureSize: Qt.size(width * 2, height * 2)
 
-        CppShowImage {
+        // Drawn where the panels leave room (below the toolbar, above the
+        // sliders and gauges, beside the avoidance table), so that none lies on
+        // the fan or its labels; in whole pixels, as the pipeline draws it. The
+        // DOA grid fills its area to the corners: it starts below the readouts.
+        SonarPicture {
             id: showImage
-            anchors.fill: parent
-            packType: infoCenter.packType
-            isMirrorHor: infoCenter.isMirrorHor
-            isMirrorVec: infoCenter.isMirrorVec
-            maxDist: infoCenter.maxDist
-            horAngle: infoCenter.horAngleReso
-            arcCount: infoCenter.arcCount
-            chord: infoCenter.chordCount
-
-            onSonarOriginXChanged: infoCenter.sonarInScreenOriginX = sonarOriginX
-            onSonarOriginYChanged: infoCenter.sonarInScreenOriginY = sonarOriginY
-            onScreenActualRatioChanged: infoCenter.screenActualRatio = screenActualRatio
+            y: Math.ceil(infoCenter.isDoaData ? readoutPanels.readoutsBottom + 4 : toolBar.y + toolBar.height + 4)
+            width: Math.floor(avoidanceTable.visible && avoidanceTable.x > parent.width / 2 ? avoidanceTable.x - 8
+                                                                                            : parent.width)
+            height: Math.max(0, Math.floor(Math.min(quickSliders.y, attitudeGauges.visible ? attitudeGauges.y
+                                                                                            : parent.height)
+                                           - 4 - y))
+            center: infoCenter
         }
 
         // One click collapses the tips and closes the settings panel; two
@@ -156,28 +160,13 @@ ApplicationWindow {
 
         PictureOverlays {
             id: overlays
-            anchors.fill: parent
+            anchors.fill: showImage
             center: infoCenter
             rangingOn: toolBar.rangingOn
         }
 
-        MainToolBar {
-            id: toolBar
-            objectName: "toolBar"
-            x: 10
-            y: 5
-            center: infoCenter
-            cmdDialog: cmdDialog
-            connectDialog: connectDialog
-            windowWidth: g_rootWindow.width
-            settingsOpen: g_rootWindow.isSettingsOpen
-            // Above the panels, so that the palette list is never covered.
-            z: 2
-            onSonarStateReported: (sourceText) => mainFooter.sonarState = sourceText
-            onSettingsRequested: (open) => g_rootWindow.setSettingsOpen(open)
-        }
-
         ReadoutPanels {
+            id: readoutPanels
             anchors.fill: parent
             center: infoCenter
             windowWidth: g_rootWindow.width
@@ -185,12 +174,16 @@ ApplicationWindow {
         }
 
         AvoidanceTable {
+            id: avoidanceTable
+            // Below the sensor panel, whose depth it would hide.
+            y: readoutPanels.sensorBottom + 10
             targets: overlays.avoidanceTargets.list
             visible: infoCenter.isAvoidCollision
         }
 
         AttitudeGauges {
             id: attitudeGauges
+            objectName: "attitudeGauges"
             anchors.right: parent.right
             anchors.rightMargin: 10
             anchors.bottom: parent.bottom
@@ -220,7 +213,9 @@ ApplicationWindow {
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.bottom: playbackBar.visible ? playbackBar.top : parent.bottom
-            anchors.bottomMargin: 10
+            // Above the footer's tip list while it is opened over the picture.
+            anchors.bottomMargin: 10 + (mainFooter.tipsExpanded ? mainFooter.rowHeight * 4 : 0)
+            Behavior on anchors.bottomMargin { StyledAnimation {} }
             center: infoCenter
             cmdDialog: cmdDialog
             iniInfo: iniInfo
@@ -255,10 +250,30 @@ ApplicationWindow {
         ConfirmDialog { id: confirmDialog; objectName: "confirmDialog" }
     }
 
+    // Over the picture and, where it reaches that far, over the settings panel's column.
+    MainToolBar {
+        id: toolBar
+        objectName: "toolBar"
+        x: 10
+        y: 5
+        center: infoCenter
+        cmdDialog: cmdDialog
+        connectDialog: connectDialog
+        windowWidth: g_rootWindow.width
+        settingsOpen: g_rootWindow.isSettingsOpen
+        // Above the picture and the settings panel, so that no button and
+        // not the palette list is ever covered.
+        z: 3
+        onSonarStateReported: (sourceText) => mainFooter.sonarState = sourceText
+        onSettingsRequested: (open) => g_rootWindow.setSettingsOpen(open)
+    }
+
     SettingsPanel {
         objectName: "settingsPanel"
         anchors.right: parent.right
         anchors.top: parent.top
+        // Starts below the toolbar when the toolbar reaches into its column.
+        anchors.topMargin: toolBar.x + toolBar.width > g_rootWindow.mainContentWidth ? toolBar.y + toolBar.height + 5 : 0
         anchors.bottom: parent.bottom
         rootWindow: g_rootWindow
         center: infoCenter

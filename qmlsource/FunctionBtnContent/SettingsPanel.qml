@@ -116,6 +116,7 @@ Rectangle {
             SonarConfigTab {
                 objectName: "sonarConfigTab"
                 anchors.fill: parent
+                panelWidth: panel.width
                 enabled: panel.sonarControlsEnabled
                 cmdDialog: panel.cmdDialog
                 toolBar: panel.toolBar
@@ -129,6 +130,7 @@ Rectangle {
             DisplayTab {
                 objectName: "displayTab"
                 anchors.fill: parent
+                panelWidth: panel.width
                 center: panel.center
                 rootWindow: panel.rootWindow
                 showImage: panel.showImage

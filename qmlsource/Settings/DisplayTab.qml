@@ -6,16 +6,18 @@ import "../MyStyle/Style"
 // How the station shows things: second screen, overlays, attitude gauges,
 // the demodulation chart, grid, frame mixing, conversions of recordings,
 // the demodulation view and the language.
-Item {
+SettingsPage {
     id: page
 
     property var center
     property var rootWindow
     property var showImage
 
+    contentHeight: rows.implicitHeight
+
     Column {
         id: rows
-        width: page.width
+        width: page.rowsWidth
 
         SwitchRow {
             id: projectionRow

@@ -4,7 +4,7 @@ import "../MyStyle/Style"
 // Actions on the head: calibrations, its stored configuration, time, version
 // and a new program. The waits are covered by the busy cover, which the
 // façade's result signals take away again.
-Item {
+SettingsPage {
     id: page
 
     property var cmdDialog
@@ -43,7 +43,10 @@ Item {
             upgradeDialog.open()
     }
 
+    contentHeight: actions.implicitHeight + Style.rowMargin * 4
+
     Column {
+        id: actions
         x: Style.rowMargin * 2
         y: Style.rowMargin * 2
         spacing: Style.rowMargin * 2

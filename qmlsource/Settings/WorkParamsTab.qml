@@ -4,7 +4,7 @@ import "../MyStyle/Style"
 
 // Working parameters of the head: the choices first, then the typed values.
 // Each row shows the head's current value and sends one command when used.
-Flickable {
+SettingsPage {
     id: page
 
     property var center
@@ -13,34 +13,12 @@ Flickable {
     property var toolBar
     property var warningDialog
     property var noticeDialog
-    // Width of the panel, for the scroll bar.
-    property real panelWidth: width
 
-    contentWidth: width
     contentHeight: rows.implicitHeight
-    clip: true
-    boundsBehavior: Flickable.StopAtBounds
-
-    ScrollBar.vertical: ScrollBar {
-        id: scrollBar
-        anchors.top: page.top
-        anchors.right: page.right
-        anchors.bottom: page.bottom
-        width: page.panelWidth * (hovered || pressed ? 0.03 : 0.02)
-        padding: 1
-        policy: ScrollBar.AlwaysOn
-        contentItem: Rectangle {
-            radius: width / 2
-            color: scrollBar.pressed ? Style.background : Style.switchOn
-        }
-        background: Rectangle {
-            color: Style.switchOff
-        }
-    }
 
     Column {
         id: rows
-        width: page.width - page.panelWidth * 0.03
+        width: page.rowsWidth
 
         // Offered only by heads with a selectable vertical opening angle.
         ComboRow {

@@ -279,7 +279,9 @@ TEST_F(SettingsPanelTest, VerticalAngleRowComesFirstOnlyWithTheFlag)
     QQuickItem* vertical = item("verticalAngleRow");
     QQuickItem* sync = item("syncModeRow");
     EXPECT_FALSE(vertical->isVisible());
-    EXPECT_LT(sync->mapToScene({0, 0}).y(), item("signalModeRow")->mapToScene({0, 0}).y());
+    // The column places its rows when it next lays out.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sync->mapToScene({0, 0}).y() < item("signalModeRow")->mapToScene({0, 0}).y(); }));
     const double syncTop = sync->mapToScene({0, 0}).y();
 
     m_center->setAesaModeFlag(2);

@@ -18,11 +18,14 @@ protected:
         MainScreenHarness::SetUp();
         if (HasFatalFailure())
             return;
-        // 10 px per metre, the sonar at (500, 700) of the picture area.
+        // 10 px per metre, the sonar at (500, 450) of the picture area.
         m_center->setProperty("screenActualRatio", 10.0);
         m_center->setProperty("sonarInScreenOriginX", 500.0);
-        m_center->setProperty("sonarInScreenOriginY", 700.0);
+        m_center->setProperty("sonarInScreenOriginY", 450.0);
     }
+
+    // A point of the picture area (where the overlays lie) in the window.
+    QPoint onPicture(int x, int y) const { return item("ruler")->mapToScene(QPointF(x, y)).toPoint(); }
 
     QObject* ruler() const { return find("ruler"); }
     QString rulerText() const
@@ -58,15 +61,15 @@ TEST_F(OverlayTest, RulerMeasuresPositionLengthAndBearing)
     click(item("rangingButton"));
     ASSERT_TRUE(item("ruler")->isVisible());
 
-    clickAt(QPoint(600, 300));
+    clickAt(onPicture(600, 50));
     EXPECT_EQ(ruler()->property("clicks").toInt(), 1);
     // The end follows the pointer until the second click.
-    moveTo(QPoint(560, 400));
-    moveTo(QPoint(600, 500));
+    moveTo(onPicture(560, 150));
+    moveTo(onPicture(600, 250));
     EXPECT_EQ(rulerText(), "10.00m,20.00m, 20.00m,26.57°");
-    clickAt(QPoint(600, 500));
+    clickAt(onPicture(600, 250));
     EXPECT_EQ(ruler()->property("clicks").toInt(), 2);
-    moveTo(QPoint(650, 450));
+    moveTo(onPicture(650, 200));
     EXPECT_EQ(rulerText(), "10.00m,20.00m, 20.00m,26.57°");
     saveScreenshot(QStringLiteral("ruler.png"));
 
@@ -82,9 +85,9 @@ TEST_F(OverlayTest, RulerMeasuresPositionLengthAndBearing)
     EXPECT_EQ(ruler()->property("measureText").toString(), "20.0000m,26.57°");
 
     // A third click clears; the next one starts again.
-    clickAt(QPoint(650, 450));
+    clickAt(onPicture(650, 200));
     EXPECT_EQ(ruler()->property("clicks").toInt(), 0);
-    clickAt(QPoint(400, 600));
+    clickAt(onPicture(400, 350));
     EXPECT_EQ(ruler()->property("clicks").toInt(), 1);
 
     // Switching ranging off, or direction-of-arrival data, hides and clears it.
@@ -192,7 +195,7 @@ TEST_F(OverlayTest, AvoidanceMarksSitAroundTheTargetsFromTheSonar)
     const QVariantMap target{{"x", "1.00"}, {"y", "5.00"}, {"strength", 200}};
     EXPECT_EQ(call(canvas, "markOffset", target).toPointF(), QPointF(10, -50));
 
-    // The outline around (510, 650): lit on its left edge, dark in its middle.
+    // The outline around (510, 400) of the picture: lit on its left edge, dark in its middle.
     const qreal halfWidth = item("avoidanceCanvas")->width() * 0.005;
     auto litNear = [](const QImage& shot, int x, int y) {
         for (int dx = -1; dx <= 1; ++dx) {
@@ -202,18 +205,19 @@ TEST_F(OverlayTest, AvoidanceMarksSitAroundTheTargetsFromTheSonar)
         }
         return false;
     };
+    const int markY = onPicture(0, 400).y();
     QImage shot = grabPicture();
     shot.save(QStringLiteral(ORV_TEST_ARTIFACTS "/avoidance_marks.png"));
-    EXPECT_TRUE(litNear(shot, qRound(510 - halfWidth), 650));
-    EXPECT_FALSE(litNear(shot, 510, 650));
+    EXPECT_TRUE(litNear(shot, qRound(510 - halfWidth), markY));
+    EXPECT_FALSE(litNear(shot, 510, markY));
 
     // Flipped left-right the mark moves to the other side; up-down it stays.
     m_center->setProperty("isMirrorHor", true);
     m_center->setProperty("isMirrorVec", true);
     EXPECT_EQ(call(canvas, "markOffset", target).toPointF(), QPointF(-10, -50));
     shot = grabPicture();
-    EXPECT_TRUE(litNear(shot, qRound(490 - halfWidth), 650));
-    EXPECT_FALSE(litNear(shot, qRound(510 - halfWidth), 650));
+    EXPECT_TRUE(litNear(shot, qRound(490 - halfWidth), markY));
+    EXPECT_FALSE(litNear(shot, qRound(510 - halfWidth), markY));
 }
 
 // A fixed measurement is drawn again when the picture under it changes (a

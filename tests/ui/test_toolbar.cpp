@@ -86,6 +86,8 @@ TEST_F(ToolbarTest, FlipsAndPaletteAreRememberedAcrossARestart)
     EXPECT_FALSE(list->isVisible());
     click(item("paletteButton"));
     ASSERT_TRUE(list->isVisible());
+    // The toolbar row places the list when it next lays out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->x() > 0; }));
     const qreal side = item("paletteButton")->height();
     EXPECT_DOUBLE_EQ(list->height(), side * 3.5);
     EXPECT_DOUBLE_EQ(list->width(), side * 3.5);

@@ -89,6 +89,8 @@ QtObject {
     readonly property int settingsTitlePixelSize: 20
     readonly property int rowHeight: 40
     readonly property int rowPixelSize: 18
+    // Smallest size a long row label shrinks to before it is elided.
+    readonly property int rowMinimumPixelSize: 14
     readonly property int setButtonWidth: 55
     readonly property int setButtonPixelSize: 17
     readonly property int actionRowHeight: 24

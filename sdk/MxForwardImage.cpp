@@ -6,7 +6,7 @@
 #include <limits>
 
 #if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#include <emmintrin.h>
+#include <immintrin.h>
 #define MX_SECTOR_SSE2 1
 #endif
 
@@ -63,6 +63,19 @@ inline __m128i bilinearTwo(__m128i lo0, __m128i dlo, __m128i hi0, __m128i dhi, c
     return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(u, _mm_loadu_pd(fr)), h));
 }
 
+// Pixels from..count of a sector run, one at a time.
+template <class Sample>
+void sectorTail(const unsigned char* data, std::size_t stride, const uint32_t* first, const double* fa,
+                const double* fr, unsigned char* dst, uint32_t from, uint32_t count)
+{
+    for (uint32_t m = from; m < count; ++m) {
+        const std::size_t o = first[m];
+        const double v = bilinear(Sample::at(data, o), Sample::at(data, o + 1), Sample::at(data, o + stride),
+                                  Sample::at(data, o + stride + 1), fa[m], fr[m]);
+        dst[m] = static_cast<unsigned char>(static_cast<int32_t>(v));
+    }
+}
+
 // One run of sector pixels. The sector's two beams are neighbouring samples,
 // so each row takes one load per pixel instead of two, with no gather
 // buffer; four pixels a step.
@@ -94,12 +107,50 @@ void sectorRun(const unsigned char* data, std::size_t stride, const uint32_t* fi
         const int32_t bytes = _mm_cvtsi128_si32(packed);
         std::memcpy(dst + m, &bytes, sizeof bytes);
     }
-    for (; m < count; ++m) {
-        const std::size_t o = first[m];
-        const double v = bilinear(Sample::at(data, o), Sample::at(data, o + 1), Sample::at(data, o + stride),
-                                  Sample::at(data, o + stride + 1), fa[m], fr[m]);
-        dst[m] = static_cast<unsigned char>(static_cast<int32_t>(v));
+    sectorTail<Sample>(data, stride, first, fa, fr, dst, m, count);
+}
+
+// The same with four pixels in each double vector, for processors that have
+// AVX2 (chosen at run time; AVX2 alone brings no fused multiply-add, so the
+// rounding stays that of separate operations).
+template <class Sample>
+__attribute__((target("avx2"))) void sectorRunAvx2(const unsigned char* data, std::size_t stride,
+                                                   const uint32_t* first, const double* fa, const double* fr,
+                                                   unsigned char* dst, uint32_t count)
+{
+    const unsigned char* upper = data + stride * (sizeof(typename Sample::Pair) / 2);
+    const __m128i low = _mm_set1_epi32((1 << Sample::kBits) - 1);
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    uint32_t m = 0;
+    for (; m + 4 <= count; m += 4) {
+        const uint32_t* o = first + m;
+        const __m128i lo = _mm_setr_epi32(int(pairAt<Sample>(data, o[0])), int(pairAt<Sample>(data, o[1])),
+                                          int(pairAt<Sample>(data, o[2])), int(pairAt<Sample>(data, o[3])));
+        const __m128i hi = _mm_setr_epi32(int(pairAt<Sample>(upper, o[0])), int(pairAt<Sample>(upper, o[1])),
+                                          int(pairAt<Sample>(upper, o[2])), int(pairAt<Sample>(upper, o[3])));
+        const __m128i lo0 = _mm_and_si128(lo, low);
+        const __m128i hi0 = _mm_and_si128(hi, low);
+        const __m256d a = _mm256_loadu_pd(fa + m);
+        const __m256d dlo = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_srli_epi32(lo, Sample::kBits), lo0));
+        const __m256d dhi = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_srli_epi32(hi, Sample::kBits), hi0));
+        const __m256d h = _mm256_add_pd(_mm256_mul_pd(dlo, a), _mm256_cvtepi32_pd(lo0));
+        const __m256d u = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(dhi, a), _mm256_cvtepi32_pd(hi0)), h);
+        const __m128i t = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(u, _mm256_loadu_pd(fr + m)), h));
+        const __m128i v = _mm_and_si128(t, lowByte);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const int32_t bytes = _mm_cvtsi128_si32(packed);
+        std::memcpy(dst + m, &bytes, sizeof bytes);
     }
+    sectorTail<Sample>(data, stride, first, fa, fr, dst, m, count);
+}
+
+bool hasAvx2()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
 }
 #endif
 
@@ -290,6 +341,9 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
     int32_t lo0[kBlock], lo1[kBlock], hi0[kBlock], hi1[kBlock];
     std::size_t n = 0;
     std::size_t written = 0;
+#ifdef MX_SECTOR_SSE2
+    const bool avx2 = hasAvx2();
+#endif
     for (std::size_t r = 0; r < runCount; ++r) {
         const uint32_t count = runs[r].count;
         // Only the pixels between the runs are cleared: the fan covers
@@ -298,7 +352,8 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
         written = std::size_t(runs[r].pixel) + count;
 #ifdef MX_SECTOR_SSE2
         if (!kCircle) {
-            sectorRun<Sample>(data, stride, first + n, beamFrac + n, rowFrac + n, out + runs[r].pixel, count);
+            (avx2 ? sectorRunAvx2<Sample> : sectorRun<Sample>)(data, stride, first + n, beamFrac + n, rowFrac + n,
+                                                             out + runs[r].pixel, count);
             n += count;
             continue;
         }

@@ -51,6 +51,22 @@ uint32_t pairAt(const unsigned char* s, std::size_t i)
     return v;
 }
 
+// The sample pairs at four offsets, one per 32-bit lane. Byte pairs go
+// straight into 16-bit lanes rather than through general registers.
+template <class Sample>
+__m128i fourPairs(const unsigned char* s, const uint32_t* o)
+{
+    if constexpr (sizeof(typename Sample::Pair) == 2) {
+        __m128i v = _mm_cvtsi32_si128(int(pairAt<Sample>(s, o[0])));
+        v = _mm_insert_epi16(v, int(pairAt<Sample>(s, o[1])), 2);
+        v = _mm_insert_epi16(v, int(pairAt<Sample>(s, o[2])), 4);
+        return _mm_insert_epi16(v, int(pairAt<Sample>(s, o[3])), 6);
+    } else {
+        return _mm_setr_epi32(int(pairAt<Sample>(s, o[0])), int(pairAt<Sample>(s, o[1])),
+                              int(pairAt<Sample>(s, o[2])), int(pairAt<Sample>(s, o[3])));
+    }
+}
+
 // Two pixels of bilinear(): the same operations in the same order, on the
 // lower sample and the difference to the upper one of each row (integer
 // differences of samples convert to the same doubles as differences of the
@@ -89,10 +105,8 @@ void sectorRun(const unsigned char* data, std::size_t stride, const uint32_t* fi
     uint32_t m = 0;
     for (; m + 4 <= count; m += 4) {
         const uint32_t* o = first + m;
-        const __m128i lo = _mm_setr_epi32(int(pairAt<Sample>(data, o[0])), int(pairAt<Sample>(data, o[1])),
-                                          int(pairAt<Sample>(data, o[2])), int(pairAt<Sample>(data, o[3])));
-        const __m128i hi = _mm_setr_epi32(int(pairAt<Sample>(upper, o[0])), int(pairAt<Sample>(upper, o[1])),
-                                          int(pairAt<Sample>(upper, o[2])), int(pairAt<Sample>(upper, o[3])));
+        const __m128i lo = fourPairs<Sample>(data, o);
+        const __m128i hi = fourPairs<Sample>(upper, o);
         const __m128i lo0 = _mm_and_si128(lo, low);
         const __m128i hi0 = _mm_and_si128(hi, low);
         const __m128i dlo = _mm_sub_epi32(_mm_srli_epi32(lo, Sample::kBits), lo0);
@@ -124,10 +138,8 @@ __attribute__((target("avx2"))) void sectorRunAvx2(const unsigned char* data, st
     uint32_t m = 0;
     for (; m + 4 <= count; m += 4) {
         const uint32_t* o = first + m;
-        const __m128i lo = _mm_setr_epi32(int(pairAt<Sample>(data, o[0])), int(pairAt<Sample>(data, o[1])),
-                                          int(pairAt<Sample>(data, o[2])), int(pairAt<Sample>(data, o[3])));
-        const __m128i hi = _mm_setr_epi32(int(pairAt<Sample>(upper, o[0])), int(pairAt<Sample>(upper, o[1])),
-                                          int(pairAt<Sample>(upper, o[2])), int(pairAt<Sample>(upper, o[3])));
+        const __m128i lo = fourPairs<Sample>(data, o);
+        const __m128i hi = fourPairs<Sample>(upper, o);
         const __m128i lo0 = _mm_and_si128(lo, low);
         const __m128i hi0 = _mm_and_si128(hi, low);
         const __m256d a = _mm256_loadu_pd(fa + m);

@@ -79,7 +79,7 @@ inline __m128i bilinearTwo(__m128i lo0, __m128i dlo, __m128i hi0, __m128i dhi, c
     return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(u, _mm_loadu_pd(fr)), h));
 }
 
-// Pixels from..count of a sector run, one at a time.
+// The pixels of a sector run from `from` on, one at a time.
 template <class Sample>
 void sectorTail(const unsigned char* data, std::size_t stride, const uint32_t* first, const double* fa,
                 const double* fr, unsigned char* dst, uint32_t from, uint32_t count)

@@ -5,16 +5,26 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <immintrin.h>
+#define MX_SECTOR_SSE2 1
+#endif
+
 namespace VoDovuzidEVE {
 namespace {
 
 const double kPi = 4.0 * std::atan(1.0);
 
-// Sample readers: payload bytes are little-endian whatever the host.
+// Sample readers: payload bytes are little-endian whatever the host. Pair is
+// wide enough for two neighbouring samples.
 struct Byte {
+    using Pair = uint16_t;
+    static constexpr int kBits = 8;
     static int32_t at(const unsigned char* s, std::size_t i) { return s[i]; }
 };
 struct Word {
+    using Pair = uint32_t;
+    static constexpr int kBits = 16;
     static int32_t at(const unsigned char* s, std::size_t i)
     {
         return int32_t(unsigned(s[2 * i]) | unsigned(s[2 * i + 1]) << 8);
@@ -29,6 +39,132 @@ inline double bilinear(double lo0, double lo1, double hi0, double hi1, double fa
     const double h = (lo1 - lo0) * fa + lo0;
     return ((hi1 - hi0) * fa + hi0 - h) * fr + h;
 }
+
+#ifdef MX_SECTOR_SSE2
+// Samples i and i + 1 in one load (on a little-endian host, sample i in the
+// low half).
+template <class Sample>
+uint32_t pairAt(const unsigned char* s, std::size_t i)
+{
+    typename Sample::Pair v;
+    std::memcpy(&v, s + i * (sizeof v / 2), sizeof v);
+    return v;
+}
+
+// The sample pairs at four offsets, one per 32-bit lane. Byte pairs go
+// straight into 16-bit lanes rather than through general registers.
+template <class Sample>
+__m128i fourPairs(const unsigned char* s, const uint32_t* o)
+{
+    if constexpr (sizeof(typename Sample::Pair) == 2) {
+        __m128i v = _mm_cvtsi32_si128(int(pairAt<Sample>(s, o[0])));
+        v = _mm_insert_epi16(v, int(pairAt<Sample>(s, o[1])), 2);
+        v = _mm_insert_epi16(v, int(pairAt<Sample>(s, o[2])), 4);
+        return _mm_insert_epi16(v, int(pairAt<Sample>(s, o[3])), 6);
+    } else {
+        return _mm_setr_epi32(int(pairAt<Sample>(s, o[0])), int(pairAt<Sample>(s, o[1])),
+                              int(pairAt<Sample>(s, o[2])), int(pairAt<Sample>(s, o[3])));
+    }
+}
+
+// Two pixels of bilinear(): the same operations in the same order, on the
+// lower sample and the difference to the upper one of each row (integer
+// differences of samples convert to the same doubles as differences of the
+// converted samples). Returns the truncated values in the two low lanes.
+inline __m128i bilinearTwo(__m128i lo0, __m128i dlo, __m128i hi0, __m128i dhi, const double* fa, const double* fr)
+{
+    const __m128d a = _mm_loadu_pd(fa);
+    const __m128d h = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dlo), a), _mm_cvtepi32_pd(lo0));
+    const __m128d u = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(dhi), a), _mm_cvtepi32_pd(hi0)), h);
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(u, _mm_loadu_pd(fr)), h));
+}
+
+// The pixels of a sector run from `from` on, one at a time.
+template <class Sample>
+void sectorTail(const unsigned char* data, std::size_t stride, const uint32_t* first, const double* fa,
+                const double* fr, unsigned char* dst, uint32_t from, uint32_t count)
+{
+    for (uint32_t m = from; m < count; ++m) {
+        const std::size_t o = first[m];
+        const double v = bilinear(Sample::at(data, o), Sample::at(data, o + 1), Sample::at(data, o + stride),
+                                  Sample::at(data, o + stride + 1), fa[m], fr[m]);
+        dst[m] = static_cast<unsigned char>(static_cast<int32_t>(v));
+    }
+}
+
+// One run of sector pixels. The sector's two beams are neighbouring samples,
+// so each row takes one load per pixel instead of two, with no gather
+// buffer; four pixels a step.
+template <class Sample>
+void sectorRun(const unsigned char* data, std::size_t stride, const uint32_t* first, const double* fa,
+               const double* fr, unsigned char* dst, uint32_t count)
+{
+    const unsigned char* upper = data + stride * (sizeof(typename Sample::Pair) / 2);
+    const __m128i low = _mm_set1_epi32((1 << Sample::kBits) - 1);
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    uint32_t m = 0;
+    for (; m + 4 <= count; m += 4) {
+        const uint32_t* o = first + m;
+        const __m128i lo = fourPairs<Sample>(data, o);
+        const __m128i hi = fourPairs<Sample>(upper, o);
+        const __m128i lo0 = _mm_and_si128(lo, low);
+        const __m128i hi0 = _mm_and_si128(hi, low);
+        const __m128i dlo = _mm_sub_epi32(_mm_srli_epi32(lo, Sample::kBits), lo0);
+        const __m128i dhi = _mm_sub_epi32(_mm_srli_epi32(hi, Sample::kBits), hi0);
+        const __m128i v01 = bilinearTwo(lo0, dlo, hi0, dhi, fa + m, fr + m);
+        const __m128i v23 = bilinearTwo(_mm_shuffle_epi32(lo0, 0xEE), _mm_shuffle_epi32(dlo, 0xEE),
+                                        _mm_shuffle_epi32(hi0, 0xEE), _mm_shuffle_epi32(dhi, 0xEE), fa + m + 2,
+                                        fr + m + 2);
+        // The low 8 bits of each value, as the scalar cast keeps them.
+        const __m128i v = _mm_and_si128(_mm_unpacklo_epi64(v01, v23), lowByte);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const int32_t bytes = _mm_cvtsi128_si32(packed);
+        std::memcpy(dst + m, &bytes, sizeof bytes);
+    }
+    sectorTail<Sample>(data, stride, first, fa, fr, dst, m, count);
+}
+
+// The same with four pixels in each double vector, for processors that have
+// AVX2 (chosen at run time; AVX2 alone brings no fused multiply-add, so the
+// rounding stays that of separate operations).
+template <class Sample>
+__attribute__((target("avx2"))) void sectorRunAvx2(const unsigned char* data, std::size_t stride,
+                                                   const uint32_t* first, const double* fa, const double* fr,
+                                                   unsigned char* dst, uint32_t count)
+{
+    const unsigned char* upper = data + stride * (sizeof(typename Sample::Pair) / 2);
+    const __m128i low = _mm_set1_epi32((1 << Sample::kBits) - 1);
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    uint32_t m = 0;
+    for (; m + 4 <= count; m += 4) {
+        const uint32_t* o = first + m;
+        const __m128i lo = fourPairs<Sample>(data, o);
+        const __m128i hi = fourPairs<Sample>(upper, o);
+        const __m128i lo0 = _mm_and_si128(lo, low);
+        const __m128i hi0 = _mm_and_si128(hi, low);
+        const __m256d a = _mm256_loadu_pd(fa + m);
+        const __m256d dlo = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_srli_epi32(lo, Sample::kBits), lo0));
+        const __m256d dhi = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_srli_epi32(hi, Sample::kBits), hi0));
+        const __m256d h = _mm256_add_pd(_mm256_mul_pd(dlo, a), _mm256_cvtepi32_pd(lo0));
+        const __m256d u = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(dhi, a), _mm256_cvtepi32_pd(hi0)), h);
+        const __m128i t = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(u, _mm256_loadu_pd(fr + m)), h));
+        const __m128i v = _mm_and_si128(t, lowByte);
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+        const int32_t bytes = _mm_cvtsi128_si32(packed);
+        std::memcpy(dst + m, &bytes, sizeof bytes);
+    }
+    sectorTail<Sample>(data, stride, first, fa, fr, dst, m, count);
+}
+
+bool hasAvx2()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+#endif
 
 int sampleBytesOf(uint8_t dataWidth)
 {
@@ -216,8 +352,24 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
     constexpr uint32_t kBlock = 64;
     int32_t lo0[kBlock], lo1[kBlock], hi0[kBlock], hi1[kBlock];
     std::size_t n = 0;
+    std::size_t written = 0;
+#ifdef MX_SECTOR_SSE2
+    const bool avx2 = hasAvx2();
+#endif
     for (std::size_t r = 0; r < runCount; ++r) {
         const uint32_t count = runs[r].count;
+        // Only the pixels between the runs are cleared: the fan covers
+        // about half of the image.
+        std::memset(out + written, 0, runs[r].pixel - written);
+        written = std::size_t(runs[r].pixel) + count;
+#ifdef MX_SECTOR_SSE2
+        if (!kCircle) {
+            (avx2 ? sectorRunAvx2<Sample> : sectorRun<Sample>)(data, stride, first + n, beamFrac + n, rowFrac + n,
+                                                             out + runs[r].pixel, count);
+            n += count;
+            continue;
+        }
+#endif
         for (uint32_t m0 = 0; m0 < count; m0 += kBlock) {
             const uint32_t len = std::min(kBlock, count - m0);
             for (uint32_t m = 0; m < len; ++m) {
@@ -242,24 +394,29 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
             n += len;
         }
     }
+    const std::size_t size = kCircle ? std::size_t(m_side) * std::size_t(m_side)
+                                     : std::size_t(m_width) * std::size_t(m_height);
+    std::memset(out + written, 0, size - written);
 }
 
 void MxForwardImage::generateImageMem(const unsigned char* data, int sampleBytes, unsigned char* out) const
 {
-    std::memset(out, 0, std::size_t(m_width) * std::size_t(m_height));
     if (sampleBytes == 1)
         resample<Byte, false>(data, out);
     else if (sampleBytes == 2)
         resample<Word, false>(data, out);
+    else
+        std::memset(out, 0, std::size_t(m_width) * std::size_t(m_height));
 }
 
 void MxForwardImage::bilinerInp360Cal(const unsigned char* data, int sampleBytes, unsigned char* out) const
 {
-    std::memset(out, 0, std::size_t(m_side) * std::size_t(m_side));
     if (sampleBytes == 1)
         resample<Byte, true>(data, out);
     else if (sampleBytes == 2)
         resample<Word, true>(data, out);
+    else
+        std::memset(out, 0, std::size_t(m_side) * std::size_t(m_side));
 }
 
 void MxForwardImage::generateForwardImage(const packageInfo& info, const unsigned char* data,

@@ -1,6 +1,6 @@
-// Exports: EVD export speed in MB/s of recording, and the recording-to-MP4
-// conversion (frames formed, overlaid and encoded) against a bare OpenCV
-// video writer encoding the same frames, in the same run.
+// Exports: EVD and NetCDF export speed in MB/s of recording, and the
+// recording-to-MP4 conversion (frames formed, overlaid and encoded) against
+// a bare OpenCV video writer encoding the same frames, in the same run.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,12 +15,14 @@
 #include <opencv2/videoio.hpp>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "AllocatorTuning.h"
 #include "FileWriteEchoView.h"
 #include "InformationCenter.h"
+#include "NetCdfExport.h"
 #include "PacketRing.h"
 #include "Processing.h"
 
@@ -143,6 +145,35 @@ void BM_EvdExport(benchmark::State& state)
     state.counters["input_mb_per_s"] = double(bytes.size()) * double(state.iterations()) / total / 1e6;
 }
 
+// NetCDF export of the same recordings (deflate level 1 and shuffle, one
+// chunk a ping), measured as the EVD export: MB of recording per second of
+// this thread's CPU time, and the output's size against the recording's.
+void BM_NetCdfExport(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.DB");
+    const QByteArray bytes = recording(c, c.rows > 1000 ? 10 : 40);
+    writeFile(path, bytes);
+    NetCdfExport exporter(1);
+    const std::atomic<bool> keepGoing{true};
+    double total = 0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        const NetCdfExport::Result r = exporter.convertFile(path, nullptr, keepGoing);
+        const double t = threadSeconds() - t0;
+        if (!r.ok) {
+            state.SkipWithError(r.error.toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(t);
+        total += t;
+    }
+    state.SetLabel(c.name);
+    state.counters["input_mb_per_s"] = double(bytes.size()) * double(state.iterations()) / total / 1e6;
+    state.counters["size_ratio"] = double(QFileInfo(dir.filePath("bench.nc")).size()) / double(bytes.size());
+}
+
 // The conversion as the frame worker runs it (read, assemble, form, mix,
 // colour, mask, scale, frame texts, encode) against cv::VideoWriter alone
 // writing the same frames (read back from our video), alternately in the
@@ -211,6 +242,7 @@ void BM_Mp4Export(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_EvdExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetCdfExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp4Export)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -5,12 +5,13 @@
 
 // The command line of orv-convert: a command, recordings and options.
 struct ConvertOptions {
-    enum class Command { Info, Evd, Mp4, Images };
+    enum class Command { Info, Evd, Mp4, Images, Nc };
 
     Command command = Command::Info;
     QStringList files;
     QString imageFormat = QStringLiteral("png");
     QString imageFolder = QStringLiteral("outImage");
+    int deflateLevel = 1; // of the nc command
     bool quiet = false;
     bool verbose = false;
     bool help = false;

@@ -1,6 +1,7 @@
 // Exports: EVD and NetCDF export speed in MB/s of recording, and the
-// recording-to-MP4 conversion (frames formed, overlaid and encoded) against
-// a bare OpenCV video writer encoding the same frames, in the same run.
+// recording-to-MP4 conversion (frames formed, overlaid and encoded, MPEG-4
+// part 2 or H.264) against a bare OpenCV video writer encoding the same
+// frames with the same codec, in the same run.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "NetCdfExport.h"
 #include "PacketRing.h"
 #include "Processing.h"
+#include "VideoFileWriter.h"
 
 using VoDovuzidEVE::kPacketSize;
 using VoDovuzidEVE::packageInfo;
@@ -180,9 +182,14 @@ void BM_NetCdfExport(benchmark::State& state)
 // same run. Frames per second of wall time (the writer encodes in a thread
 // of its own, overlapping the next frame's forming), and CPU time per frame
 // of all threads, which says what forming and overlays cost besides encoding.
-void BM_Mp4Export(benchmark::State& state)
+void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
 {
     const Case& c = kCases[state.range(0)];
+    const bool h264 = codec == VideoFileWriter::Codec::H264;
+    if (!VideoFileWriter::isAvailable(codec)) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
     const int frames = 40;
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.DB");
@@ -190,6 +197,7 @@ void BM_Mp4Export(benchmark::State& state)
     InformationCenter info;
     info.setShowImageWidth(1024);
     info.setShowImageHeight(768);
+    info.setMp4Codec(int(codec));
     PacketRing ring;
     Processing processing(&ring, &info);
     QCoreApplication::processEvents();
@@ -217,7 +225,9 @@ void BM_Mp4Export(benchmark::State& state)
         const double t2 = wallSeconds();
         const double c2 = processSeconds();
         cv::VideoWriter writer(dir.filePath("bare.mp4").toStdString(), cv::CAP_FFMPEG,
-                               cv::VideoWriter::fourcc('m', 'p', '4', 'v'), 10, formed[0].size(), true);
+                               h264 ? cv::VideoWriter::fourcc('a', 'v', 'c', '1')
+                                    : cv::VideoWriter::fourcc('m', 'p', '4', 'v'),
+                               10, formed[0].size(), true);
         for (const cv::Mat& m : formed)
             writer.write(m);
         writer.release();
@@ -239,11 +249,22 @@ void BM_Mp4Export(benchmark::State& state)
     state.counters["frame_height"] = formed.empty() ? 0 : formed[0].rows;
 }
 
+void BM_Mp4Export(benchmark::State& state)
+{
+    mp4Export(state, VideoFileWriter::Codec::Mpeg4Part2);
+}
+
+void BM_Mp4ExportH264(benchmark::State& state)
+{
+    mp4Export(state, VideoFileWriter::Codec::H264);
+}
+
 } // namespace
 
 BENCHMARK(BM_EvdExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetCdfExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp4Export)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp4ExportH264)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -16,6 +16,7 @@
 #include "Processing.h"
 #include "RecordingFile.h"
 #include "RecordingSummary.h"
+#include "VideoFileWriter.h"
 
 namespace {
 
@@ -80,6 +81,13 @@ int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::ato
     InformationCenter center;
     center.setShowImageWidth(1024);
     center.setShowImageHeight(768);
+    if (options.h264) {
+        center.setMp4Codec(int(VideoFileWriter::Codec::H264));
+        if (!VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264))
+            std::fputs("orv-convert: no H.264 encoder in this FFmpeg: the videos are MPEG-4 part 2 (mp4v); "
+                       "install FFmpeg's libavcodec with libx264 for H.264\n",
+                       stderr);
+    }
     PacketRing ring;
     Processing processing(&ring, &center);
     int status = AllConverted;

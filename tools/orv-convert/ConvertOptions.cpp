@@ -41,6 +41,9 @@ QString ConvertOptions::usage()
         "  --format png|jpg   picture format of 'images' (png)\n"
         "  --out DIR          folder of 'images' (outImage)\n"
         "  --deflate 1-4      compression level of 'nc' (1, the fastest)\n"
+        "  --codec mp4v|h264  video codec of 'mp4': MPEG-4 part 2 (mp4v, the default) or\n"
+        "                     H.264, which browsers play; without an H.264 encoder the\n"
+        "                     video is MPEG-4 part 2 and a note says so\n"
         "  --quiet            no progress output\n"
         "  --verbose          also the station's log lines\n"
         "  --help             this text\n"
@@ -60,6 +63,7 @@ bool ConvertOptions::parse(const QStringList& args, ConvertOptions& out, QString
     bool formatGiven = false;
     bool folderGiven = false;
     bool deflateGiven = false;
+    bool codecGiven = false;
     bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -72,6 +76,14 @@ bool ConvertOptions::parse(const QStringList& args, ConvertOptions& out, QString
                 out.quiet = true;
             } else if (a == QLatin1String("--verbose")) {
                 out.verbose = true;
+            } else if (a == QLatin1String("--codec")) {
+                const QString value = i + 1 < args.size() ? args[++i] : QString();
+                if (value != QLatin1String("h264") && value != QLatin1String("mp4v")) {
+                    *error = QStringLiteral("--codec needs h264 or mp4v");
+                    return false;
+                }
+                out.h264 = value == QLatin1String("h264");
+                codecGiven = true;
             } else if (a == QLatin1String("--deflate")) {
                 bool number = false;
                 const int level = i + 1 < args.size() ? args[i + 1].toInt(&number) : 0;
@@ -124,6 +136,10 @@ bool ConvertOptions::parse(const QStringList& args, ConvertOptions& out, QString
     }
     if ((formatGiven || folderGiven) && out.command != Command::Images) {
         *error = QStringLiteral("--format and --out belong to the images command");
+        return false;
+    }
+    if (codecGiven && out.command != Command::Mp4) {
+        *error = QStringLiteral("--codec belongs to the mp4 command");
         return false;
     }
     if (deflateGiven && out.command != Command::Nc) {

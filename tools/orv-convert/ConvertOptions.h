@@ -12,6 +12,7 @@ struct ConvertOptions {
     QString imageFormat = QStringLiteral("png");
     QString imageFolder = QStringLiteral("outImage");
     int deflateLevel = 1; // of the nc command
+    bool h264 = false;    // mp4 in H.264 rather than MPEG-4 part 2
     bool quiet = false;
     bool verbose = false;
     bool help = false;

@@ -1,6 +1,7 @@
-// Exports: EVD export speed in MB/s of recording, and the recording-to-MP4
-// conversion (frames formed, overlaid and encoded) against a bare OpenCV
-// video writer encoding the same frames, in the same run.
+// Exports: EVD and NetCDF export speed in MB/s of recording, and the
+// recording-to-MP4 conversion (frames formed, overlaid and encoded, MPEG-4
+// part 2 or H.264) against a bare OpenCV video writer encoding the same
+// frames with the same codec, in the same run.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,14 +16,17 @@
 #include <opencv2/videoio.hpp>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "AllocatorTuning.h"
 #include "FileWriteEchoView.h"
 #include "InformationCenter.h"
+#include "NetCdfExport.h"
 #include "PacketRing.h"
 #include "Processing.h"
+#include "VideoFileWriter.h"
 
 using VoDovuzidEVE::kPacketSize;
 using VoDovuzidEVE::packageInfo;
@@ -143,15 +147,49 @@ void BM_EvdExport(benchmark::State& state)
     state.counters["input_mb_per_s"] = double(bytes.size()) * double(state.iterations()) / total / 1e6;
 }
 
+// NetCDF export of the same recordings (deflate level 1 and shuffle, one
+// chunk a ping), measured as the EVD export: MB of recording per second of
+// this thread's CPU time, and the output's size against the recording's.
+void BM_NetCdfExport(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.DB");
+    const QByteArray bytes = recording(c, c.rows > 1000 ? 10 : 40);
+    writeFile(path, bytes);
+    NetCdfExport exporter(1);
+    const std::atomic<bool> keepGoing{true};
+    double total = 0;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        const NetCdfExport::Result r = exporter.convertFile(path, nullptr, keepGoing);
+        const double t = threadSeconds() - t0;
+        if (!r.ok) {
+            state.SkipWithError(r.error.toStdString().c_str());
+            return;
+        }
+        state.SetIterationTime(t);
+        total += t;
+    }
+    state.SetLabel(c.name);
+    state.counters["input_mb_per_s"] = double(bytes.size()) * double(state.iterations()) / total / 1e6;
+    state.counters["size_ratio"] = double(QFileInfo(dir.filePath("bench.nc")).size()) / double(bytes.size());
+}
+
 // The conversion as the frame worker runs it (read, assemble, form, mix,
 // colour, mask, scale, frame texts, encode) against cv::VideoWriter alone
 // writing the same frames (read back from our video), alternately in the
 // same run. Frames per second of wall time (the writer encodes in a thread
 // of its own, overlapping the next frame's forming), and CPU time per frame
 // of all threads, which says what forming and overlays cost besides encoding.
-void BM_Mp4Export(benchmark::State& state)
+void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
 {
     const Case& c = kCases[state.range(0)];
+    const bool h264 = codec == VideoFileWriter::Codec::H264;
+    if (!VideoFileWriter::isAvailable(codec)) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
     const int frames = 40;
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.DB");
@@ -159,6 +197,7 @@ void BM_Mp4Export(benchmark::State& state)
     InformationCenter info;
     info.setShowImageWidth(1024);
     info.setShowImageHeight(768);
+    info.setMp4Codec(int(codec));
     PacketRing ring;
     Processing processing(&ring, &info);
     QCoreApplication::processEvents();
@@ -186,7 +225,9 @@ void BM_Mp4Export(benchmark::State& state)
         const double t2 = wallSeconds();
         const double c2 = processSeconds();
         cv::VideoWriter writer(dir.filePath("bare.mp4").toStdString(), cv::CAP_FFMPEG,
-                               cv::VideoWriter::fourcc('m', 'p', '4', 'v'), 10, formed[0].size(), true);
+                               h264 ? cv::VideoWriter::fourcc('a', 'v', 'c', '1')
+                                    : cv::VideoWriter::fourcc('m', 'p', '4', 'v'),
+                               10, formed[0].size(), true);
         for (const cv::Mat& m : formed)
             writer.write(m);
         writer.release();
@@ -208,10 +249,22 @@ void BM_Mp4Export(benchmark::State& state)
     state.counters["frame_height"] = formed.empty() ? 0 : formed[0].rows;
 }
 
+void BM_Mp4Export(benchmark::State& state)
+{
+    mp4Export(state, VideoFileWriter::Codec::Mpeg4Part2);
+}
+
+void BM_Mp4ExportH264(benchmark::State& state)
+{
+    mp4Export(state, VideoFileWriter::Codec::H264);
+}
+
 } // namespace
 
 BENCHMARK(BM_EvdExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetCdfExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp4Export)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mp4ExportH264)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

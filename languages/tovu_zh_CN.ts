@@ -866,6 +866,24 @@
     </message>
 </context>
 <context>
+    <name>Mp4CodecRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/Mp4CodecRow.qml" line="13"/>
+        <source>mp4 编码：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/Mp4CodecRow.qml" line="14"/>
+        <source>H.264（不可用）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/Mp4CodecRow.qml" line="20"/>
+        <source>H.264 编码器不可用，改用 MPEG-4 (mp4v) 导出</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PaletteButton</name>
     <message>
         <location filename="../qmlsource/ToolBar/PaletteButton.qml" line="13"/>
@@ -952,6 +970,11 @@
 </context>
 <context>
     <name>Processing</name>
+    <message>
+        <location filename="../processClass/ProcessingVideo.cpp" line="73"/>
+        <source>H.264 编码器不可用，改用 MPEG-4 (mp4v) 导出</source>
+        <translation type="unfinished"></translation>
+    </message>
     <message>
         <location filename="../processClass/ProcessingVideo.cpp" line="121"/>
         <source>DB 转 mp4 结束</source>

@@ -70,6 +70,11 @@ void Processing::fStartMp4(const QStringList& inFileName)
     for (const QString& entry : inFileName)
         m_mp4->files << localPathFromFileUrl(entry);
     m_mp4->current = m_mp4->files.first();
+    const bool h264 = m_info->mp4Codec() == int(VideoFileWriter::Codec::H264);
+    if (h264 && !VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264))
+        m_info->postTipsCMD(tr("H.264 编码器不可用，改用 MPEG-4 (mp4v) 导出"));
+    else if (h264)
+        m_mp4->writer.setCodec(VideoFileWriter::Codec::H264);
     m_info->setPauseWindow(true);
     m_mp4Mode = true;
 }

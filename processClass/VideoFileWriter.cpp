@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -46,13 +47,47 @@ QImage VideoFileWriter::fitIntoFrame(const QImage& image, const QSize& frame)
                        frame.height());
 }
 
+namespace {
+
+int fourccOf(VideoFileWriter::Codec codec)
+{
+    return codec == VideoFileWriter::Codec::H264 ? cv::VideoWriter::fourcc('a', 'v', 'c', '1')
+                                                 : cv::VideoWriter::fourcc('m', 'p', '4', 'v');
+}
+
+// One black frame into a small file of the codec: an encoder that is
+// missing, or present but unusable, fails here.
+bool encodes(VideoFileWriter::Codec codec)
+{
+    const QTemporaryDir dir;
+    try {
+        cv::VideoWriter writer(QFile::encodeName(dir.filePath(QStringLiteral("probe.mp4"))).toStdString(),
+                               cv::CAP_FFMPEG, fourccOf(codec), 10, cv::Size(64, 64), true);
+        if (!writer.isOpened())
+            return false;
+        writer.write(cv::Mat(64, 64, CV_8UC3, cv::Scalar(0, 0, 0)));
+        writer.release();
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    return QFileInfo(dir.filePath(QStringLiteral("probe.mp4"))).size() > 0;
+}
+
+} // namespace
+
+bool VideoFileWriter::isAvailable(Codec codec)
+{
+    static const bool h264 = encodes(Codec::H264);
+    return codec == Codec::Mpeg4Part2 || h264;
+}
+
 bool VideoFileWriter::tryOpen(const QString& tempPath, double fps, const QSize& size)
 {
     try {
         // The FFmpeg back end only: another one would be tried after a
         // failure and might write something else than an MP4 file.
         auto writer = std::make_unique<cv::VideoWriter>(QFile::encodeName(tempPath).toStdString(), cv::CAP_FFMPEG,
-                                                        cv::VideoWriter::fourcc('m', 'p', '4', 'v'), fps,
+                                                        fourccOf(m_codec), fps,
                                                         cv::Size(size.width(), size.height()), true);
         if (!writer->isOpened())
             return false;

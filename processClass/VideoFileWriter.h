@@ -17,7 +17,7 @@ namespace cv {
 class VideoWriter;
 }
 
-// One MP4 file (MPEG-4 part 2, code "mp4v") written through OpenCV's video
+// One MP4 file (MPEG-4 part 2, code "mp4v", or H.264, "avc1") written through OpenCV's video
 // writer, for the recording-to-video conversion and the window recording.
 // It covers what that writer does silently: a frame rate it cannot encode
 // makes it fail to open (the nearest rate it takes is used instead); a frame
@@ -30,10 +30,21 @@ class VideoWriter;
 class VideoFileWriter
 {
 public:
+    // MPEG-4 part 2 opens everywhere; H.264 plays in browsers and on phones
+    // but needs an H.264 encoder in FFmpeg (libx264).
+    enum class Codec { Mpeg4Part2, H264 };
+
     VideoFileWriter();
     ~VideoFileWriter();
     VideoFileWriter(const VideoFileWriter&) = delete;
     VideoFileWriter& operator=(const VideoFileWriter&) = delete;
+
+    // Whether OpenCV's FFmpeg back end encodes `codec` on this machine: tried
+    // once on a small temporary file, then remembered.
+    static bool isAvailable(Codec codec);
+    // The codec of the next open() (MPEG-4 part 2 until set).
+    void setCodec(Codec codec) { m_codec = codec; }
+    Codec codec() const { return m_codec; }
 
     // Frames per second of a recording: 1 / workCycle in single precision;
     // 10 when the work cycle is not a positive number.
@@ -84,4 +95,5 @@ private:
     QSize m_size;
     double m_rate = 0;
     int64_t m_frames = 0;
+    Codec m_codec = Codec::Mpeg4Part2;
 };

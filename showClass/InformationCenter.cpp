@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include "OrvLog.h"
+#include "VideoFileWriter.h"
 
 InformationCenter::InformationCenter(QObject* parent)
     : QObject(parent), m_deviceRecord(kDeviceRecordSize, '\0')
@@ -227,4 +228,9 @@ QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int 
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text;
+}
+
+bool InformationCenter::h264Available() const
+{
+    return VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264);
 }

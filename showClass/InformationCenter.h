@@ -70,6 +70,9 @@ public:
 
     Q_PROPERTY(double showImageMargin READ showImageMargin CONSTANT)
     double showImageMargin() const { return 0.08; }
+    // Whether MP4 conversions can use H.264 here (the settings' codec row).
+    Q_PROPERTY(bool h264Available READ h264Available CONSTANT)
+    bool h264Available() const;
 
 public Q_SLOTS:
     void slotsIsDoaData(bool dataType);
@@ -221,6 +224,8 @@ public:
                        screenProjectionPixelRatioChanged, 1.0);
     ORV_STATE_PROPERTY(double, showImagePixelRatio, setShowImagePixelRatio, showImagePixelRatioChanged, 1.0);
     ORV_STATE_PROPERTY(bool, isArm, setIsArm, isArmChanged, false);
+    // Codec of MP4 conversions: VideoFileWriter::Codec (0 MPEG-4 part 2, 1 H.264).
+    ORV_STATE_PROPERTY(int, mp4Codec, setMp4Codec, mp4CodecChanged, 0);
 
 private:
     // True when the caller is not on the model's thread; the call is then

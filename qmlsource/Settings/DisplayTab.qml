@@ -88,6 +88,11 @@ SettingsPage {
             label: qsTr("DB 转 mp4：")
             onFilesChosen: (files) => page.center.sigDBToMP4(files)
         }
+        Mp4CodecRow {
+            objectName: "mp4CodecRow"
+            width: rows.width
+            center: page.center
+        }
         ConvertRow {
             id: evdRow
             objectName: "evdRow"

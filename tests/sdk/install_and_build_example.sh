@@ -6,7 +6,9 @@ build_dir=$1
 source_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --install "$build_dir" --component Unspecified --prefix "$work/prefix" >/dev/null
+for component in sdk-runtime sdk-dev; do
+  cmake --install "$build_dir" --component $component --prefix "$work/prefix" >/dev/null
+done
 cmake -S "$source_dir/tools/sdk-example" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/build"
 out=$(LD_LIBRARY_PATH="$work/prefix/lib:$work/prefix/lib/x86_64-linux-gnu" "$work/build/sdk-example")

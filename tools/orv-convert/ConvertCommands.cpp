@@ -11,10 +11,12 @@
 #include "ConvertProgress.h"
 #include "FileWriteEchoView.h"
 #include "InformationCenter.h"
+#include "NetCdfExport.h"
 #include "PacketRing.h"
 #include "Processing.h"
 #include "RecordingFile.h"
 #include "RecordingSummary.h"
+#include "VideoFileWriter.h"
 
 namespace {
 
@@ -79,6 +81,13 @@ int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::ato
     InformationCenter center;
     center.setShowImageWidth(1024);
     center.setShowImageHeight(768);
+    if (options.h264) {
+        center.setMp4Codec(int(VideoFileWriter::Codec::H264));
+        if (!VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264))
+            std::fputs("orv-convert: no H.264 encoder in this FFmpeg: the videos are MPEG-4 part 2 (mp4v); "
+                       "install FFmpeg's libavcodec with libx264 for H.264\n",
+                       stderr);
+    }
     PacketRing ring;
     Processing processing(&ring, &center);
     int status = AllConverted;
@@ -187,6 +196,46 @@ int images(const ConvertOptions& options, ConvertProgress& progress, const std::
     return status;
 }
 
+// Skipped frames are named in the file's line, with the output.
+QString netCdfSummary(const NetCdfExport::Result& r)
+{
+    QString text = QStringLiteral("%1 (%2 pings in %3 %4").arg(r.output).arg(r.pings).arg(r.groups)
+                       .arg(r.groups == 1 ? QStringLiteral("group") : QStringLiteral("groups"));
+    const QList<QPair<uint64_t, QString>> skipped = {
+        {r.demodulation, QStringLiteral("demodulation")},
+        {r.directionOfArrival, QStringLiteral("direction-of-arrival")},
+        {r.unusable, QStringLiteral("unusable")}};
+    for (const auto& [count, kind] : skipped)
+        if (count > 0)
+            text += QStringLiteral("; %1 %2 frames skipped").arg(count).arg(kind);
+    return text + QLatin1Char(')');
+}
+
+int nc(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
+{
+    int status = AllConverted;
+    NetCdfExport exporter(options.deflateLevel);
+    for (const QString& path : options.files) {
+        if (const QString error = unreadable(path); !error.isEmpty()) {
+            progress.failed(path, error);
+            status = SomeFailed;
+            continue;
+        }
+        progress.begin(path, uint64_t(QFileInfo(path).size()));
+        const NetCdfExport::Result r =
+            exporter.convertFile(path, [&](uint64_t read) { progress.update(read); }, keepGoing);
+        if (!keepGoing)
+            return Interrupted;
+        if (r.ok) {
+            progress.succeeded(netCdfSummary(r));
+        } else {
+            progress.failed(path, r.error);
+            status = SomeFailed;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int runConvertCommand(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
@@ -196,6 +245,7 @@ int runConvertCommand(const ConvertOptions& options, ConvertProgress& progress, 
     case ConvertOptions::Command::Evd: return evd(options, progress, keepGoing);
     case ConvertOptions::Command::Mp4: return mp4(options, progress, keepGoing);
     case ConvertOptions::Command::Images: return images(options, progress, keepGoing);
+    case ConvertOptions::Command::Nc: return nc(options, progress, keepGoing);
     }
     return UsageError;
 }

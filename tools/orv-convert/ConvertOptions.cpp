@@ -12,6 +12,8 @@ bool commandOf(const QString& word, ConvertOptions::Command& command)
         command = ConvertOptions::Command::Mp4;
     else if (word == QLatin1String("images"))
         command = ConvertOptions::Command::Images;
+    else if (word == QLatin1String("nc"))
+        command = ConvertOptions::Command::Nc;
     else
         return false;
     return true;
@@ -32,10 +34,16 @@ QString ConvertOptions::usage()
         "  mp4      FILE.mp4 beside each recording, frames as the station displays them\n"
         "           (fan mask, scale and frame texts), at the recording's frame rate\n"
         "  images   one picture per frame, named by its frame number\n"
+        "  nc       FILE.nc beside each recording (NetCDF-4), for analysis in Python or\n"
+        "           MATLAB: beam data as recorded, pictures of the head decoded to 8 bit\n"
         "\n"
         "Options:\n"
         "  --format png|jpg   picture format of 'images' (png)\n"
         "  --out DIR          folder of 'images' (outImage)\n"
+        "  --deflate 1-4      compression level of 'nc' (1, the fastest)\n"
+        "  --codec mp4v|h264  video codec of 'mp4': MPEG-4 part 2 (mp4v, the default) or\n"
+        "                     H.264, which browsers play; without an H.264 encoder the\n"
+        "                     video is MPEG-4 part 2 and a note says so\n"
         "  --quiet            no progress output\n"
         "  --verbose          also the station's log lines\n"
         "  --help             this text\n"
@@ -54,6 +62,8 @@ bool ConvertOptions::parse(const QStringList& args, ConvertOptions& out, QString
     bool haveCommand = false;
     bool formatGiven = false;
     bool folderGiven = false;
+    bool deflateGiven = false;
+    bool codecGiven = false;
     bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -66,6 +76,24 @@ bool ConvertOptions::parse(const QStringList& args, ConvertOptions& out, QString
                 out.quiet = true;
             } else if (a == QLatin1String("--verbose")) {
                 out.verbose = true;
+            } else if (a == QLatin1String("--codec")) {
+                const QString value = i + 1 < args.size() ? args[++i] : QString();
+                if (value != QLatin1String("h264") && value != QLatin1String("mp4v")) {
+                    *error = QStringLiteral("--codec needs h264 or mp4v");
+                    return false;
+                }
+                out.h264 = value == QLatin1String("h264");
+                codecGiven = true;
+            } else if (a == QLatin1String("--deflate")) {
+                bool number = false;
+                const int level = i + 1 < args.size() ? args[i + 1].toInt(&number) : 0;
+                if (!number || level < 1 || level > 4) {
+                    *error = QStringLiteral("--deflate needs a level from 1 to 4");
+                    return false;
+                }
+                out.deflateLevel = level;
+                deflateGiven = true;
+                ++i;
             } else if (a == QLatin1String("--format") || a == QLatin1String("--out")) {
                 if (i + 1 >= args.size()) {
                     *error = QStringLiteral("%1 needs a value").arg(a);
@@ -108,6 +136,14 @@ bool ConvertOptions::parse(const QStringList& args, ConvertOptions& out, QString
     }
     if ((formatGiven || folderGiven) && out.command != Command::Images) {
         *error = QStringLiteral("--format and --out belong to the images command");
+        return false;
+    }
+    if (codecGiven && out.command != Command::Mp4) {
+        *error = QStringLiteral("--codec belongs to the mp4 command");
+        return false;
+    }
+    if (deflateGiven && out.command != Command::Nc) {
+        *error = QStringLiteral("--deflate belongs to the nc command");
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 // English texts and a picture of each tab in both languages.
 #include "MainScreenHarness.h"
 
+#include <QQmlContext>
+#include <QQmlError>
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -772,6 +774,18 @@ TEST_F(SettingsPanelTest, PicturesOfEachTab)
     m_center->setHostIp("192.168.1.5");
     m_center->setDeviceName("OrvDemo");
     m_center->f_setConnectStatusConnected();
+    // Every warning of the interface (a broken binding, a missing text) while the tabs render.
+    QStringList warnings;
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_window, [&](const QList<QQmlError>& errors) {
+        for (const QQmlError& e : errors)
+            warnings << e.toString();
+    });
+    // The window drawn again with what changed.
+    auto rendered = [&] {
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        EXPECT_TRUE(waitUntil([&] { return swapped.count() > 0; }));
+    };
     for (const char* language : {"zh_CN", "en_US"}) {
         if (std::string_view(language) == "en_US") {
             openTab(Display);
@@ -781,16 +795,19 @@ TEST_F(SettingsPanelTest, PicturesOfEachTab)
         ASSERT_EQ(m_language->getCurrentLanguage(), language);
         for (Tab tab : {WorkParams, SonarConfig, Display}) {
             openTab(tab);
-            QTest::qWait(350);
+            rendered();
             const QString name = QStringLiteral("settings_tab%1_%2.png").arg(int(tab)).arg(language);
             saveScreenshot(name);
+            EXPECT_TRUE(warnings.isEmpty()) << name.toStdString() << ": " << warnings.join('\n').toStdString();
+            warnings.clear();
         }
         if (std::string_view(language) == "en_US") {
             openTab(WorkParams);
             QQuickItem* page = item("workParamsTab");
             page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
-            QTest::qWait(50);
+            rendered();
             saveScreenshot("settings_tab0_en_US_end.png");
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
         }
     }
     m_language->setLanguage("zh_CN");

@@ -148,6 +148,15 @@ protected:
         return search(m_window->contentItem());
     }
 
+    // Waits until the window has drawn a frame: layouts place their items
+    // before one is drawn.
+    bool waitForFrame()
+    {
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        return waitUntil([&] { return swapped.count() > 0; });
+    }
+
     // Clicks the picture at p once or twice and waits for the click area's
     // report of it; false when another report came.
     bool clickPicture(QPoint p, int times)

@@ -35,7 +35,7 @@ protected:
     void showTab(Tab tab)
     {
         find("settingsTabBar")->setProperty("currentIndex", int(tab));
-        QTest::qWait(30);
+        ASSERT_TRUE(waitForFrame());
     }
 
     void openTab(Tab tab)
@@ -44,7 +44,8 @@ protected:
         showTab(tab);
         QQuickItem* panel = item("settingsPanel");
         const double open = m_window->width() - m_root->property("mainContentWidth").toDouble();
-        QTRY_COMPARE_WITH_TIMEOUT(panel->width(), open, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->width(), open, kWaitMs);
+        ASSERT_TRUE(waitForFrame()); // the rows placed at the panel's width
     }
 
     void connectAndOpen(Tab tab)
@@ -780,12 +781,7 @@ TEST_F(SettingsPanelTest, PicturesOfEachTab)
         for (const QQmlError& e : errors)
             warnings << e.toString();
     });
-    // The window drawn again with what changed.
-    auto rendered = [&] {
-        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
-        m_window->update();
-        EXPECT_TRUE(waitUntil([&] { return swapped.count() > 0; }));
-    };
+    auto rendered = [&] { EXPECT_TRUE(waitForFrame()); };
     for (const char* language : {"zh_CN", "en_US"}) {
         if (std::string_view(language) == "en_US") {
             openTab(Display);

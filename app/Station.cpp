@@ -31,17 +31,26 @@ void Station::prepareApplication()
 
 void Station::registerInterfaceTypes()
 {
-    qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
     qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
     qmlRegisterType<ScreenShot>("ScreenShot.module", 1, 0, "ScreenShot");
     qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
     qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
     qmlRegisterType<OpenCVCreateVideo>("OpenCVCreateVideo.module", 1, 0, "OpenCVCreateVideo");
+}
+
+void Station::registerCommandTypes()
+{
+    qmlRegisterType<CmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
     qmlRegisterType<UdpCommandSender>("UdpCommandSender.module", 1, 0, "UdpCommandSender");
 }
 
 Station::Station(QApplication& app)
-    : m_app(app)
+    : Station(app, Parts())
+{
+}
+
+Station::Station(QApplication& app, Parts parts)
+    : m_app(app), m_parts(parts)
 {
 }
 
@@ -58,6 +67,7 @@ Station::~Station()
 bool Station::load(QString* error)
 {
     registerInterfaceTypes();
+    m_parts.registerCommandTypes();
     m_engine = std::make_unique<QQmlEngine>();
     m_languages = std::make_unique<LanguageSet>(&m_app, m_engine.get());
     QQmlContext* context = m_engine->rootContext();
@@ -66,7 +76,7 @@ bool Station::load(QString* error)
     context->setContextProperty(QStringLiteral("devName"), QStringLiteral("Orvantis"));
     context->setContextProperty(QStringLiteral("versionNum"), QStringLiteral("V5.4N"));
     context->setContextProperty(QStringLiteral("buildTime"), QStringLiteral("20260429"));
-    m_remoteCommands = std::make_unique<UdpCommandReceiver>(RemoteCommand::kPort);
+    m_remoteCommands = std::make_unique<UdpCommandReceiver>(m_parts.remoteCommandPort);
     context->setContextProperty(QStringLiteral("c_udpCommandReceiver"), m_remoteCommands.get());
 
     m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl(QStringLiteral("qrc:/qmlsource/main.qml")));
@@ -78,6 +88,9 @@ bool Station::load(QString* error)
             *error = QStringLiteral("the main screen could not be built: %1").arg(m_component->errorString());
         return false;
     }
+    // Without workers, nothing needs the objects the wiring looks for.
+    if (!m_parts.startWorkers)
+        return true;
     if (!MainWindow::findScreenObjects(m_root.get(), error))
         return false;
     m_mainWindow = std::make_unique<MainWindow>(m_root.get());

@@ -3,6 +3,9 @@
 #include <memory>
 
 #include <QString>
+#include <QtGlobal>
+
+#include "RemoteCommand.h"
 
 class LanguageSet;
 class MainWindow;
@@ -18,7 +21,18 @@ class UdpCommandReceiver;
 class Station
 {
 public:
+    // What a test of the main screen alone replaces: the types of the
+    // command façade and the start/stop sender the screen builds, the port
+    // of the listener for other stations' commands (0: one of its own), and
+    // whether the application object that starts the workers is made.
+    struct Parts {
+        void (*registerCommandTypes)() = &Station::registerCommandTypes;
+        quint16 remoteCommandPort = RemoteCommand::kPort;
+        bool startWorkers = true;
+    };
+
     explicit Station(QApplication& app);
+    Station(QApplication& app, Parts parts);
     ~Station();
 
     // Builds everything; false, with the reason in *error, when the main
@@ -34,9 +48,12 @@ public:
     // Application-wide settings that precede every object: style, organisation.
     static void prepareApplication();
     static void registerInterfaceTypes();
+    // The command façade and the start/stop sender of a real station.
+    static void registerCommandTypes();
 
 private:
     QApplication& m_app;
+    Parts m_parts;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<LanguageSet> m_languages;
     // Start/stop commands of other stations, for the toolbar.

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the fuzz targets: the Qt application they need, a silent log, the
-// framing that cuts one input into several messages, and recording files made
-// from an input.
+// state model, ring and frame worker built once, the framing that cuts one
+// input into several messages, and recording files made from an input. Every
+// target's LLVMFuzzerInitialize is the one in FuzzSupport.cpp.
 
 #include <QFile>
 #include <QGuiApplication>
@@ -10,8 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "InformationCenter.h"
+#include "PacketRing.h"
+#include "Processing.h"
 #include "RecordingFile.h"
 
 namespace fuzz {
@@ -29,6 +34,27 @@ inline void initialiseQt()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     new QGuiApplication(argc, argv);
+}
+
+// The state model, packet ring and frame worker of the targets that draw
+// frames, on a small display. Built once per process: with their large
+// buffers, building them per input under AddressSanitizer would take a second.
+struct Pipeline {
+    Pipeline()
+    {
+        info.setShowImageWidth(160);
+        info.setShowImageHeight(120);
+    }
+    InformationCenter info;
+    std::unique_ptr<PacketRing> ring = std::make_unique<PacketRing>();
+    std::unique_ptr<Processing> proc = std::make_unique<Processing>(ring.get(), &info);
+};
+
+inline Pipeline& pipeline()
+{
+    initialiseQt();
+    static Pipeline p;
+    return p;
 }
 
 // Reads an input as consecutive messages, each a little-endian 16-bit length

@@ -13,12 +13,6 @@
 #include "SearchDev.h"
 #include "UdpSerchDev.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialiseQt();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::initialiseQt();

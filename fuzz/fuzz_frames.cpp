@@ -4,9 +4,7 @@
 // station. The first byte chooses display settings; the rest is datagrams
 // (fuzz::Chunks framing).
 //
-// The worker and its ring are built once: with their gigabyte of lazily
-// zeroed buffers, building them per input under AddressSanitizer would take
-// a second. Each input starts with the assembler empty (a one-packet frame of
+// The worker and its ring are built once (fuzz::pipeline()). Each input starts with the assembler empty (a one-packet frame of
 // a type that forms nothing closes whatever the last input left).
 #include <memory>
 
@@ -16,24 +14,17 @@
 #include "Processing.h"
 #include "UdpReceiver.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialiseQt();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    fuzz::initialiseQt();
-    static InformationCenter info;
-    static auto ring = std::make_unique<PacketRing>();
-    static auto proc = [] {
-        auto p = std::make_unique<Processing>(ring.get(), &info);
-        QObject::connect(p.get(), &Processing::sig_packageInfo, &info, &InformationCenter::updateFromPackageInfo);
-        return p;
-    }();
+    fuzz::Pipeline& p = fuzz::pipeline();
+    InformationCenter& info = p.info;
+    PacketRing* ring = p.ring.get();
+    Processing* proc = p.proc.get();
+    static const bool connected =
+        bool(QObject::connect(proc, &Processing::sig_packageInfo, &info, &InformationCenter::updateFromPackageInfo));
+    (void)connected;
 
     VoDovuzidEVE::packageInfo reset;
     reset.packType = 255;

@@ -12,28 +12,15 @@
 #include "PacketRing.h"
 #include "Processing.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialiseQt();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    fuzz::initialiseQt();
-    static InformationCenter info;
-    static auto ring = std::make_unique<PacketRing>();
-    static auto proc = [] {
-        info.setShowImageWidth(160);
-        info.setShowImageHeight(120);
-        return std::make_unique<Processing>(ring.get(), &info);
-    }();
+    Processing* proc = fuzz::pipeline().proc.get();
 
     const QString path = fuzz::writeRecording(data, size, QStringLiteral("video.DB"));
     QString output;
     QString error = QStringLiteral("not reported");
     QObject context;
-    QObject::connect(proc.get(), &Processing::sigMp4FileDone, &context,
+    QObject::connect(proc, &Processing::sigMp4FileDone, &context,
                      [&](const QString&, const QString& out, const QString& why) {
                          output = out;
                          error = why;

@@ -4,8 +4,7 @@
 // one past the end, which wrap), each pushed into the ring by the playback
 // thread and drawn by the frame pipeline on a small display.
 //
-// Playback, the worker and their buffers are built once per process, as in
-// fuzz_frames.
+// Playback is built once per process, beside the shared worker (fuzz::pipeline()).
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -41,30 +40,22 @@ void waitFor(Done done, PacketRing& ring, Processing& proc)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzz::initialiseQt();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    fuzz::initialiseQt();
-    static InformationCenter info;
-    static auto ring = std::make_unique<PacketRing>();
-    static auto proc = std::make_unique<Processing>(ring.get(), &info);
-    static auto reader = std::make_unique<FileRead>(ring.get(), &info);
+    fuzz::Pipeline& p = fuzz::pipeline();
+    InformationCenter& info = p.info;
+    PacketRing* ring = p.ring.get();
+    Processing* proc = p.proc.get();
+    static auto reader = std::make_unique<FileRead>(ring, &info);
     static int totals = 0;
     static int shown = 0;
     static int lastShown = -1;
-    static const bool connected = [] {
+    static const bool connected = [&info] {
         QObject::connect(&info, &InformationCenter::sigTotalFrame, [](const QString&) { ++totals; });
         QObject::connect(&info, &InformationCenter::sigCurFrame, [](const QString& k) {
             ++shown;
             lastShown = k.toInt();
         });
-        info.setShowImageWidth(160);
-        info.setShowImageHeight(120);
         return true;
     }();
     (void)connected;

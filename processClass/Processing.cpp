@@ -22,13 +22,7 @@ constexpr std::size_t kFrameSlack = 16;
 Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* parent)
     : QObject(parent),
       m_ring(ring),
-      m_info(info),
-      m_frame(VoDovuzidEVE::kFrameBufferSize + kFrameSlack),
-      m_forwardImage(kSectorWidth, kSectorHeight),
-      m_sector(std::size_t(kSectorWidth) * kSectorWidth),
-      m_decoded(kDecodedImageSize),
-      m_doubleSamples(VoDovuzidEVE::kFrameBufferSize),
-      m_byteSamples(VoDovuzidEVE::kFrameBufferSize)
+      m_info(info)
 {
     registerPackageInfoMetaType();
     syncSettings();
@@ -39,6 +33,29 @@ Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* paren
     connect(this, &Processing::sigShowInitImg, this, &Processing::slotsShowInitImg);
     // The mirror flags may have been restored before this object existed.
     QMetaObject::invokeMethod(this, &Processing::slotsRedraw, Qt::QueuedConnection);
+}
+
+Processing::ImageBuffers::ImageBuffers()
+    : forwardImage(kSectorWidth, kSectorHeight),
+      sector(std::size_t(kSectorWidth) * kSectorWidth),
+      decoded(kDecodedImageSize),
+      doubleSamples(VoDovuzidEVE::kFrameBufferSize),
+      byteSamples(VoDovuzidEVE::kFrameBufferSize)
+{
+}
+
+Processing::ImageBuffers& Processing::imageBuffers()
+{
+    std::call_once(m_imageBuffersMade, [this] { m_imageBuffers = std::make_unique<ImageBuffers>(); });
+    return *m_imageBuffers;
+}
+
+ZeroedBuffer<uint8_t>& Processing::frameBuffer()
+{
+    std::call_once(m_frameMade, [this] {
+        m_frame = std::make_unique<ZeroedBuffer<uint8_t>>(VoDovuzidEVE::kFrameBufferSize + kFrameSlack);
+    });
+    return *m_frame;
 }
 
 Processing::~Processing()
@@ -267,7 +284,7 @@ void Processing::fTakePacket()
         return;
 
     packageInfo header;
-    const std::size_t length = m_assembler.takeFrame(header, m_frame);
+    const std::size_t length = m_assembler.takeFrame(header, frameBuffer());
     const int accepted = m_assembler.completedPackets();
 
     // Too far behind the receiver: drop whole frames rather than queue them.
@@ -285,7 +302,7 @@ void Processing::fTakePacket()
         m_framesDamaged.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (fProcessFrame(header, m_frame.data(), length))
+    if (fProcessFrame(header, frameBuffer().data(), length))
         m_framesShown.fetch_add(1, std::memory_order_relaxed);
     else
         m_framesRefused.fetch_add(1, std::memory_order_relaxed);

@@ -216,7 +216,11 @@ private:
     // Intake, used by the worker thread only.
     FrameAssembler m_assembler;
     std::array<uint8_t, VoDovuzidEVE::kPacketSize> m_packet{};
-    ZeroedBuffer<uint8_t> m_frame;
+    // Made on the first frame (some 70 MB): a worker that never takes one,
+    // as in fixtures and fuzz inputs, does not pay for it.
+    ZeroedBuffer<uint8_t>& frameBuffer();
+    std::once_flag m_frameMade;
+    std::unique_ptr<ZeroedBuffer<uint8_t>> m_frame;
     int m_emptyPolls = 0;
     std::atomic<uint64_t> m_framesShown{0};
     std::atomic<uint64_t> m_framesBehind{0};
@@ -236,11 +240,20 @@ private:
     bool m_mirrorHor = false;
     bool m_mirrorVec = false;
 
-    VoDovuzidEVE::MxForwardImage m_forwardImage;
-    ZeroedBuffer<uint8_t> m_sector;
-    ZeroedBuffer<uint8_t> m_decoded;
-    ZeroedBuffer<double> m_doubleSamples;
-    ZeroedBuffer<uint8_t> m_byteSamples;
+    // The imaging tables and sample buffers (several hundred MB of address
+    // space, tables filled at construction), made on first use for the
+    // same reason.
+    struct ImageBuffers {
+        ImageBuffers();
+        VoDovuzidEVE::MxForwardImage forwardImage;
+        ZeroedBuffer<uint8_t> sector;
+        ZeroedBuffer<uint8_t> decoded;
+        ZeroedBuffer<double> doubleSamples;
+        ZeroedBuffer<uint8_t> byteSamples;
+    };
+    ImageBuffers& imageBuffers();
+    std::once_flag m_imageBuffersMade;
+    std::unique_ptr<ImageBuffers> m_imageBuffers;
 
     std::deque<ZeroedBuffer<uint8_t>> m_mixList;
     std::size_t m_mixIndex = 0;

@@ -109,17 +109,17 @@ bool Processing::formDemodulationImage(const packageInfo& h, const uint8_t* data
 
     // Brightness 17 is unity; every step doubles or halves.
     const double scale = std::ldexp(1.0, int(h.brightness) - 17);
-    m_doubleSamples.clearUsed();
-    m_byteSamples.clearUsed();
-    m_forwardImage.preprocessData(h, data, m_doubleSamples.data());
-    m_doubleSamples.markUsed(count);
-    const double* samples = m_doubleSamples.data();
-    uint8_t* bytes = m_byteSamples.data();
+    imageBuffers().doubleSamples.clearUsed();
+    imageBuffers().byteSamples.clearUsed();
+    imageBuffers().forwardImage.preprocessData(h, data, imageBuffers().doubleSamples.data());
+    imageBuffers().doubleSamples.markUsed(count);
+    const double* samples = imageBuffers().doubleSamples.data();
+    uint8_t* bytes = imageBuffers().byteSamples.data();
     for (std::size_t i = 0; i < count; ++i) {
         const double v = std::floor(scale * samples[i]);
         bytes[i] = v >= 255.0 ? 255 : (v > 0.0 ? uint8_t(v) : 0);
     }
-    m_byteSamples.markUsed(count);
+    imageBuffers().byteSamples.markUsed(count);
 
     m_demodHeader = h;
     m_haveDemodFrame = true;
@@ -218,7 +218,7 @@ bool Processing::formDoaImage(const packageInfo& h, const uint8_t* data, std::si
 
     // The waterfall: the newest spectrum in row 0, the oldest drops out.
     const std::size_t width = 2 * n;
-    uint8_t* waterfall = m_byteSamples.data();
+    uint8_t* waterfall = imageBuffers().byteSamples.data();
     std::memmove(waterfall + width, waterfall, (kWaterfallRows - 1) * width);
     const float freFactor = m_doaFreFactor;
     const float angleFactor = m_doaAngleFactor;
@@ -236,7 +236,7 @@ bool Processing::formDoaImage(const packageInfo& h, const uint8_t* data, std::si
         minAngle = std::min(minAngle, a);
         maxAngle = std::max(maxAngle, a);
     }
-    m_byteSamples.markUsed(kWaterfallRows * width);
+    imageBuffers().byteSamples.markUsed(kWaterfallRows * width);
 
     m_doaMinFre = minFre;
     m_doaMaxFre = maxFre;

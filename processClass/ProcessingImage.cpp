@@ -205,14 +205,14 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     if (!fullCircle && !stripFits(chord, outHeight))
         return false;
     double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
-    m_forwardImage.generateForwardImage(h, data, m_sector.data(), metresPerPixel);
+    imageBuffers().forwardImage.generateForwardImage(h, data, imageBuffers().sector.data(), metresPerPixel);
 
-    if (!f_mixImgColor(m_sector.data(), pixels)) {
+    if (!f_mixImgColor(imageBuffers().sector.data(), pixels)) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
-    playbackCorrection(m_sector.data(), pixels, h);
-    const QImage wrapped(m_sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
+    playbackCorrection(imageBuffers().sector.data(), pixels, h);
+    const QImage wrapped(imageBuffers().sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
 
     const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
     if (fullCircle)
@@ -241,12 +241,12 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
     if (angle != 360.0 && !stripFits(chord, int(rows)))
         return false;
 
-    m_doubleSamples.clearUsed();
-    m_byteSamples.clearUsed();
-    m_forwardImage.preprocessData(h, data, m_doubleSamples.data());
-    m_doubleSamples.markUsed(pixels);
-    const double* samples = m_doubleSamples.data();
-    uint8_t* out = m_decoded.data();
+    imageBuffers().doubleSamples.clearUsed();
+    imageBuffers().byteSamples.clearUsed();
+    imageBuffers().forwardImage.preprocessData(h, data, imageBuffers().doubleSamples.data());
+    imageBuffers().doubleSamples.markUsed(pixels);
+    const double* samples = imageBuffers().doubleSamples.data();
+    uint8_t* out = imageBuffers().decoded.data();
     const double divisor = h.dataWidth != 0 ? 256.0 : 1.0;
     for (std::size_t i = 0; i < pixels; ++i)
         out[i] = uint8_t(int64_t(samples[i] / divisor));
@@ -305,7 +305,7 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
         return false;
 
     const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);
-    uint8_t* out = m_decoded.data();
+    uint8_t* out = imageBuffers().decoded.data();
     for (std::size_t y = 0; y < height; ++y)
         std::memcpy(out + y * width, grey.constScanLine(int(y)), width);
     const std::size_t pixels = width * height;

@@ -203,7 +203,7 @@ void Processing::fMp4Step()
         return;
 
     packageInfo header;
-    const std::size_t length = c.assembler->takeFrame(header, m_frame);
+    const std::size_t length = c.assembler->takeFrame(header, frameBuffer());
     const int accepted = c.assembler->completedPackets();
     if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
         static OrvRepeatedLog damaged(lcExport);
@@ -212,7 +212,7 @@ void Processing::fMp4Step()
         return;
     }
     m_feedingVideo = true;
-    fProcessFrame(header, m_frame.data(), length);
+    fProcessFrame(header, frameBuffer().data(), length);
     m_feedingVideo = false;
     if (!c.abandoned.isEmpty()) {
         // The rest of this recording cannot be encoded.

@@ -8,50 +8,49 @@
 #include "OpenCVCreateVideo.h"
 #include "ScreenShot.h"
 #include "ShowImage.h"
+#include "Station.h"
 #include "UdpCommandReceiver.h"
+#include "Wait.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
-#include <QQmlComponent>
-#include <QQmlContext>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
-// The whole main screen, loaded from the resources as the station loads it,
-// with recording stand-ins for the command façade and the start/stop
-// sender. Nothing here starts a worker: tests watch the state model's
-// requests and the calls the screen makes. Settings files and the settings
-// store live in a temporary folder that outlasts reloadScreen().
+// The whole main screen, started by the station's own start-up, with
+// recording stand-ins for the command façade and the start/stop sender.
+// Nothing here starts a worker: tests watch the state model's requests and
+// the calls the screen makes. Settings files and the settings store live in
+// a temporary folder that outlasts reloadScreen().
 class MainScreenHarness : public ::testing::Test
 {
 protected:
     // Once per process: the style must be set before the first screen loads.
     static void SetUpTestSuite()
     {
-        static const bool registered = [] {
-            QQuickStyle::setStyle("Fusion");
-            // As the station: the display choices live under this organisation.
-            QCoreApplication::setOrganizationName("nothing");
-            qmlRegisterType<FakeCmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
-            qmlRegisterType<ShowImage>("ShowImage.module", 1, 0, "ShowImage");
-            qmlRegisterType<ScreenShot>("ScreenShot.module", 1, 0, "ScreenShot");
-            qmlRegisterType<IniInfo>("IniInfo.module", 1, 0, "IniInfo");
-            qmlRegisterType<InformationCenter>("InformationCenter.module", 1, 0, "InformationCenter");
-            qmlRegisterType<OpenCVCreateVideo>("OpenCVCreateVideo.module", 1, 0, "OpenCVCreateVideo");
-            qmlRegisterType<FakeUdpCommandSender>("UdpCommandSender.module", 1, 0, "UdpCommandSender");
+        static const bool prepared = [] {
+            Station::prepareApplication();
             return true;
         }();
-        Q_UNUSED(registered);
+        Q_UNUSED(prepared);
+    }
+
+    static void registerStandIns()
+    {
+        qmlRegisterType<FakeCmdDialog>("CmdDialog.module", 1, 0, "CmdDialog");
+        qmlRegisterType<FakeUdpCommandSender>("UdpCommandSender.module", 1, 0, "UdpCommandSender");
     }
 
     void SetUp() override
@@ -71,20 +70,18 @@ protected:
 
     void loadScreen()
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        m_language = std::make_unique<LanguageSet>(QCoreApplication::instance(), m_engine.get());
         // Port 0: a listener of its own; tests emit its signal directly.
-        m_remote = std::make_unique<UdpCommandReceiver>(0);
-        QQmlContext* ctx = m_engine->rootContext();
-        ctx->setContextProperty("_mLanguageSet", m_language.get());
-        ctx->setContextProperty("showLogo", false);
-        ctx->setContextProperty("devName", "Orvantis");
-        ctx->setContextProperty("versionNum", "V5.4N");
-        ctx->setContextProperty("buildTime", "20260429");
-        ctx->setContextProperty("c_udpCommandReceiver", m_remote.get());
-        m_component = std::make_unique<QQmlComponent>(m_engine.get(), QUrl("qrc:/qmlsource/main.qml"));
-        m_root.reset(m_component->create());
-        ASSERT_TRUE(m_root) << m_component->errorString().toStdString();
+        Station::Parts parts;
+        parts.registerCommandTypes = &MainScreenHarness::registerStandIns;
+        parts.remoteCommandPort = 0;
+        parts.startWorkers = false;
+        m_station = std::make_unique<Station>(*qApp, parts);
+        QString error;
+        ASSERT_TRUE(m_station->load(&error)) << error.toStdString();
+        m_engine = m_station->engine();
+        m_language = m_station->languages();
+        m_remote = m_station->remoteCommands();
+        m_root = m_station->root();
         m_window = qobject_cast<QQuickWindow*>(m_root.get());
         ASSERT_TRUE(m_window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
@@ -96,14 +93,7 @@ protected:
         ASSERT_TRUE(m_sender);
     }
 
-    void unloadScreen()
-    {
-        m_root.reset();
-        m_component.reset();
-        m_remote.reset();
-        m_language.reset();
-        m_engine.reset();
-    }
+    void unloadScreen() { m_station.reset(); }
 
     // A restart of the station in the same working folder and settings store.
     void reloadScreen()
@@ -142,6 +132,46 @@ protected:
     }
 
     void clickAt(QPoint p) { QTest::mouseClick(m_window, Qt::LeftButton, {}, p); }
+
+    // The area under every control that tells one click on the picture from
+    // two: it reports either once its interval is over.
+    QQuickItem* pictureClickArea() const
+    {
+        std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->metaObject()->indexOfSignal("clickedTwice()") >= 0)
+                return at;
+            for (QQuickItem* child : at->childItems())
+                if (QQuickItem* found = search(child))
+                    return found;
+            return nullptr;
+        };
+        return search(m_window->contentItem());
+    }
+
+    // Waits until the window has drawn a frame: layouts place their items
+    // before one is drawn.
+    bool waitForFrame()
+    {
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        return waitUntil([&] { return swapped.count() > 0; });
+    }
+
+    // Clicks the picture at p once or twice and waits for the click area's
+    // report of it; false when another report came.
+    bool clickPicture(QPoint p, int times)
+    {
+        QQuickItem* area = pictureClickArea();
+        if (!area)
+            return false;
+        QSignalSpy once(area, SIGNAL(clickedOnce()));
+        QSignalSpy twice(area, SIGNAL(clickedTwice()));
+        for (int i = 0; i < times; ++i)
+            clickAt(p);
+        if (!waitUntil([&] { return once.count() + twice.count() > 0; }))
+            return false;
+        return (times == 1 ? once.count() : twice.count()) == 1;
+    }
 
     QVariant prop(const char* object, const char* name) const { return find(object)->property(name); }
 
@@ -187,11 +217,12 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_oldDir;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<LanguageSet> m_language;
-    std::unique_ptr<UdpCommandReceiver> m_remote;
-    std::unique_ptr<QQmlComponent> m_component;
-    std::unique_ptr<QObject> m_root;
+    std::unique_ptr<Station> m_station;
+    // The station's parts, as the tests use them.
+    QPointer<QQmlEngine> m_engine;
+    QPointer<LanguageSet> m_language;
+    QPointer<UdpCommandReceiver> m_remote;
+    QPointer<QObject> m_root;
     QQuickWindow* m_window = nullptr;
     InformationCenter* m_center = nullptr;
     FakeCmdDialog* m_cmd = nullptr;

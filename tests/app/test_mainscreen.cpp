@@ -66,16 +66,14 @@ TEST_F(MainScreenTest, SingleClickOnTheImageClosesSettingsAndCollapsesTips)
 {
     QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
     find("mainFooter")->setProperty("tipsExpanded", true);
-    clickAt(QPoint(200, 500));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_root->property("isSettingsOpen").toBool(), 2000);
+    ASSERT_TRUE(clickPicture(QPoint(200, 500), 1));
+    EXPECT_FALSE(m_root->property("isSettingsOpen").toBool());
     EXPECT_FALSE(prop("mainFooter", "tipsExpanded").toBool());
     EXPECT_DOUBLE_EQ(m_root->property("mainContentWidth").toDouble(), 1024.0);
 
     // Two clicks within the interval are not a single click.
     QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
-    clickAt(QPoint(200, 500));
-    clickAt(QPoint(200, 500));
-    QTest::qWait(450);
+    ASSERT_TRUE(clickPicture(QPoint(200, 500), 2));
     EXPECT_TRUE(m_root->property("isSettingsOpen").toBool());
 }
 

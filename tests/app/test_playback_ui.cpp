@@ -10,12 +10,7 @@ namespace {
 class PlaybackUiTest : public MainScreenHarness
 {
 protected:
-    void clickImage(int times)
-    {
-        for (int i = 0; i < times; ++i)
-            QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(500, 400));
-        QTest::qWait(450); // the single/double click timer
-    }
+    void clickImage(int times) { ASSERT_TRUE(clickPicture(QPoint(500, 400), times)); }
 };
 
 } // namespace
@@ -128,15 +123,18 @@ TEST_F(PlaybackUiTest, BarFollowsThePlaybackAndTheClicksOnTheImage)
     EXPECT_FALSE(pause.at(1).at(0).toBool());
     EXPECT_TRUE(bar->isVisible());
 
-    // Clicks on the bar itself do not reach the image.
+    // Clicks on the bar itself do not reach the image: with one click on the
+    // image after it, the image sees a single click, which hides the bar.
     QTest::mouseClick(m_window, Qt::LeftButton, {}, bar->mapToScene(QPointF(5, bar->height() - 5)).toPoint());
-    QTest::qWait(450);
-    EXPECT_TRUE(bar->isVisible());
+    clickImage(1);
+    EXPECT_EQ(pause.count(), 2);
+    EXPECT_FALSE(bar->isVisible());
 
     m_center->setIsReadingFile(false);
     EXPECT_FALSE(bar->isVisible());
     // Hidden by a click during one playback, shown again by the next.
     m_center->setIsReadingFile(true);
+    EXPECT_TRUE(bar->isVisible());
     clickImage(1);
     m_center->setIsReadingFile(false);
     m_center->setIsReadingFile(true);

@@ -83,10 +83,3 @@ TEST(Startup, ExportRequestsReachTheWorkers)
     }
     QDir::setCurrent(oldDir);
 }
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -19,14 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +36,8 @@
 #include "RecordingFile.h"
 #include "StartOptions.h"
 #include "Station.h"
+#include "StationHarness.h"
+#include "Wait.h"
 
 namespace {
 
@@ -81,6 +81,31 @@ public:
 
     quint16 port() const { return m_port; }
 
+    // Sends a datagram through the relay, after everything it received so far.
+    void send(const QByteArray& datagram) { sendToSelf(datagram); }
+
+    // Waits until the relay has passed on everything it received before this call.
+    bool drain()
+    {
+        const int before = m_marks;
+        sendToSelf(QByteArray(1, char(kMark)));
+        return waitUntil([&] { return m_marks > before; });
+    }
+
+private:
+    static constexpr unsigned char kMark = 0xff; // a one-byte datagram the relay keeps to itself
+
+    void sendToSelf(const QByteArray& datagram)
+    {
+        sockaddr_in self{};
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        self.sin_port = htons(m_port);
+        ::sendto(m_out, datagram.constData(), std::size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&self),
+                 sizeof self);
+    }
+
+public:
     std::vector<QByteArray> datagrams()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -95,6 +120,10 @@ private:
             const ssize_t n = ::recv(m_in, buffer.data(), std::size_t(buffer.size()), 0);
             if (n <= 0)
                 continue;
+            if (n == 1 && static_cast<unsigned char>(buffer[0]) == kMark) {
+                ++m_marks;
+                continue;
+            }
             ::sendto(m_out, buffer.constData(), std::size_t(n), 0, reinterpret_cast<sockaddr*>(&m_target),
                      sizeof m_target);
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -107,6 +136,7 @@ private:
     quint16 m_port = 0;
     sockaddr_in m_target{};
     std::atomic<bool> m_running{true};
+    std::atomic<int> m_marks{0};
     std::mutex m_mutex;
     std::vector<QByteArray> m_datagrams;
     std::thread m_thread;
@@ -128,6 +158,22 @@ std::vector<QByteArray> framesOf(const QByteArray& records)
     return frames;
 }
 
+// A packet that opens one more frame, of two packets, after the given one:
+// it makes the recorder write the last whole frame and stays unfinished
+// itself, so that the recording leaves it out.
+QByteArray frameOpener(const QByteArray& last)
+{
+    QByteArray p = last;
+    const uint32_t serial = RecordingFile::frameSerialOf(reinterpret_cast<const uint8_t*>(p.constData())) + 1;
+    for (int i = 0; i < 4; ++i)
+        p[int(RecordingFile::kFrameSerialOffset) + i] = char(serial >> (8 * i));
+    p[16] = 0; // packet index 0
+    p[17] = 0;
+    p[18] = 2; // of two
+    p[19] = 0;
+    return p;
+}
+
 int runSim(const QStringList& extra)
 {
     QProcess sim;
@@ -146,18 +192,8 @@ QProcessEnvironment stationEnvironment(const QString& home)
     e.insert("QT_QUICK_BACKEND", "software");
     e.insert("HOME", home);
     e.insert("XDG_CONFIG_HOME", home + "/.config");
-    e.insert("QT_LOGGING_RULES", "orv.*.debug=false;orv.recording.debug=true");
+    e.insert("QT_LOGGING_RULES", "orv.*.debug=false;orv.recording.debug=true;orv.intake.debug=true");
     return e;
-}
-
-template <typename Pred>
-bool waitFor(Pred done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return done();
 }
 
 } // namespace
@@ -203,18 +239,41 @@ TEST(StationRecordAndPlay, RecordWhileStreamingThenPlayBack)
     station.setWorkingDirectory(dir.path());
     station.setProcessChannelMode(QProcess::MergedChannels);
     station.start(QStringLiteral(ORV_STATION_PATH), {"--record", file});
-    ASSERT_TRUE(station.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(file); }, 15000)) << station.readAll().constData();
-    QTest::qWait(500); // the window and the data receiver are up
+    ASSERT_TRUE(station.waitForStarted(kWaitMs));
+    // The data receiver's report of its port.
+    QByteArray output;
+    quint16 dataPort = 0;
+    const QRegularExpression report(QStringLiteral("接收声纳udp 数据的端口：\\s*(\\d+)"));
+    ASSERT_TRUE(waitUntil([&] {
+        output += station.readAll();
+        const auto m = report.match(QString::fromUtf8(output));
+        dataPort = m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
+        return dataPort != 0;
+    })) << output.constData();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); })) << output.constData();
 
     std::vector<QByteArray> sent;
     {
-        Relay relay(5008);
+        Relay relay(dataPort);
         const QString to = QStringLiteral("127.0.0.1:%1").arg(relay.port());
         EXPECT_EQ(runSim({"--stream-to", to, "--data-source", "0", "--frames", "15"}), 0);
         EXPECT_EQ(runSim({"--stream-to", to, "--data-source", "3", "--frames", "15"}), 0);
-        QTest::qWait(300);
+        ASSERT_TRUE(relay.drain());
         sent = relay.datagrams();
+        ASSERT_FALSE(sent.empty());
+        // One more frame's first packet has the recorder write the last whole frame.
+        relay.send(frameOpener(sent.back()));
+        ASSERT_TRUE(waitUntil([&] { return relay.datagrams().size() == sent.size() + 1; }));
+        qint64 whole = 0;
+        for (const QByteArray& f : framesOf([&] {
+                 QByteArray records;
+                 for (const QByteArray& d : sent)
+                     records += padded(d);
+                 return records;
+             }()))
+            whole += f.size();
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo(file).size() >= whole; })) << "recorded " << QFileInfo(file).size()
+                                                                                << " of " << whole << " bytes";
     }
     station.terminate(); // SIGTERM
     ASSERT_TRUE(station.waitForFinished(15000));
@@ -247,18 +306,13 @@ TEST(StationRecordAndPlay, RecordWhileStreamingThenPlayBack)
     EXPECT_EQ(fileFrames.size(), sentFrames.size()) << "frames lost";
 
     // Play back in the station started as the executable starts it.
-    QDir::setCurrent(dir.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("native"));
-    Station playing(*qApp);
+    StationHarness playing;
     QString error;
-    ASSERT_TRUE(playing.load(&error)) << error.toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(playing.root());
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    InformationCenter* center = playing.mainWindow()->center();
+    ASSERT_TRUE(playing.start(&error)) << error.toStdString();
+    QQuickWindow* window = playing.window();
+    InformationCenter* center = playing.center();
     QSignalSpy current(center, &InformationCenter::sigCurFrame);
     QSignalSpy total(center, &InformationCenter::sigTotalFrame);
-    QTest::qWait(300);
     // The middle of the fan, clear of the toolbar, the panels and the playback bar.
     const QRect fan(312, 250, 400, 250);
     const QImage placeholder = window->grabWindow().copy(fan);
@@ -267,48 +321,45 @@ TEST(StationRecordAndPlay, RecordWhileStreamingThenPlayBack)
     ASSERT_TRUE(options.error.isEmpty()) << options.error.toStdString();
     options.apply(center);
     EXPECT_TRUE(center->isReadingFile());
-    ASSERT_TRUE(waitFor([&] { return total.count() == 1 && current.count() >= 5; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return total.count() == 1 && current.count() >= 5; }));
     EXPECT_EQ(total.at(0).at(0).toString(), QString::number(fileFrames.size() - 1));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return window->grabWindow().copy(fan) != placeholder; })) << "no picture";
     const QImage shown = window->grabWindow();
-    EXPECT_NE(shown.copy(fan), placeholder);
     shown.save(QStringLiteral(ORV_TEST_ARTIFACTS "/station_playback.png"));
 
     auto item = [&](const char* name) { return playing.root()->findChild<QQuickItem*>(name); };
     auto click = [&](QQuickItem* target) {
         ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        playing.click(target);
     };
+    auto frameAt = [&](int k) { return current.at(k).at(0).toString().toInt(); };
+    const int frames = int(fileFrames.size());
     ASSERT_TRUE(item("playbackBar")->isVisible());
+    // Paused, the buttons step from the frame shown: a frame under way when
+    // the pause came may still be reported first, so the steps are counted
+    // from the first step's report on.
     click(item("pauseButton"));
-    QTest::qWait(300);
-    const int at = current.last().at(0).toString().toInt();
     current.clear();
     click(item("nextFrameButton"));
-    ASSERT_TRUE(waitFor([&] { return current.count() == 1; }, 3000));
-    EXPECT_EQ(current.at(0).at(0).toString().toInt(), (at + 1) % int(fileFrames.size()));
+    ASSERT_TRUE(waitUntil([&] { return current.count() >= 1; }));
     click(item("nextFrameButton"));
-    ASSERT_TRUE(waitFor([&] { return current.count() == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return current.count() >= 2; }));
     click(item("previousFrameButton"));
-    ASSERT_TRUE(waitFor([&] { return current.count() == 3; }, 3000));
-    EXPECT_EQ(current.at(2).at(0).toString().toInt(), (at + 1) % int(fileFrames.size()));
-    QTest::qWait(300);
-    EXPECT_EQ(current.count(), 3); // paused: nothing else is played
-    EXPECT_EQ(item("playbackSlider")->property("value").toInt(), (at + 1) % int(fileFrames.size()));
+    ASSERT_TRUE(waitUntil([&] { return current.count() >= 3; }));
+    const int n = int(current.count());
+    ASSERT_LE(n, 4) << "paused: only the steps (and a frame under way) are played";
+    const int at = frameAt(n - 3); // the first step's frame
+    EXPECT_EQ(frameAt(n - 2), (at + 1) % frames);
+    EXPECT_EQ(frameAt(n - 1), at);
+    click(item("previousFrameButton")); // a step as a mark: nothing else came before it
+    ASSERT_TRUE(waitUntil([&] { return current.count() >= n + 1; }));
+    EXPECT_EQ(current.count(), n + 1);
+    EXPECT_EQ(frameAt(n), (at - 1 + frames) % frames);
+    EXPECT_EQ(item("playbackSlider")->property("value").toInt(), (at - 1 + frames) % frames);
 
     click(item("playButton"));
-    ASSERT_TRUE(waitFor([&] { return current.count() >= 6; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return current.count() >= n + 4; }));
     click(item("playbackButton")); // stop playback
     EXPECT_FALSE(center->isReadingFile());
     EXPECT_FALSE(item("playbackBar")->isVisible());
-}
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    Station::prepareApplication();
-    QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
-    return RUN_ALL_TESTS();
 }

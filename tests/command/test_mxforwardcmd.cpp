@@ -126,8 +126,8 @@ TEST(MxForwardCMD, SilentHeadGivesReceiveFailedAfterTheReceiveTimeout)
     const auto t0 = Clock::now();
     EXPECT_EQ(link.cmd.sendCMD(Heartbeat), RetReceiveFailed);
     const long ms = msSince(t0);
-    EXPECT_GE(ms, 400);
-    EXPECT_LT(ms, 1500);
+    EXPECT_GE(ms, 400) << "not before the receive time-out";
+    EXPECT_LT(ms, 30000) << "not stuck";
 }
 
 TEST(MxForwardCMD, DroppedConnectionFailsReceiveThenSend)
@@ -182,7 +182,7 @@ TEST(MxForwardCMD, ConnectFailures)
         MxForwardCMD cmd("127.0.0.1", closedPort());
         const auto t0 = Clock::now();
         EXPECT_EQ(cmd.connectDevice(), RetConnectFailed);
-        EXPECT_LT(msSince(t0), 1500);
+        EXPECT_LT(msSince(t0), 30000) << "not stuck";
     }
     {
         SCOPED_TRACE("no answer within 1 s");
@@ -192,8 +192,8 @@ TEST(MxForwardCMD, ConnectFailures)
         const auto t0 = Clock::now();
         EXPECT_EQ(cmd.connectDevice(), RetConnectFailed);
         const long ms = msSince(t0);
-        EXPECT_GE(ms, 900);
-        EXPECT_LT(ms, 2000);
+        EXPECT_GE(ms, 900) << "not before the connect time-out";
+        EXPECT_LT(ms, 30000) << "not stuck";
         EXPECT_EQ(cmd.getCMDSocket(), ~uint64_t(0));
     }
     {

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeHead.h"
-#include "QtWait.h"
+#include "LogCapture.h"
+#include "Wait.h"
 #include "TcpReceiver.h"
 
 namespace {

@@ -29,18 +29,9 @@
 #include "MainWindow.h"
 #include "Processing.h"
 #include "ShowImage.h"
+#include "Wait.h"
 
 namespace {
-
-template <typename Pred>
-bool waitFor(Pred done, int ms = 2000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
 
 struct AxisState {
     double min, max;
@@ -173,7 +164,7 @@ TEST(ChartWindow, LivesWhileTheChartFlagIsOn)
     // Closing the window turns the chart off.
     chart = main->chart();
     chart->close();
-    EXPECT_TRUE(waitFor([&] { return !center->isDemodulatingChart(); }));
+    EXPECT_TRUE(waitUntil([&] { return !center->isDemodulatingChart(); }));
     EXPECT_FALSE(chart);
 
     center->setIsDemodulatingChart(true);
@@ -203,7 +194,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
         m_overlay = m_root->findChild<QQuickItem*>(QStringLiteral("overlay"));
         ASSERT_TRUE(m_overlay);
-        ASSERT_TRUE(waitFor([&] { return m_overlay->width() == size.width(); }));
+        ASSERT_TRUE(waitUntil([&] { return m_overlay->width() == size.width(); }));
     }
 
     void move(QPoint p) { QTest::mouseMove(m_window, p); }
@@ -344,10 +335,3 @@ TEST(ChartWindow, RefusalsReachTheTipList)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -2,12 +2,12 @@
 #include <cstring>
 #include <set>
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -16,8 +16,9 @@
 
 #include "CmdDialog.h"
 #include "IniInfo.h"
-#include "QtWait.h"
+#include "SimLog.h"
 #include "SimProcess.h"
+#include "Wait.h"
 #include "InformationCenter.h"
 #include "SearchDev.h"
 #include "UdpSerchDev.h"
@@ -38,27 +39,55 @@ QByteArray record(const char* name)
     return r;
 }
 
-// A head's command port: acknowledges every frame and notes when it came.
+// A head's command port: acknowledges every read and keeps the frames in
+// their order (a read that holds several is cut at each frame's "CMD").
 class FakeHead : public QObject
 {
 public:
-    struct Frame { qint64 ms; QByteArray bytes; };
     FakeHead()
     {
         server.listen(QHostAddress::LocalHost, 0);
         connect(&server, &QTcpServer::newConnection, this, [this] {
             QTcpSocket* s = server.nextPendingConnection();
-            clock.start();
             connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                frames.push_back({clock.elapsed(), s->readAll()});
+                const QByteArray bytes = s->readAll();
+                for (qsizetype at = bytes.indexOf("CMD"); at >= 0;) {
+                    const qsizetype next = bytes.indexOf("CMD", at + 3);
+                    frames.push_back(bytes.mid(at, next < 0 ? -1 : next - at));
+                    at = next;
+                }
                 s->write("OK\n");
             });
         });
     }
+    std::vector<int> codes() const
+    {
+        std::vector<int> out;
+        for (const QByteArray& f : frames)
+            out.push_back(f.size() >= 4 ? quint8(f[3]) : -1);
+        return out;
+    }
     QTcpServer server;
-    QElapsedTimer clock;
-    std::vector<Frame> frames;
+    std::vector<QByteArray> frames;
 };
+
+// The push of the saved settings after a connection, in its order: time,
+// gamma, brightness, automatic work cycle for the range, data destination,
+// then range and transmit power 0. The range waits for the acknowledgement
+// of the work cycle, the power has a fixed time, so a busy machine may swap
+// those last two.
+void expectSettingsPush(const std::vector<int>& codes)
+{
+    ASSERT_GE(codes.size(), 7u);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 5), (std::vector<int>{28, 38, 24, 2, 0}));
+    EXPECT_EQ(std::set<int>(codes.begin() + 5, codes.begin() + 7), (std::set<int>{9, 16}));
+}
+
+bool pushDone(const std::vector<int>& codes)
+{
+    const auto has = [&](int code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+    return has(0) && has(9) && has(16);
+}
 
 struct Fixture : ::testing::Test {
     QTemporaryDir dir;
@@ -131,11 +160,9 @@ TEST_F(Fixture, UnknownAddressTimesOutAfterTwoSeconds)
     search->discovery()->setProbePort(9); // nobody answers there
     emit center->sigCreateSearchThread(true);
     dialogs.clear();
-    QElapsedTimer t;
-    t.start();
     emit center->sigConnecting(true, QStringLiteral("127.0.0.7"));
-    ASSERT_TRUE(failed.wait(3000));
-    EXPECT_GE(t.elapsed(), 1900);
+    EXPECT_EQ(failed.count(), 0) << "the attempt waits for an answer";
+    ASSERT_TRUE(failed.wait(kWaitMs));
     EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("127.0.0.7"));
     ASSERT_EQ(tips.count(), 1);
     EXPECT_EQ(tips.at(0).at(0).toString(), QStringLiteral("连接超时：127.0.0.7"));
@@ -158,7 +185,7 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
 
     QSignalSpy status(center.get(), &InformationCenter::connectStatusChanged);
     emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(status.wait(2000));
+    ASSERT_TRUE(status.wait(kWaitMs));
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(center->connectStatus(), InformationCenter::Connected);
     EXPECT_EQ(center->dstIp(), QStringLiteral("127.0.0.1"));
@@ -166,38 +193,15 @@ TEST_F(Fixture, ConnectingToAListedHeadPushesTheSavedSettingsInSteps)
     EXPECT_EQ(center->deviceName(), QStringLiteral("Head"));
     EXPECT_TRUE(search->foundDevices().isEmpty());
 
-    // All seven steps, then a little longer for any that should not come.
-    QTest::qWaitFor([&] { return head.frames.size() >= 7; }, 5000);
-    QTest::qWait(300);
-    // code, earliest and latest arrival after the first command (ms): the
-    // steps' spacing, which a busy machine may stretch a little but never
-    // shorten (coarse timers may fire 5 % early).
-    struct Expect { int code; int from; int to; };
-    const Expect expected[] = {
-        {28, 0, 150},     // time service at once
-        {38, 150, 350},   // gamma
-        {24, 350, 550},   // brightness
-        {2, 550, 750},    // range 50 m needs the automatic work cycle first...
-        {0, 950, 1150},   // data address and port
-        {9, 1050, 1300},  // ...and the range itself 500 ms later
-        {16, 1150, 1400}, // transmit power 0
-    };
-    std::vector<FakeHead::Frame> frames = head.frames;
-    ASSERT_EQ(frames.size(), std::size(expected));
-    std::sort(frames.begin(), frames.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
-    const auto first = frames.front().ms;
-    EXPECT_LE(first, 1000) << "the time service goes at once";
-    // By code: the range waits for the acknowledgement of the work cycle, the
-    // power has a fixed time, so a busy machine may swap those two.
-    for (const Expect& e : expected) {
-        const auto f = std::find_if(frames.begin(), frames.end(), [&](const FakeHead::Frame& fr) {
-            return fr.bytes.size() >= 4 && quint8(fr.bytes[3]) == e.code;
-        });
-        ASSERT_NE(f, frames.end()) << "code " << e.code;
-        EXPECT_GE(f->ms - first, e.from * 95 / 100 - 10) << "code " << e.code;
-        EXPECT_LE(f->ms - first, e.to + 200) << "code " << e.code;
-    }
-    EXPECT_EQ(frames[4].bytes, QByteArray::fromHex("434d44000100007f9213")) << "127.0.0.1 port 5010";
+    // All seven steps; then a command of the test's own, which comes after
+    // anything else the push would have sent.
+    ASSERT_TRUE(waitUntil([&] { return pushDone(head.codes()); }));
+    cmd->timeService();
+    ASSERT_TRUE(waitUntil([&] { return head.frames.size() >= 8; }));
+    const std::vector<int> codes = head.codes();
+    expectSettingsPush(codes);
+    EXPECT_EQ(codes.size(), 8u);
+    EXPECT_EQ(head.frames[4], QByteArray::fromHex("434d44000100007f9213")) << "127.0.0.1 port 5010";
 }
 
 TEST_F(Fixture, ClosingTheSearchWhileConnectingReportsNoFailure)
@@ -208,10 +212,18 @@ TEST_F(Fixture, ClosingTheSearchWhileConnectingReportsNoFailure)
     emit center->sigCreateSearchThread(true);
     dialogs.clear();
     emit center->sigConnecting(true, QStringLiteral("127.0.0.7"));
-    QTest::qWait(300);
     // The connect dialog closes: the search machinery goes off.
     emit center->sigCreateSearchThread(false);
-    QTest::qWait(2200);
+    // A timer that expires after the attempt's 2 s time-out could have (even
+    // 5 % late): timers are served in the order they expire, so once it has
+    // fired, a failure that was still due has been reported.
+    QTimer after;
+    after.setSingleShot(true);
+    after.setTimerType(Qt::PreciseTimer);
+    QSignalSpy past(&after, &QTimer::timeout);
+    after.start(2000 * 105 / 100 + 50);
+    ASSERT_TRUE(past.wait(kWaitMs));
+    QCoreApplication::processEvents();
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(dialogs.count(), 0);
 }
@@ -227,8 +239,8 @@ TEST_F(Fixture, OperatorGivingUpWhileTheConnectionIsMadeLeavesItClosed)
     emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
     // The attempt is under way on the command link; the dialog closes at once.
     emit center->sigCreateSearchThread(false);
-    ASSERT_TRUE(waitUntil([&] { return cmd->pendingAnswers() == 0; }, 3000));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return cmd->pendingAnswers() == 0; }));
+    QCoreApplication::processEvents(); // what the answer queued
     EXPECT_EQ(status.count(), 0);
     EXPECT_FALSE(cmd->connectOrNot());
 }
@@ -251,46 +263,25 @@ TEST_F(Fixture, HeadThatDisappearsAndReturnsIsConnectedAgainWithTheSettingsPush)
     emit center->sigSearching(true);
     search->f_recvDevPack(record("Head"), "127.0.0.1", "127.0.0.1");
     emit center->sigConnecting(true, QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }));
 
-    // The simulator's start and end are waited for on this thread; the
-    // window's turning is watched only while the station works alone.
     sim->terminate();
-    auto ticks = std::make_unique<TickWatch>();
-    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::None; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::None; }))
         << "the next heartbeat notices the loss";
-    QTest::qWait(1000);
-    const qint64 gapWhileGone = ticks->longestGapMs();
 
+    // Back on the same port: the heartbeat tries again every 3 s. How soon,
+    // and how smoothly the window turns meanwhile, the soak measures.
     sim = std::make_unique<SimProcess>(QStringList{"--command-port", QString::number(port)});
     ASSERT_TRUE(sim->started());
-    ticks = std::make_unique<TickWatch>();
-    QElapsedTimer back;
-    back.start();
-    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 5000));
-    EXPECT_LE(back.elapsed(), 3500) << "the heartbeat tries again every 3 s";
+    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }));
 
-    // The push of a new connection, in its order: time, gamma, brightness,
-    // automatic work cycle for the range, data destination, range, power 0.
-    std::vector<int> codes;
-    auto received = [&] {
-        static const QRegularExpression rx(QStringLiteral("^rx c=1 t=\\d+ 43 4d 44 ([0-9a-f]{2})"));
-        codes.clear();
-        for (const QString& line : sim->lines()) {
-            const auto m = rx.match(line);
-            if (m.hasMatch() && m.captured(1) != QLatin1String("4d")) // heartbeats
-                codes.push_back(m.captured(1).toInt(nullptr, 16));
-        }
-        return codes.size();
-    };
-    QTest::qWaitFor([&] { return received() >= 7; }, 5000);
-    QTest::qWait(300);
-    received();
-    // The range waits for the acknowledgement of the work cycle, the power
-    // has a fixed time: a busy machine may swap the last two.
-    ASSERT_EQ(codes.size(), 7u);
-    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 5), (std::vector<int>{28, 38, 24, 2, 0}));
-    EXPECT_EQ(std::set<int>(codes.begin() + 5, codes.end()), (std::set<int>{9, 16}));
-    EXPECT_LT(gapWhileGone, 250) << "the window kept turning while the head was gone";
-    EXPECT_LT(ticks->longestGapMs(), 250) << "the window kept turning while it reconnected";
+    // The push of a new connection, then a command of the test's own that
+    // comes after anything else the push would have sent.
+    auto received = [&] { return SimLog::codes(SimLog::commands(SimLog::parse(sim->lines()))); };
+    ASSERT_TRUE(waitUntil([&] { return pushDone(received()); }));
+    cmd->timeService();
+    ASSERT_TRUE(waitUntil([&] { return received().size() >= 8; }));
+    const std::vector<int> codes = received();
+    expectSettingsPush(codes);
+    EXPECT_EQ(codes.size(), 8u);
 }

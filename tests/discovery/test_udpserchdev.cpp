@@ -70,8 +70,8 @@ TEST_F(ProbeOnLoopback, AnsweredAndReportedWithBothAddresses)
     std::memcpy(record.data() + 1, "HeadOne\0", 8);
     answer(record);
 
-    ASSERT_TRUE(spy->wait(3000));
-    QTest::qWait(100);
+    // The junk came first, from the same socket: once the record is reported, it was handled.
+    ASSERT_TRUE(spy->wait(20000));
     ASSERT_EQ(spy->count(), 1) << "the junk answer is dropped";
     const QByteArray got = spy->at(0).at(0).toByteArray();
     EXPECT_EQ(got.size(), UdpSerchDev::kRecordSize) << "a longer answer is cut to the record size";

@@ -99,7 +99,6 @@ inline QByteArray imageFrame(uint32_t frame, int packType, const QImage& picture
 }
 
 using rectest::readAll;
-using rectest::waitUntil;
 using rectest::writeFile;
 
 // What ffprobe reads from a video's first stream: nb_read_frames,

@@ -13,78 +13,10 @@
 #include <vector>
 
 #include "InformationCenter.h"
+#include "LogCapture.h"
 #include "OrvLog.h"
 #include "PacketRing.h"
 #include "Processing.h"
-
-// Collects every log line while alive, from any thread (workers log too).
-// Repeated-message sums of earlier tests are written before, so each test
-// sees its first occurrences.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        OrvRepeatedLog::flushAll();
-        m_previous = qInstallMessageHandler(&LogCapture::handler);
-        std::lock_guard<std::mutex> lock(mutex());
-        all().clear();
-    }
-    ~LogCapture()
-    {
-        OrvRepeatedLog::flushAll();
-        qInstallMessageHandler(m_previous);
-    }
-
-    // A copy of the lines so far.
-    static QStringList lines()
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        return all();
-    }
-    bool contains(const QString& text) const
-    {
-        const QStringList l = lines();
-        return std::any_of(l.begin(), l.end(), [&](const QString& line) { return line.contains(text); });
-    }
-    int count(const QString& text) const
-    {
-        const QStringList l = lines();
-        return int(std::count_if(l.begin(), l.end(), [&](const QString& line) { return line.contains(text); }));
-    }
-    // Occurrences of a message, counting those a summed line stands for.
-    int occurrences(const QString& text) const
-    {
-        OrvRepeatedLog::flushAll();
-        static const QRegularExpression sum(QStringLiteral("（重复 (\\d+) 次）$"));
-        int n = 0;
-        for (const QString& l : lines()) {
-            if (!l.contains(text))
-                continue;
-            const auto m = sum.match(l);
-            n += m.hasMatch() ? m.captured(1).toInt() : 1;
-        }
-        return n;
-    }
-
-private:
-    static QStringList& all()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        all().append(msg);
-    }
-    QtMessageHandler m_previous;
-};
 
 // One ring slot: the header and up to 5544 payload bytes, zero-padded.
 inline std::vector<uint8_t> makeSlot(const VoDovuzidEVE::packageInfo& h, const uint8_t* payload, std::size_t n)

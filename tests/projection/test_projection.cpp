@@ -3,16 +3,12 @@
 // simulated head streams PNG frames on loopback. One screen ("--one-screen"):
 // the offscreen platform, which has exactly one.
 
-#include <QApplication>
-#include <QDir>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,9 +23,12 @@
 #include "InformationCenter.h"
 #include "MainWindow.h"
 #include "ProjectionScreen.h"
-#include "QtWait.h"
+#include "LogCapture.h"
 #include "ShowImage.h"
 #include "Station.h"
+#include "StationHarness.h"
+#include "TestMain.h"
+#include "Wait.h"
 
 extern char** environ;
 
@@ -65,25 +64,19 @@ class ProjectionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        QDir::setCurrent(m_dir.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("native"));
-        m_station = std::make_unique<Station>(*qApp);
         QString error;
-        ASSERT_TRUE(m_station->load(&error)) << error.toStdString();
-        m_window = qobject_cast<QQuickWindow*>(m_station->root());
-        ASSERT_TRUE(m_window && QTest::qWaitForWindowExposed(m_window));
-        m_center = m_station->mainWindow()->center();
+        ASSERT_TRUE(m_harness.start(&error)) << error.toStdString();
+        m_station = m_harness.station();
+        m_window = m_harness.window();
+        m_center = m_harness.center();
         m_main = m_station->root()->findChild<ShowImage*>("c_cppShowImage");
         ASSERT_TRUE(m_main);
     }
 
-    void TearDown() override { m_station.reset(); }
-
     ProjectionScreen* projection() const { return m_station->mainWindow()->projection(); }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<Station> m_station;
+    StationHarness m_harness;
+    Station* m_station = nullptr;
     QQuickWindow* m_window = nullptr;
     InformationCenter* m_center = nullptr;
     ShowImage* m_main = nullptr;
@@ -96,14 +89,10 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 2) << "Xvfb was started with two screens";
 
-    // A live stream on loopback to the station's data port.
-    ASSERT_TRUE(waitUntil([&] { return m_center->hostUdpPort().toInt() >= 5008; }, 2000));
-    QProcess sim;
-    sim.start(QStringLiteral(SONAR_SIM_PATH),
-              {"--bind", "127.0.0.1", "--discovery-port", "0", "--command-port", "0", "--stream-to",
-               "127.0.0.1:" + m_center->hostUdpPort(), "--data-source", "3", "--seconds", "20"});
-    ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return m_center->frameSerialNum() > 2; }, 5000)) << "no frames from the simulator";
+    // A live stream on loopback to the port the station's receiver reported.
+    std::unique_ptr<QProcess> sim = m_harness.streamingHead({"--data-source", "3", "--seconds", "120"});
+    ASSERT_TRUE(sim);
+    ASSERT_TRUE(waitUntil([&] { return m_center->frameSerialNum() > 2; })) << "no frames from the simulator";
 
     LogCapture log;
     emit m_center->sigStartScreenProjection();
@@ -122,9 +111,11 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
 
     // The second item gets pictures of its own size from the same frames.
     const QSize wanted = (second->size() * second->pixelRatio()).toSize();
-    ASSERT_TRUE(waitUntil([&] { return second->picture().size() == wanted; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return second->picture().size() == wanted; }))
         << second->picture().width() << "x" << second->picture().height();
-    QTest::qWait(500);
+    // A few frames more, so that both items show pictures of the stream.
+    const auto serial = m_center->frameSerialNum();
+    ASSERT_TRUE(waitUntil([&] { return m_center->frameSerialNum() >= serial + 3; }));
     const QImage mainShot = m_window->grabWindow();
     const QImage secondShot = view->grabWindow();
     mainShot.save(QStringLiteral(ORV_TEST_ARTIFACTS "/projection_main.png"));
@@ -147,8 +138,8 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
     EXPECT_EQ(log.count("关闭投屏2"), 1);
     EXPECT_FALSE(projection());
     EXPECT_FALSE(m_center->isScreenProjection());
-    sim.terminate();
-    sim.waitForFinished(3000);
+    sim->terminate();
+    sim->waitForFinished(kWaitMs);
 }
 
 TEST_F(ProjectionTest, LosingTheSecondScreenStopsTheProjection)
@@ -277,26 +268,23 @@ private:
     std::string m_display;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
+// Two screens unless "--one-screen": the display is started before the
+// shared main makes the application object.
+const bool g_displayChosen = TestMain::beforeApplication([](int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         g_oneScreen |= std::strcmp(argv[i], "--one-screen") == 0;
-    TwoScreenDisplay xvfb;
     if (g_oneScreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        if (!xvfb.start()) {
-            std::fprintf(stderr, "Xvfb could not be started\n");
-            return 1;
-        }
-        qputenv("DISPLAY", xvfb.display().c_str());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        return 0;
     }
-    QApplication app(argc, argv);
-    Station::prepareApplication();
-    QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
-    return RUN_ALL_TESTS();
-}
+    static TwoScreenDisplay xvfb;
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    qputenv("DISPLAY", xvfb.display().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return 0;
+});
+
+} // namespace

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "RecordingFile.h"
+#include "Wait.h"
 #include "packageInfo.h"
 
 namespace rectest {
@@ -69,20 +70,6 @@ inline QByteArray recording(int frames, int packets, uint32_t firstSerial = 1, f
         for (int p = 0; p < packets; ++p)
             bytes += record(datagram(firstSerial + uint32_t(f), uint16_t(p), uint16_t(packets), kPacket, workCycle));
     return bytes;
-}
-
-// Runs the event loop until done() or ms elapsed; returns done().
-template <typename Pred>
-bool waitUntil(Pred done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    QCoreApplication::processEvents();
-    return done();
 }
 
 } // namespace rectest

@@ -143,10 +143,11 @@ TEST_F(FileReadTest, EdgeCases)
         ASSERT_TRUE(waitUntil([&] { return m_total.count() == 1; })) << c.name;
         EXPECT_EQ(m_total.at(0).at(0).toString(), c.total) << c.name;
         if (c.frames == 0) {
-            QTest::qWait(100);
+            // The worker says so and then only waits for the end.
+            EXPECT_TRUE(waitUntil([&] {
+                return m_tips.count() >= 2 && tips().last().startsWith(QStringLiteral("回放文件中没有完整的帧"));
+            })) << c.name;
             EXPECT_EQ(m_cur.count(), 0) << c.name;
-            EXPECT_TRUE(m_tips.count() >= 2 && tips().last().startsWith(QStringLiteral("回放文件中没有完整的帧")))
-                << c.name;
             player.stopPlayback();
             EXPECT_TRUE(taken().isEmpty()) << c.name;
             continue;
@@ -175,20 +176,27 @@ TEST_F(FileReadTest, PausedGoToSevenThenResume)
     emit m_center.sigReadFileRate(2);
     ASSERT_TRUE(player.openPlayback(file("ten.DB", bytes)));
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2; }));
+    // A frame under way when the pause comes is still shown; the jump to 7 comes after it.
     emit m_center.sigPause(true);
-    QTest::qWait(100);
+    emit m_center.sigGotoFrame(7);
+    ASSERT_TRUE(waitUntil([&] { return !m_cur.isEmpty() && curFrames().last() == "7"; }));
     m_cur.clear();
     taken();
 
     emit m_center.sigGotoFrame(7);
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1; }));
-    QTest::qWait(150); // nothing else while paused
-    EXPECT_EQ(curFrames(), QStringList({"7"}));
     EXPECT_TRUE(taken() == frameBytes(bytes, 7, 3));
+    // Nothing else while paused: the next jump is the next frame shown.
+    emit m_center.sigGotoFrame(3);
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2; }));
+    EXPECT_EQ(curFrames(), QStringList({"7", "3"}));
+    EXPECT_TRUE(taken() == frameBytes(bytes, 3, 3));
+    m_cur.clear();
 
+    // Resumed from the frame shown last, that frame again first.
     emit m_center.sigPause(false);
-    ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 3; }));
-    EXPECT_EQ(curFrames().mid(0, 3), QStringList({"7", "7", "8"}));
+    ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2; }));
+    EXPECT_EQ(curFrames().mid(0, 2), QStringList({"3", "4"}));
     player.stopPlayback();
 }
 

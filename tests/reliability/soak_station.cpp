@@ -37,6 +37,8 @@
 #include "Processing.h"
 #include "RecordingFile.h"
 #include "Station.h"
+#include "StationHarness.h"
+#include "Wait.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ struct HeadLife {
 class Soak : public QObject
 {
 public:
-    Soak(Station& station, const QCommandLineParser& args) : m_station(station)
+    Soak(const StationHarness& harness, const QCommandLineParser& args) : m_harness(harness), m_station(*harness.station())
     {
         m_minutes = args.value(QStringLiteral("minutes")).toDouble();
         m_cycleS = args.value(QStringLiteral("cycle")).toDouble();
@@ -101,7 +103,7 @@ public:
         m_sim = args.value(QStringLiteral("sim"));
         m_simArgs = args.value(QStringLiteral("sim-args")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         m_record = args.value(QStringLiteral("record"));
-        m_root = station.root();
+        m_root = m_station.root();
         m_window = qobject_cast<QQuickWindow*>(m_root);
         m_center = m_root->findChild<InformationCenter*>(QStringLiteral("c_cppInformationCenter"));
         m_cmd = m_root->findChild<CmdDialog*>(QStringLiteral("c_cppCmdDialog"));
@@ -248,15 +250,6 @@ private:
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
-    template <typename Pred>
-    bool waitFor(Pred done, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
-            QTest::qWait(20);
-        return done();
-    }
 
     // As an operator: the connect dialog, the head from the list, connect, start.
     bool connectToFirstHead()
@@ -266,17 +259,20 @@ private:
         m_lives.back().startedMs = 0;
         click(item("toolBar", "connectButton"));
         const QString entry = m_lives.back().name + QLatin1Char('\n') + env("HEAD_IP");
-        if (!waitFor([&] { return m_center->searchedNameAndIp().contains(entry); }, 10000)) {
+        if (!waitUntil([&] { return m_center->searchedNameAndIp().contains(entry); })) {
             say(QStringLiteral("the head was not found"));
             return false;
         }
         item("connectDialog", "ipInput")->setProperty("text", env("HEAD_IP"));
         click(item("connectDialog", "dialogConnectButton"));
-        if (!waitFor([&] { return m_center->connectStatus() == InformationCenter::Connected; }, 5000)) {
+        if (!waitUntil([&] { return m_center->connectStatus() == InformationCenter::Connected; })) {
             say(QStringLiteral("could not connect to the head"));
             return false;
         }
-        QTest::qWait(2000); // the saved settings and the data destination go first
+        if (!m_harness.waitForSettingsPush()) { // the saved settings and the data destination go first
+            say(QStringLiteral("the head did not get the saved settings"));
+            return false;
+        }
         click(item("toolBar", "startButton"));
         return true;
     }
@@ -443,6 +439,7 @@ private:
         say(QStringLiteral("station: alive"));
     }
 
+    const StationHarness& m_harness;
     Station& m_station;
     QObject* m_root = nullptr;
     QQuickWindow* m_window = nullptr;
@@ -488,21 +485,12 @@ int main(int argc, char** argv)
         say(QStringLiteral("soak_station runs under scripts/soak"));
         return 2;
     }
-    Station::prepareApplication();
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("native")));
-    Station station(app);
+    StationHarness harness;
     QString error;
-    if (!station.load(&error)) {
+    if (!harness.start(&error)) {
         say(QStringLiteral("the station did not start: ") + error);
         return 1;
     }
-    auto* window = qobject_cast<QQuickWindow*>(station.root());
-    if (!window || !QTest::qWaitForWindowExposed(window)) {
-        say(QStringLiteral("no window"));
-        return 1;
-    }
-    Soak soak(station, args);
+    Soak soak(harness, args);
     return soak.run();
 }

@@ -4,27 +4,22 @@
 // the broadcasts stay inside a private pair of network namespaces; the
 // broadcast cases skip themselves anywhere else.
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QNetworkDatagram>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
-#include "InformationCenter.h"
-#include "QtWait.h"
+#include "CmdDialog.h"
 #include "RemoteCommand.h"
-#include "Station.h"
+#include "SimLog.h"
+#include "StationHarness.h"
 #include "UdpCommandReceiver.h"
 #include "UdpCommandSender.h"
+#include "Wait.h"
 
 namespace {
 
@@ -50,18 +45,19 @@ TEST(RemoteCommandReceiver, AcceptsOnlyStartStopCommands)
         {QByteArray::fromHex("434d430401"), 0, false},          // another magic
         {QByteArray(), 0, false},
     };
+    // Each case is followed by a stop command from the same socket, which
+    // arrives after it: once the stop is reported, the case was handled.
+    const QByteArray marker = QByteArray::fromHex("434d440400");
     for (const Case& c : cases) {
         received.clear();
         ASSERT_EQ(peer.writeDatagram(c.bytes, QHostAddress::LocalHost, receiver.port()), c.bytes.size());
-        if (c.emitted > 0) {
-            ASSERT_TRUE(received.wait(2000)) << c.bytes.toHex().constData();
-        } else {
-            QTest::qWait(100);
-        }
-        ASSERT_EQ(received.count(), c.emitted) << c.bytes.toHex().constData();
+        ASSERT_EQ(peer.writeDatagram(marker, QHostAddress::LocalHost, receiver.port()), marker.size());
+        ASSERT_TRUE(waitUntil([&] { return received.count() == c.emitted + 1; })) << c.bytes.toHex().constData();
         if (c.emitted > 0) {
             EXPECT_EQ(received.at(0).at(0).toBool(), c.start) << c.bytes.toHex().constData();
         }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(received.count(), c.emitted + 1) << c.bytes.toHex().constData();
     }
 }
 
@@ -80,7 +76,7 @@ TEST(RemoteCommandSender, SendsFiveBytesAndHoldsTheSocketLibraryWhileAlive)
         EXPECT_EQ(UdpCommandSender::socketLibraryUseCount(), before + 1);
         for (bool start : {true, false}) {
             ASSERT_TRUE(sender.sendStartStop(start));
-            ASSERT_TRUE(waitUntil([&] { return listener.hasPendingDatagrams(); }, 2000));
+            ASSERT_TRUE(waitUntil([&] { return listener.hasPendingDatagrams(); }));
             EXPECT_EQ(listener.receiveDatagram().data(), QByteArray("CMD\x04", 4) + char(start ? 1 : 0));
         }
     }
@@ -104,31 +100,24 @@ TEST(RemoteCommandBroadcast, TwoListenersOnOneHostBothReceiveOneCommand)
     QSignalSpy a(&first, &UdpCommandReceiver::commandReceived);
     QSignalSpy b(&second, &UdpCommandReceiver::commandReceived);
 
+    // A start, then a stop: each listener reports each once, in order.
     UdpCommandSender sender;
     ASSERT_TRUE(sender.sendStartStop(true));
-    ASSERT_TRUE(waitUntil([&] { return a.count() == 1 && b.count() == 1; }, 2000));
+    ASSERT_TRUE(sender.sendStartStop(false));
+    ASSERT_TRUE(waitUntil([&] { return a.count() >= 2 && b.count() >= 2; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(a.count(), 2);
+    ASSERT_EQ(b.count(), 2);
     EXPECT_TRUE(a.at(0).at(0).toBool());
     EXPECT_TRUE(b.at(0).at(0).toBool());
-    QTest::qWait(100);
-    EXPECT_EQ(a.count(), 1);
-    EXPECT_EQ(b.count(), 1);
+    EXPECT_FALSE(a.at(1).at(0).toBool());
+    EXPECT_FALSE(b.at(1).at(0).toBool());
 }
 
-// Command codes of the frames the simulator received so far, heartbeats left out.
-QList<int> headCommands()
+// Command codes the simulated head received on its newest connection, heartbeats left out.
+std::vector<int> headCommands()
 {
-    QList<int> codes;
-    QFile log(env("SIM_LOG"));
-    if (!log.open(QIODevice::ReadOnly))
-        return codes;
-    static const QRegularExpression rx(QStringLiteral("^rx c=\\d+ t=\\d+ (.*)$"));
-    for (const QByteArray& line : log.readAll().split('\n')) {
-        const auto m = rx.match(QString::fromLatin1(line));
-        const QByteArray frame = m.hasMatch() ? QByteArray::fromHex(m.captured(1).toLatin1()) : QByteArray();
-        if (frame.size() >= 4 && quint8(frame[3]) != 77)
-            codes << quint8(frame[3]);
-    }
-    return codes;
+    return SimLog::codes(SimLog::commands(SimLog::read()));
 }
 
 // With a head connected, another station's start acts as the start button
@@ -137,56 +126,44 @@ TEST(RemoteCommandStation, RemoteStartActsAsTheStartButton)
 {
     if (!inPrivateNamespaces())
         GTEST_SKIP() << "broadcasts only inside scripts/netns-run";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir::setCurrent(dir.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("native"));
-    Station station(*qApp);
+    StationHarness station;
     QString error;
-    ASSERT_TRUE(station.load(&error)) << error.toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(station.root());
-    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
-    auto* center = station.root()->findChild<InformationCenter*>("c_cppInformationCenter");
-    ASSERT_TRUE(center);
+    ASSERT_TRUE(station.start(&error)) << error.toStdString();
 
-    // Connected to the simulated head as the connect dialog would connect.
-    emit center->sigCreateSearchThread(true);
-    emit center->sigConnecting(true, env("HEAD_IP"));
-    ASSERT_TRUE(waitUntil([&] { return center->connectStatus() == InformationCenter::Connected; }, 5000));
-    QTest::qWait(1800); // the saved settings follow the connection in 200 ms steps
-    const int commandsBefore = int(headCommands().size());
-    ASSERT_GT(commandsBefore, 0) << "the head's log shows no commands";
+    // Connected to the simulated head as the connect dialog would connect,
+    // and the saved settings pushed.
+    ASSERT_TRUE(station.connectTo(env("HEAD_IP")));
+    ASSERT_TRUE(station.waitForSettingsPush());
+    std::vector<int> expected = headCommands();
 
-    QObject* toolBar = station.root()->findChild<QObject*>("toolBar");
-    auto* start = toolBar->findChild<QQuickItem*>("startButton");
-    auto* sync = toolBar->findChild<QQuickItem*>("syncStartButton");
-    ASSERT_TRUE(start && sync);
+    QQuickItem* start = station.item("toolBar", "startButton");
+    QQuickItem* sync = station.item("toolBar", "syncStartButton");
+    QObject* footer = station.root()->findChild<QObject*>("mainFooter");
+    ASSERT_TRUE(start && sync && footer);
     EXPECT_FALSE(start->property("checked").toBool());
 
-    QObject* footer = station.root()->findChild<QObject*>("mainFooter");
-    ASSERT_TRUE(footer);
+    // After each remote command the test sends the head a command of its own
+    // (the clock): what the remote command made the station send comes
+    // before it on the same connection.
+    auto headToldThenClock = [&](int code) {
+        station.cmd()->timeService();
+        expected.push_back(code);
+        expected.push_back(28);
+        return waitUntil([&] { return headCommands().size() >= expected.size(); }) && headCommands() == expected;
+    };
     UdpCommandSender otherStation;
     ASSERT_TRUE(otherStation.sendStartStop(true));
-    ASSERT_TRUE(waitUntil([&] { return start->property("checked").toBool(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return start->property("checked").toBool(); }));
     EXPECT_TRUE(sync->property("checked").toBool());
-    ASSERT_TRUE(waitUntil([&] { return footer->property("sonarStateText").toString() == "已启动"; }, 3000));
-    EXPECT_EQ(headCommands().mid(commandsBefore), QList<int>({6})) << "the head is started";
-    window->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/remote_start.png"));
+    ASSERT_TRUE(waitUntil([&] { return footer->property("sonarStateText").toString() == "已启动"; }));
+    EXPECT_TRUE(headToldThenClock(6)) << "the head is started";
+    station.window()->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/remote_start.png"));
 
     ASSERT_TRUE(otherStation.sendStartStop(false));
-    ASSERT_TRUE(waitUntil([&] { return !start->property("checked").toBool(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !start->property("checked").toBool(); }));
     EXPECT_FALSE(sync->property("checked").toBool());
-    ASSERT_TRUE(waitUntil([&] { return footer->property("sonarStateText").toString() == "未启动"; }, 3000));
-    EXPECT_EQ(headCommands().mid(commandsBefore), QList<int>({6, 6}));
+    ASSERT_TRUE(waitUntil([&] { return footer->property("sonarStateText").toString() == "未启动"; }));
+    EXPECT_TRUE(headToldThenClock(6)) << "the head is stopped";
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    Station::prepareApplication();
-    QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
-    return RUN_ALL_TESTS();
-}

@@ -5,6 +5,8 @@
 // English texts and a picture of each tab in both languages.
 #include "MainScreenHarness.h"
 
+#include <QQmlContext>
+#include <QQmlError>
 #include <QQmlProperty>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -33,7 +35,7 @@ protected:
     void showTab(Tab tab)
     {
         find("settingsTabBar")->setProperty("currentIndex", int(tab));
-        QTest::qWait(30);
+        ASSERT_TRUE(waitForFrame());
     }
 
     void openTab(Tab tab)
@@ -42,7 +44,8 @@ protected:
         showTab(tab);
         QQuickItem* panel = item("settingsPanel");
         const double open = m_window->width() - m_root->property("mainContentWidth").toDouble();
-        QTRY_COMPARE_WITH_TIMEOUT(panel->width(), open, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->width(), open, kWaitMs);
+        ASSERT_TRUE(waitForFrame()); // the rows placed at the panel's width
     }
 
     void connectAndOpen(Tab tab)
@@ -783,6 +786,13 @@ TEST_F(SettingsPanelTest, PicturesOfEachTab)
     m_center->setHostIp("192.168.1.5");
     m_center->setDeviceName("OrvDemo");
     m_center->f_setConnectStatusConnected();
+    // Every warning of the interface (a broken binding, a missing text) while the tabs render.
+    QStringList warnings;
+    QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_window, [&](const QList<QQmlError>& errors) {
+        for (const QQmlError& e : errors)
+            warnings << e.toString();
+    });
+    auto rendered = [&] { EXPECT_TRUE(waitForFrame()); };
     for (const char* language : {"zh_CN", "en_US"}) {
         if (std::string_view(language) == "en_US") {
             openTab(Display);
@@ -792,16 +802,19 @@ TEST_F(SettingsPanelTest, PicturesOfEachTab)
         ASSERT_EQ(m_language->getCurrentLanguage(), language);
         for (Tab tab : {WorkParams, SonarConfig, Display}) {
             openTab(tab);
-            QTest::qWait(350);
+            rendered();
             const QString name = QStringLiteral("settings_tab%1_%2.png").arg(int(tab)).arg(language);
             saveScreenshot(name);
+            EXPECT_TRUE(warnings.isEmpty()) << name.toStdString() << ": " << warnings.join('\n').toStdString();
+            warnings.clear();
         }
         if (std::string_view(language) == "en_US") {
             openTab(WorkParams);
             QQuickItem* page = item("workParamsTab");
             page->setProperty("contentY", page->property("contentHeight").toDouble() - page->height());
-            QTest::qWait(50);
+            rendered();
             saveScreenshot("settings_tab0_en_US_end.png");
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
         }
     }
     m_language->setLanguage("zh_CN");

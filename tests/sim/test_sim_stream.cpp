@@ -123,9 +123,19 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
 
     // A range beyond the work mode's limit is held at the limit (60 m in
     // mode 1), and the ping period grows to the two-way travel time.
+    // Frames built before a change may still come: the first that shows it is
+    // looked for among the next hundred (five seconds of stream).
+    auto frameShowing = [&](auto changed) {
+        for (int i = 0; i < 100; ++i) {
+            if (!receiveFrame(sink.socket, f))
+                return false;
+            if (changed(f.header))
+                return true;
+        }
+        return false;
+    };
     sendAll(cmd, {cmdFrame(9, f32(500.f))});
-    sink.drain(50, 100); // packets built before the change
-    ASSERT_TRUE(receiveFrame(sink.socket, f));
+    ASSERT_TRUE(frameShowing([](const packageInfo& h) { return h.maxDist != 30.f; }));
     EXPECT_FLOAT_EQ(f.header.maxDist, 60.f);
     const float cycle = f.header.workCycle; // copied out: the packed member is not 4-byte aligned
     EXPECT_GE(cycle, 2 * 60.f / 1480.f);
@@ -134,14 +144,14 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     for (const auto& [frame, type] : {std::pair{cmdFrame(21, QByteArray(1, 3)), 3}, std::pair{cmdFrame(11, QByteArray(1, 1)), 5},
                                        std::pair{cmdFrame(11, QByteArray(1, 0)), 3}, std::pair{cmdFrame(21, QByteArray(1, 0)), 0}}) {
         sendAll(cmd, {frame});
-        sink.drain(50, 100);
-        ASSERT_TRUE(receiveFrame(sink.socket, f));
-        EXPECT_EQ(f.header.packType, type);
+        EXPECT_TRUE(frameShowing([type = type](const packageInfo& h) { return h.packType == type; }))
+            << "packet type " << type;
     }
 
     // Stop, and upload off, each silence the stream.
     sendAll(cmd, {cmdFrame(6, QByteArray(1, 0))});
-    sink.drain(300);
+    EXPECT_TRUE(sim.waitForLine(QRegularExpression("^stream stopped"), 20000).hasMatch());
+    sink.drain(300); // what was sent before
     EXPECT_TRUE(sink.drain(400).empty());
     sendAll(cmd, {cmdFrame(31, QByteArray(1, 0)), cmdFrame(6, QByteArray(1, 1))});
     EXPECT_TRUE(sink.drain(400).empty());
@@ -155,9 +165,7 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     EXPECT_LT(std::abs(f.header.roll), 5.f);
     const uint32_t before = f.header.frameSerialNum;
     sendAll(cmd, {cmdFrame(30)});
-    sink.drain(50, 100);
-    ASSERT_TRUE(receiveFrame(sink.socket, f));
-    EXPECT_NEAR(f.header.press, 0.f, 5.f);
+    EXPECT_TRUE(frameShowing([](const packageInfo& h) { return std::abs(h.press) <= 5.f; }));
     EXPECT_GT(f.header.frameSerialNum, before);
     EXPECT_EQ(sim.terminate(), 0);
 }

@@ -1,5 +1,7 @@
 #include "InformationCenter.h"
+#include "LogCapture.h"
 #include "OrvLog.h"
+#include "Wait.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -24,38 +26,6 @@
 #include <vector>
 
 namespace {
-
-// Collects log lines while alive.
-class LogCapture
-{
-public:
-    // Sums of repeated messages from before are written first, so that the
-    // capture sees each message's first occurrence.
-    LogCapture()
-    {
-        OrvRepeatedLog::flushAll();
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-
-    static QStringList lines()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_lines;
-    }
-    static int count(const QString& line) { return static_cast<int>(lines().count(line)); }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& msg)
-    {
-        QMutexLocker lock(&s_mutex);
-        s_lines.append(msg);
-    }
-    static inline QMutex s_mutex;
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 QMetaProperty metaProperty(const QObject& object, const char* name)
 {
@@ -88,15 +58,6 @@ int totalEmissions(const std::vector<std::unique_ptr<QSignalSpy>>& spies)
     return total;
 }
 
-// Runs the event loop until `done` holds or two seconds have passed.
-template <typename Pred>
-bool waitUntil(Pred done)
-{
-    QDeadlineTimer deadline(2000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // A device description record as a sonar sends it.
 struct DeviceRecord
@@ -279,23 +240,23 @@ TEST(InformationCenterProperties, SettersWithLogLines)
 
     center.setMaxRange(200);
     center.setMaxRange(200);
-    EXPECT_EQ(log.count(QStringLiteral("设置最大距离限制：200")), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("设置最大距离限制：200")), 1);
 
     center.setBrightness(7);
     center.setBrightness(7);
-    EXPECT_EQ(log.count(QStringLiteral("设置亮度：7")), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("设置亮度：7")), 1);
 
     center.setBrightnessBase(20);
     center.setBrightnessBase(20);
-    EXPECT_EQ(log.count(QStringLiteral("设置 亮度：20")), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("设置 亮度：20")), 1);
 
     // The frequency is logged on every call, changed or not (repeats summed).
     auto spy = notifySpy(center, "frequency");
     center.setFrequency(450000);
     center.setFrequency(450000);
     OrvRepeatedLog::flushAll();
-    EXPECT_EQ(log.count(QStringLiteral("设置频率：450000")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("设置频率：450000（重复 1 次）")), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("设置频率：450000")), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("设置频率：450000（重复 1 次）")), 1);
     EXPECT_EQ(spy->count(), 1);
 }
 
@@ -596,7 +557,7 @@ TEST(InformationCenterDevice, WorkModeEntryLookups)
     LogCapture log;
     center.fUpdateFrequency(1);
     EXPECT_FLOAT_EQ(center.frequency(), 1200000.f);
-    EXPECT_EQ(log.count(QStringLiteral("错误，切换回放文件不能切换频率")), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("错误，切换回放文件不能切换频率")), 1);
     center.f_updateMaxRange(1);
     EXPECT_FLOAT_EQ(center.maxRange(), 60.f);
 }
@@ -635,7 +596,7 @@ TEST(InformationCenterFormatting, FixedWithoutTrailingZeros)
 
     LogCapture log;
     center.fToFixedRemoveInvalidZeroAndDot(10, 0);
-    EXPECT_EQ(log.count(QStringLiteral("没有小数点不进行任何处理")), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("没有小数点不进行任何处理")), 1);
 }
 
 TEST(InformationCenterServices, HostAddressesAreIpv4WithLoopback)
@@ -658,7 +619,7 @@ TEST(InformationCenterServices, SuggestedRecordingNameOnClipboard)
     const QString expected =
         QStringLiteral("OrvA_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
-    EXPECT_EQ(log.count(QStringLiteral("复制到剪贴板的值：") + expected), 1);
+    EXPECT_EQ(log.exactly(QStringLiteral("复制到剪贴板的值：") + expected), 1);
 }
 
 // Writes and emissions from worker threads happen later, on the model's thread.

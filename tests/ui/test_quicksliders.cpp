@@ -225,7 +225,7 @@ TEST_F(QuickSliderTest, WorkModeWalksThroughTheOfferedModes)
 TEST_F(QuickSliderTest, LayoutAndDirectionOfArrivalData)
 {
     m_center->setProperty("workModeNum", 3);
-    QTest::qWait(50); // the column places the shown slider
+    ASSERT_TRUE(waitForFrame()); // the column places the shown slider
     struct Row { const char* name; double share, minimum; };
     const Row rows[] = {{"workModeSlider", 0.5, 150}, {"gammaSlider", 0.7, 210}, {"brightnessSlider", 0.85, 255},
                         {"rangeSlider", 1.0, 300}};

@@ -27,7 +27,7 @@ TEST_F(ToolbarTest, ButtonsStandLeftToRightWithTheirTooltips)
         {"passiveDetectionButton", "被动检测"}, {"syncStartButton", "同步启动"}, {"paletteButton", "色板"},
     };
     m_center->setProperty("haveDoaMode", true);
-    QTest::qWait(50); // the row places the shown button
+    ASSERT_TRUE(waitForFrame()); // the row places the shown button
     const qreal side = std::min(58.0, m_window->width() * 0.05);
     qreal lastX = -1;
     for (const Button& b : buttons) {

@@ -225,8 +225,8 @@ TEST_F(OverlayTest, AvoidanceMarksSitAroundTheTargetsFromTheSonar)
 TEST_F(OverlayTest, FixedRulerIsRedrawnWhenThePictureChanges)
 {
     click(item("rangingButton"));
-    clickAt(QPoint(600, 300));
-    clickAt(QPoint(600, 500));
+    clickAt(onPicture(600, 50));
+    clickAt(onPicture(600, 250));
     ASSERT_EQ(ruler()->property("clicks").toInt(), 2);
     QSignalSpy painted(ruler(), SIGNAL(painted()));
     struct Case { const char* name; const char* property; QVariant value; const char* text; };

@@ -49,10 +49,14 @@ int info(const ConvertOptions& options, ConvertProgress& progress)
     return status;
 }
 
-int evd(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
+// Converts each recording in turn with an exporter whose convertFile reports
+// the bytes read and returns a result with ok, output or error; `summary`
+// words a success.
+template <class Exporter, class Summary>
+int convertEach(Exporter& exporter, const ConvertOptions& options, ConvertProgress& progress,
+                const std::atomic<bool>& keepGoing, Summary summary)
 {
     int status = AllConverted;
-    FileWriteEchoView exporter;
     for (const QString& path : options.files) {
         if (const QString error = unreadable(path); !error.isEmpty()) {
             progress.failed(path, error);
@@ -60,18 +64,25 @@ int evd(const ConvertOptions& options, ConvertProgress& progress, const std::ato
             continue;
         }
         progress.begin(path, uint64_t(QFileInfo(path).size()));
-        const FileWriteEchoView::Result r =
-            exporter.convertFile(path, [&](uint64_t read) { progress.update(read); }, keepGoing);
+        const auto r = exporter.convertFile(path, [&](uint64_t read) { progress.update(read); }, keepGoing);
         if (!keepGoing)
             return Interrupted;
         if (r.ok) {
-            progress.succeeded(QStringLiteral("%1 (%2 pings)").arg(r.output).arg(r.pings));
+            progress.succeeded(summary(r));
         } else {
             progress.failed(path, r.error);
             status = SomeFailed;
         }
     }
     return status;
+}
+
+int evd(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
+{
+    FileWriteEchoView exporter;
+    return convertEach(exporter, options, progress, keepGoing, [](const FileWriteEchoView::Result& r) {
+        return QStringLiteral("%1 (%2 pings)").arg(r.output).arg(r.pings);
+    });
 }
 
 int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
@@ -213,27 +224,8 @@ QString netCdfSummary(const NetCdfExport::Result& r)
 
 int nc(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
 {
-    int status = AllConverted;
     NetCdfExport exporter(options.deflateLevel);
-    for (const QString& path : options.files) {
-        if (const QString error = unreadable(path); !error.isEmpty()) {
-            progress.failed(path, error);
-            status = SomeFailed;
-            continue;
-        }
-        progress.begin(path, uint64_t(QFileInfo(path).size()));
-        const NetCdfExport::Result r =
-            exporter.convertFile(path, [&](uint64_t read) { progress.update(read); }, keepGoing);
-        if (!keepGoing)
-            return Interrupted;
-        if (r.ok) {
-            progress.succeeded(netCdfSummary(r));
-        } else {
-            progress.failed(path, r.error);
-            status = SomeFailed;
-        }
-    }
-    return status;
+    return convertEach(exporter, options, progress, keepGoing, netCdfSummary);
 }
 
 } // namespace

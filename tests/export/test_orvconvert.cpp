@@ -8,37 +8,12 @@
 
 #include <csignal>
 
+#include "ConvertRun.h"
 #include "ExportSupport.h"
 
 using namespace exporttest;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Outcome convert(const QStringList& args, const QString& workDir = QString(),
-                const QString& program = QStringLiteral(ORV_CONVERT_PATH))
-{
-    QProcess p;
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    // The tool chooses its platform itself, whatever the environment says.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Outcome r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 // Five complete frames, a sixth that lost its last packet, and a partial
 // packet at the end.

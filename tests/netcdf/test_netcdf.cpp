@@ -13,30 +13,12 @@
 
 #include <csignal>
 
+#include "ConvertRun.h"
 #include "ExportSupport.h"
 
 using namespace exporttest;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Outcome convert(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(ORV_CONVERT_PATH), args);
-    Outcome r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 // What read_nc.py found in the file; empty when it could not read it.
 QJsonObject readBack(const QString& path)

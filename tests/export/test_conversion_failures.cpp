@@ -11,13 +11,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -28,12 +25,21 @@
 #include "InformationCenter.h"
 #include "LanguageSet.h"
 #include "Station.h"
+#include "StationHarness.h"
+#include "TestMain.h"
+#include "Wait.h"
 
 using namespace exporttest;
 
 namespace {
 
+// Only a process with one thread may take a mount namespace of its own:
+// taken before the application object exists.
 bool g_privateMounts = false;
+const bool g_mountsTaken = TestMain::beforeApplication([](int, char**) {
+    g_privateMounts = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return 0;
+});
 
 enum class Fault { MissingRecording, ReadOnlyFolder, FullDisk };
 
@@ -61,15 +67,10 @@ class ConversionFailures : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = std::make_unique<QTemporaryDir>();
-        QDir::setCurrent(s_dir->path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, s_dir->filePath("native"));
-        Station::prepareApplication();
-        s_station = std::make_unique<Station>(*qApp);
+        s_station = std::make_unique<StationHarness>();
         QString error;
-        ASSERT_TRUE(s_station->load(&error)) << error.toStdString();
-        s_center = s_station->root()->findChild<InformationCenter*>("c_cppInformationCenter");
-        ASSERT_TRUE(s_center);
+        ASSERT_TRUE(s_station->start(&error)) << error.toStdString();
+        s_center = s_station->center();
         // The display settings open, where the operator starts conversions.
         QObject* root = s_station->root();
         QMetaObject::invokeMethod(root, "setSettingsOpen", Q_ARG(QVariant, true));
@@ -81,11 +82,10 @@ protected:
         }));
     }
 
-    static void TearDownTestSuite()
-    {
-        s_station.reset();
-        s_dir.reset();
-    }
+    static void TearDownTestSuite() { s_station.reset(); }
+
+    // A path in the station's working folder.
+    static QString inFolder(const QString& name) { return QDir(s_station->folder()).filePath(name); }
 
     void SetUp() override
     {
@@ -103,7 +103,7 @@ protected:
     // A folder holding the recording survey.DB, as the fault wants it.
     QString prepare(Fault fault, const QString& name)
     {
-        const QString folder = s_dir->filePath(name);
+        const QString folder = inFolder(name);
         QDir().mkpath(folder);
         const QByteArray bytes = smallRecording();
         const QString path = folder + "/survey.DB";
@@ -127,7 +127,7 @@ protected:
     // What the operator sees, for a look: the row and the tip list.
     static void saveScreenshot(const QString& name)
     {
-        auto* window = qobject_cast<QQuickWindow*>(s_station->root());
+        QQuickWindow* window = s_station->window();
         ASSERT_TRUE(window);
         QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
         EXPECT_TRUE(window->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/") + name));
@@ -158,14 +158,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !s_center->pauseWindow(); }, 10000));
     }
 
-    static std::unique_ptr<QTemporaryDir> s_dir;
-    static std::unique_ptr<Station> s_station;
+    static std::unique_ptr<StationHarness> s_station;
     static InformationCenter* s_center;
     QStringList m_mounts;
 };
 
-std::unique_ptr<QTemporaryDir> ConversionFailures::s_dir;
-std::unique_ptr<Station> ConversionFailures::s_station;
+std::unique_ptr<StationHarness> ConversionFailures::s_station;
 InformationCenter* ConversionFailures::s_center = nullptr;
 
 TEST_F(ConversionFailures, EveryFailureUnlocksTheRowWithATipAndLeavesNoOutput)
@@ -198,29 +196,20 @@ TEST_F(ConversionFailures, EveryFailureUnlocksTheRowWithATipAndLeavesNoOutput)
     }
 
     // In English the tip is English too.
-    s_station->languages()->setLanguage(QStringLiteral("en_US"));
-    const QString gone = s_dir->filePath("gone.DB");
+    s_station->station()->languages()->setLanguage(QStringLiteral("en_US"));
+    const QString gone = inFolder("gone.DB");
     convert("evdRow", gone);
     EXPECT_TRUE(lastTip().startsWith("DB to evd conversion failed: " + gone + " (")) << lastTip().toStdString();
-    s_station->languages()->setLanguage(QStringLiteral("zh_CN"));
+    s_station->station()->languages()->setLanguage(QStringLiteral("zh_CN"));
 
     // A conversion that works after the failures ends as before.
-    QDir().mkpath(s_dir->filePath("fine"));
-    const QString fine = s_dir->filePath("fine/survey.DB");
+    QDir().mkpath(inFolder("fine"));
+    const QString fine = inFolder("fine/survey.DB");
     writeFile(fine, smallRecording());
     convert("evdRow", fine);
     EXPECT_EQ(lastTip(), "DB 转 evd 结束");
-    EXPECT_TRUE(QFile::exists(s_dir->filePath("fine/survey.evd")));
+    EXPECT_TRUE(QFile::exists(inFolder("fine/survey.evd")));
     EXPECT_TRUE(part(row("evdRow"), "button")->isEnabled());
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Only a process with one thread may take a mount namespace of its own.
-    g_privateMounts = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

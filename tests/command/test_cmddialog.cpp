@@ -1,4 +1,4 @@
-#include <ctime>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -754,17 +754,39 @@ TEST(FacadeQml, CreatableFromTheInterfaceWithItsSlotsAndProperty)
     EXPECT_EQ(obj->property("last").toString(), u("设置窗函数：Hamming"));
 }
 
+namespace {
+
+// Socket activations delivered outside the interface thread: the link's
+// wake-ups for the command socket.
+std::atomic<int> linkSocketWakeups{0};
+
+bool countLinkSocketWakeups(void** data)
+{
+    const auto* receiver = static_cast<QObject*>(data[0]);
+    const auto* event = static_cast<QEvent*>(data[1]);
+    if (event->type() == QEvent::SockAct && receiver->thread() != QCoreApplication::instance()->thread())
+        ++linkSocketWakeups;
+    return false;
+}
+
+} // namespace
+
 TEST_F(Facade, ClosedConnectionDoesNotKeepTheLinkBusy)
 {
     connectHead();
+    linkSocketWakeups = 0;
+    QInternal::registerCallback(QInternal::EventNotifyCallback, countLinkSocketWakeups);
     head.reset();
-    ASSERT_TRUE(waitResetSeen());
-    const std::clock_t cpu0 = std::clock();
-    QTest::qWait(600);
-    const double cpuMs = 1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    // Pumping events costs this process little; a link that kept reading the
-    // closed socket would take a whole core.
-    EXPECT_LT(cpuMs, 300.0);
+    // The link wakes once for the closed socket, then leaves it alone: one
+    // that kept reading it would wake without end while this thread waits.
+    const bool woke = waitUntil([&] { return linkSocketWakeups > 0; });
+    dlg->saveConfigInfo();
+    const bool answered = idle();
+    QInternal::unregisterCallback(QInternal::EventNotifyCallback, countLinkSocketWakeups);
+    ASSERT_TRUE(woke);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(events, std::vector<QString>{u("保存配置失败")});
+    EXPECT_EQ(linkSocketWakeups, 1);
 }
 
 namespace {

@@ -200,8 +200,10 @@ protected:
     QImage grabPicture() const
     {
         QObject* content = find("mainContent");
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
         QQmlProperty::write(content, "layer.enabled", false);
-        QTest::qWait(20);
+        m_window->update();
+        waitUntil([&] { return swapped.count() > 0; });
         const QImage shot = m_window->grabWindow();
         QQmlProperty::write(content, "layer.enabled", true);
         return shot;

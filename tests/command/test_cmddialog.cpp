@@ -1,8 +1,9 @@
-#include <ctime>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <poll.h>
 #include <vector>
 
 #include <QDateTime>
@@ -89,6 +90,7 @@ protected:
         QObject::connect(d, &CmdDialog::sigCloseForbiddenMask, [this] { events.push_back("[mask]"); });
         QObject::connect(d, &CmdDialog::sigCompassRes, [this](int r) { compass.push_back(r); });
         QObject::connect(d, &CmdDialog::sig_disconnect, [this] { ++disconnects; });
+        QObject::connect(d, &CmdDialog::sigSocket, [this](TYPE_SOCKET s) { socket = s; });
     }
 
     // Waits until every operation called so far has had its answer.
@@ -117,15 +119,44 @@ protected:
 
     QTimer* timer(const char* name) { return dlg->findChild<QTimer*>(QString::fromLatin1(name)); }
 
-    std::vector<std::string> framesAfter(std::size_t n, int ms = 2000)
+    // The frames the head received before a parameter query of the test's
+    // own: the link carries out requests in order, so whatever the calls
+    // before it sent has arrived once the query is answered.
+    std::vector<std::string> framesBeforeProbe()
     {
-        head.waitChunks(n, ms);
-        QTest::qWait(20);
-        return head.frames();
+        dlg->getParamInfo();
+        EXPECT_TRUE(idle());
+        std::vector<std::string> frames = head.frames();
+        EXPECT_FALSE(frames.empty());
+        if (frames.empty())
+            return frames;
+        EXPECT_EQ(hexOf(frames.back()), hexOf(frame({64})));
+        frames.pop_back();
+        head.clear();
+        return frames;
     }
 
-    FakeHead head;
+    // Waits until the station's end of the command connection has the
+    // head's reset, so that the next send meets a closed connection.
+    bool waitResetSeen()
+    {
+        return waitUntil([&] {
+            pollfd p{static_cast<int>(socket), POLLRDHUP, 0};
+            return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0;
+        });
+    }
+
+    // Answers the parameter query, so that a probe costs no reply timeout.
+    static std::string answerProbe(const std::string& chunk)
+    {
+        if (chunk.size() == 4 && chunk.compare(0, 3, "CMD") == 0 && static_cast<uint8_t>(chunk[3]) == 64)
+            return std::string(64, '\0');
+        return FakeHead::ackCommands(chunk);
+    }
+
+    FakeHead head{answerProbe};
     std::unique_ptr<TestCmdDialog> dlg;
+    TYPE_SOCKET socket = ~TYPE_SOCKET(0);
     std::vector<QString> events;
     std::vector<int> compass;
     int disconnects = 0;
@@ -217,11 +248,10 @@ TEST_F(Facade, SettingsConvertCheckSendAndReport)
         events.clear();
         c.call(*dlg);
         ASSERT_TRUE(idle());
+        const auto frames = framesBeforeProbe();
         if (c.frame.empty()) {
-            QTest::qWait(50);
-            EXPECT_TRUE(head.bytes().empty()) << hexOf(head.bytes());
+            EXPECT_TRUE(frames.empty()) << hexOf(head.bytes());
         } else {
-            const auto frames = framesAfter(1);
             ASSERT_EQ(frames.size(), 1u);
             EXPECT_EQ(hexOf(frames[0]), hexOf(c.frame));
         }
@@ -235,7 +265,7 @@ TEST_F(Facade, TimeServiceSendsHostMilliseconds)
     const auto before = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
     dlg->timeService();
     ASSERT_TRUE(idle());
-    const auto frames = framesAfter(1);
+    const auto frames = framesBeforeProbe();
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_EQ(frames[0].size(), 12u);
     EXPECT_EQ(frames[0][3], 28);
@@ -310,7 +340,7 @@ TEST_F(Facade, LostConnectionClosesAndShowsTheFailureText)
         SCOPED_TRACE(calls[i].first);
         connectHead();
         head.reset();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitResetSeen());
         calls[i].second(*dlg);
         ASSERT_TRUE(idle());
         EXPECT_EQ(events, expected[i]);
@@ -345,7 +375,7 @@ TEST_F(Facade, RangeAndWorkCycleRules)
     });
     dlg->maxSetting("100");
     ASSERT_TRUE(idle());
-    auto frames = framesAfter(1);
+    auto frames = framesBeforeProbe();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(9, 100)));
     EXPECT_EQ(events, std::vector<QString>{u("设置作用距离：100")});
@@ -355,24 +385,21 @@ TEST_F(Facade, RangeAndWorkCycleRules)
     events.clear();
     dlg->maxSetting("200");
     ASSERT_TRUE(idle());
-    frames = framesAfter(1);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(2, 0)));
     EXPECT_TRUE(events.empty());
     // The range follows the automatic cycle once the head has had 500 ms to take it.
     EXPECT_EQ(timer("rangeTimer")->interval(), 500);
-    ASSERT_TRUE(waitUntil([&] { return head.chunks().size() == 2; }));
-    const auto chunks = head.chunks();
-    EXPECT_EQ(hexOf(chunks[1].bytes), hexOf(realFrame(9, 200)));
     ASSERT_TRUE(waitUntil([&] { return !events.empty(); }));
     EXPECT_EQ(events, std::vector<QString>{u("设置作用距离：200")});
     EXPECT_FALSE(timer("rangeTimer")->isActive());
+    frames = framesBeforeProbe();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(2, 0)));
+    EXPECT_EQ(hexOf(frames[1]), hexOf(realFrame(9, 200)));
 
     head.clear();
     events.clear();
     dlg->maxSetting("50.005");
-    QTest::qWait(50);
-    EXPECT_TRUE(head.bytes().empty());
+    EXPECT_TRUE(framesBeforeProbe().empty());
 
     struct Cycle {
         const char* text;
@@ -395,11 +422,10 @@ TEST_F(Facade, RangeAndWorkCycleRules)
         events.clear();
         dlg->periodSetting(c.text);
         ASSERT_TRUE(idle());
+        frames = framesBeforeProbe();
         if (c.frame.empty()) {
-            QTest::qWait(50);
-            EXPECT_TRUE(head.bytes().empty());
+            EXPECT_TRUE(frames.empty());
         } else {
-            frames = framesAfter(1);
             ASSERT_EQ(frames.size(), 1u);
             EXPECT_EQ(hexOf(frames[0]), hexOf(c.frame));
         }
@@ -478,7 +504,10 @@ TEST_F(Facade, HeartbeatReportsALostConnectionUntilDisconnected)
     ASSERT_TRUE(waitUntil([&] { return disconnects >= 3; }, 3000));
     dlg->disconnected();
     const int after = disconnects;
-    QTest::qWait(400);
+    EXPECT_FALSE(timer("heartbeatTimer")->isActive());
+    // A heartbeat still under way answers before a request made after it.
+    dlg->getParamInfo();
+    ASSERT_TRUE(idle());
     EXPECT_EQ(disconnects, after);
 }
 
@@ -519,8 +548,8 @@ TEST_F(Facade, LateResultsOfCalibrationAndZeroing)
         ASSERT_TRUE(idle());
         EXPECT_EQ(head.frames(), std::vector<std::string>{frame({c.compassRun ? 25 : 30})});
         head.push(c.reply);
+        // The result, if any, is reported before the wait timer stops.
         ASSERT_TRUE(waitUntil([&] { return !timer("waitTimer")->isActive(); }, 3000));
-        QTest::qWait(20);
         EXPECT_EQ(compass, c.result);
     }
 
@@ -539,9 +568,12 @@ TEST_F(Facade, HeartbeatSkipsWhileALateAnswerIsAwaited)
     dlg->compassSetting();
     ASSERT_TRUE(idle());
     head.clear();
+    int beats = 0;
+    QObject::connect(timer("heartbeatTimer"), &QTimer::timeout, dlg.get(), [&] { ++beats; });
     timer("heartbeatTimer")->setInterval(50);
-    QTest::qWait(400);
-    EXPECT_TRUE(head.bytes().empty());
+    ASSERT_TRUE(waitUntil([&] { return beats >= 8; }));
+    // Any heartbeat those beats sent reaches the head before this query.
+    EXPECT_TRUE(framesBeforeProbe().empty());
     dlg->timeOut();
     ASSERT_TRUE(waitUntil([&] { return !head.bytes().empty(); }, 2000));
     EXPECT_EQ(hexOf(head.frames()[0]), "43 4D 44 4D");
@@ -670,8 +702,7 @@ TEST_F(Upload, RefusedFiles)
         EXPECT_FALSE(dlg->uploadApp(c.first));
         EXPECT_EQ(dlg->warnings, (std::vector<std::pair<QString, QString>>{{"warning!", c.second}}));
     }
-    QTest::qWait(50);
-    EXPECT_TRUE(head.bytes().empty());
+    EXPECT_TRUE(framesBeforeProbe().empty());
     EXPECT_FALSE(dlg->isUpdateApp());
 }
 
@@ -688,8 +719,7 @@ TEST_F(Upload, ReceiverProgramAndFileChoice)
     head.clear();
     EXPECT_FALSE(dlg->updateApp());
     EXPECT_EQ(dlg->filters, (std::vector<QString>{"sonarInfo file(*.bin)", "sonarInfo file(*.orv)"}));
-    QTest::qWait(50);
-    EXPECT_TRUE(head.bytes().empty());
+    EXPECT_TRUE(framesBeforeProbe().empty());
 }
 
 TEST_F(Upload, NothingSentIsNotReportedAsAnUpload)
@@ -724,17 +754,39 @@ TEST(FacadeQml, CreatableFromTheInterfaceWithItsSlotsAndProperty)
     EXPECT_EQ(obj->property("last").toString(), u("设置窗函数：Hamming"));
 }
 
+namespace {
+
+// Socket activations delivered outside the interface thread: the link's
+// wake-ups for the command socket.
+std::atomic<int> linkSocketWakeups{0};
+
+bool countLinkSocketWakeups(void** data)
+{
+    const auto* receiver = static_cast<QObject*>(data[0]);
+    const auto* event = static_cast<QEvent*>(data[1]);
+    if (event->type() == QEvent::SockAct && receiver->thread() != QCoreApplication::instance()->thread())
+        ++linkSocketWakeups;
+    return false;
+}
+
+} // namespace
+
 TEST_F(Facade, ClosedConnectionDoesNotKeepTheLinkBusy)
 {
     connectHead();
+    linkSocketWakeups = 0;
+    QInternal::registerCallback(QInternal::EventNotifyCallback, countLinkSocketWakeups);
     head.reset();
-    QTest::qWait(50);
-    const std::clock_t cpu0 = std::clock();
-    QTest::qWait(600);
-    const double cpuMs = 1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    // Pumping events costs this process little; a link that kept reading the
-    // closed socket would take a whole core.
-    EXPECT_LT(cpuMs, 300.0);
+    // The link wakes once for the closed socket, then leaves it alone: one
+    // that kept reading it would wake without end while this thread waits.
+    const bool woke = waitUntil([&] { return linkSocketWakeups > 0; });
+    dlg->saveConfigInfo();
+    const bool answered = idle();
+    QInternal::unregisterCallback(QInternal::EventNotifyCallback, countLinkSocketWakeups);
+    ASSERT_TRUE(woke);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(events, std::vector<QString>{u("保存配置失败")});
+    EXPECT_EQ(linkSocketWakeups, 1);
 }
 
 namespace {

@@ -204,7 +204,10 @@ protected:
     void saveArtefact(const char* name)
     {
         QDir().mkpath(QStringLiteral(ORV_TEST_ARTIFACTS));
-        QTest::qWait(50);
+        // The picture as last drawn: wait for a frame with every change so far.
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->update();
+        EXPECT_TRUE(waitUntil([&] { return swapped.count() > 0; }));
         m_window->grabWindow().save(QStringLiteral(ORV_TEST_ARTIFACTS "/") + QLatin1String(name));
     }
 

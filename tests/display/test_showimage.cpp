@@ -6,6 +6,7 @@
 
 #include "SameValue.h"
 #include "ShowImage.h"
+#include "Wait.h"
 
 namespace {
 
@@ -19,8 +20,18 @@ struct Stage {
         window.resize(600, 600);
         item = new ShowImage(window.contentItem());
         item->setSize(QSizeF(600, 600));
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // The first frame paints the item once.
+        EXPECT_TRUE(waitUntil([&] { return swapped.count() > 0; }));
+    }
+    // Waits until the window has drawn a frame with what changed so far.
+    bool frame()
+    {
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        return waitUntil([&] { return swapped.count() > 0; });
     }
     QImage grab() { return window.grabWindow(); }
 };
@@ -57,7 +68,7 @@ TEST(ShowImage, PaintsOnePicturePixelPerDevicePixel)
     Stage stage;
     const double ratio = stage.window.effectiveDevicePixelRatio();
     stage.item->update();
-    QTest::qWait(50);
+    ASSERT_TRUE(stage.frame());
 
     // The placeholder: 512 x 512 of #001d41 in device pixels (the grab is in device pixels).
     QImage shot = stage.grab();
@@ -66,7 +77,7 @@ TEST(ShowImage, PaintsOnePicturePixelPerDevicePixel)
     QImage red(100, 50, QImage::Format_RGB32);
     red.fill(Qt::red);
     stage.item->setImage(red);
-    QTest::qWait(50);
+    ASSERT_TRUE(stage.frame());
     shot = stage.grab();
     EXPECT_EQ(shot.pixelColor(98, 48), QColor(Qt::red));
     EXPECT_NE(shot.pixelColor(110, 10), QColor(Qt::red)) << "not stretched to the item";
@@ -81,7 +92,7 @@ TEST(ShowImage, ReportsTheWindowsDevicePixelRatioOnce)
     // The first paint already reported it; a repaint must not report again.
     QSignalSpy spy(stage.item, &ShowImage::pixelRatioChanged);
     stage.item->update();
-    QTest::qWait(50);
+    ASSERT_TRUE(stage.frame());
     stage.grab();
     EXPECT_EQ(spy.count(), 0);
     EXPECT_DOUBLE_EQ(stage.item->pixelRatio(), 2.0);

@@ -2,6 +2,7 @@
 // with its scale, and the toolbar button with its menu.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlComponent>
@@ -17,6 +18,7 @@
 
 #include "ExportSupport.h"
 #include "ScreenShot.h"
+#include "Wait.h"
 
 using namespace exporttest;
 
@@ -123,7 +125,9 @@ TEST_F(ScreenShotTest, FrameShots)
     ASSERT_EQ(tips.size(), 1);
     EXPECT_EQ(tips[0], "截图：" + QDir::current().absoluteFilePath("OrvShot/" + shots()[0]));
 
-    QTest::qWait(2); // another millisecond, another name
+    // The name has the millisecond: the next shot comes in a later one.
+    const qint64 firstShotBy = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() > firstShotBy; }));
     emit f.info.sigScreenShotGrid();
     QCoreApplication::processEvents();
     ASSERT_EQ(shots().size(), 2);

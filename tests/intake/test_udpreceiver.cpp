@@ -239,10 +239,7 @@ TEST(UdpReceiver, AddressThatIsNotOursEndsTheSearch)
     UdpReceiver receiver(&ring, QStringLiteral("203.0.113.7"));
     PortReport report(receiver);
     receiver.start();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (receiver.isRunning() && std::chrono::steady_clock::now() < until)
-        QTest::qWait(20);
-    EXPECT_FALSE(receiver.isRunning()) << "the port search must end";
+    EXPECT_TRUE(waitUntil([&] { return !receiver.isRunning(); })) << "the port search must end";
     receiver.stop();
     EXPECT_EQ(report.count(), 0);
 }

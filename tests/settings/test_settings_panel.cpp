@@ -68,7 +68,7 @@ protected:
         const double y = row->mapToItem(content, QPointF(0, 0)).y();
         const double maxY = std::max(0.0, page->property("contentHeight").toDouble() - page->height());
         page->setProperty("contentY", std::clamp(y - 10, 0.0, maxY));
-        QTest::qWait(10);
+        EXPECT_TRUE(waitForFrame()); // the page drawn at its new place
     }
 
     // The operator clicks into an input, replaces its text and leaves the
@@ -469,6 +469,13 @@ TEST_F(SettingsPanelTest, UpgradeDialogRunsToItsEndOrStopsAtAFailure)
     QObject* dialog = find("upgradeDialog");
     QObject* mask = find("blockingMask");
     dialog->setProperty("stepInterval", 1);
+    // The bar's clock: the one Timer of the dialog.
+    QObjectList timers;
+    for (QObject* o : dialog->findChildren<QObject*>())
+        if (QByteArray(o->metaObject()->className()) == "QQmlTimer")
+            timers.append(o);
+    ASSERT_EQ(timers.size(), 1);
+    QObject* ticker = timers.front();
 
     // No file chosen: no dialog.
     m_cmd->updateAppStarts = false;
@@ -485,7 +492,9 @@ TEST_F(SettingsPanelTest, UpgradeDialogRunsToItsEndOrStopsAtAFailure)
     EXPECT_FALSE(item("upgradeOk")->isVisible());
     emit m_cmd->sigUploadProgress(4096, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(dialog->property("progress").toInt(), 649, 5000);
-    QTest::qWait(50);
+    // A few more steps of the bar's clock, all past its end.
+    QSignalSpy steps(ticker, SIGNAL(triggered()));
+    ASSERT_TRUE(waitUntil([&] { return steps.count() >= 5; }));
     EXPECT_EQ(dialog->property("progress").toInt(), 649);
     EXPECT_TRUE(m_cmd->isUpdateApp());
 
@@ -508,7 +517,8 @@ TEST_F(SettingsPanelTest, UpgradeDialogRunsToItsEndOrStopsAtAFailure)
     m_center->f_setConnectStatusNone();
     m_cmd->setIsUpdateApp(false);
     const int stoppedAt = dialog->property("progress").toInt();
-    QTest::qWait(50);
+    // The bar's clock stopped with the failure, so the bar stays where it is.
+    EXPECT_FALSE(ticker->property("running").toBool());
     EXPECT_EQ(dialog->property("progress").toInt(), stoppedAt);
     EXPECT_LT(stoppedAt, 650);
     EXPECT_EQ(prop("upgradeMessage", "text").toString(), "程序升级失败，请重试");
@@ -647,9 +657,13 @@ TEST_F(SettingsPanelTest, PanelNeverShowsWhileClosedAndTakesTheRestWhenOpened)
     QQuickItem* panel = item("settingsPanel");
     QSignalSpy widths(panel, &QQuickItem::widthChanged);
     QSignalSpy shown(panel, &QQuickItem::visibleChanged);
+    // A width animation that had started would have moved the panel by the
+    // second frame drawn at the new width.
     for (int w : {1440, 900, 1920, 1024}) {
         m_window->setWidth(w);
-        QTest::qWait(350);
+        ASSERT_TRUE(waitUntil([&] { return m_root->property("width").toInt() == w; }));
+        ASSERT_TRUE(waitForFrame());
+        ASSERT_TRUE(waitForFrame());
     }
     EXPECT_EQ(widths.count(), 0);
     EXPECT_EQ(shown.count(), 0);

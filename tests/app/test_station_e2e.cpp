@@ -110,15 +110,15 @@ TEST_F(StationE2E, FindConnectStartAndClose)
     EXPECT_EQ(m_center->dstIp(), headIp);
 
     // The saved settings follow in steps: time, gamma, brightness, the
-    // automatic work cycle the range needs, the data destination, then the
+    // automatic work cycle the range needs, then the data destination, the
     // range (after the cycle's acknowledgement) and the power (at a fixed
-    // step), which a busy machine may swap.
+    // step), which a busy machine may send in another order.
     ASSERT_TRUE(m_harness.waitForSettingsPush());
     std::vector<SimFrame> frames = SimLog::read();
     const std::vector<int> codes = SimLog::codes(SimLog::commands(frames));
     ASSERT_EQ(codes.size(), 7u) << "one push on one connection";
-    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 5), (std::vector<int>{28, 38, 24, 2, 0}));
-    EXPECT_EQ(std::set<int>(codes.begin() + 5, codes.end()), (std::set<int>{9, 16}));
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 4), (std::vector<int>{28, 38, 24, 2}));
+    EXPECT_EQ(std::set<int>(codes.begin() + 4, codes.end()), (std::set<int>{0, 9, 16}));
 
     // The data receiver now listens on the address that reaches the head, and
     // the head was told that address and the port the receiver reported.

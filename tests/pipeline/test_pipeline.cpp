@@ -362,6 +362,8 @@ TEST(ImagePipeline, PngChunksMustFitTheFrame)
     for (const auto& c : cases) {
         PipelineFixture f;
         f.proc.f_setMixMaxImgCount(1);
+        // The worker's buffers are made with its first frame: not counted.
+        ASSERT_TRUE(process(f.proc, compressedHeader(3, png.size(), png.size()), png));
         rusage before{};
         getrusage(RUSAGE_THREAD, &before);
         ASSERT_TRUE(process(f.proc, compressedHeader(3, c.file.size(), c.file.size()), c.file)) << c.name;

@@ -200,6 +200,8 @@ TEST(ProcessingLoop, HugeClaimedFrameCostsOnlyWhatArrived)
     f.ring.push(makeSlot(h, row.data(), row.size()).data(), VoDovuzidEVE::kPacketSize);
     h.frameSerialNum = 2; // completes frame 1
     f.ring.push(makeSlot(h, row.data(), row.size()).data(), VoDovuzidEVE::kPacketSize);
+    // The worker's buffers are made with its first frame: not counted.
+    drain(f);
     h.frameSerialNum = 3; // completes frame 2, clearing the slot frame 1 used
     f.ring.push(makeSlot(h, row.data(), row.size()).data(), VoDovuzidEVE::kPacketSize);
 

@@ -118,7 +118,12 @@ int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::ato
                              error = why;
                          });
         QObject::connect(&center, &InformationCenter::sigDBToMP4ChangedRatio, &context,
-                         [&](double ratio) { progress.update(uint64_t(ratio * double(size))); });
+                         [&](double ratio) {
+                             // A negative ratio is the final report of a failure: the
+                             // failure itself comes with sigMp4FileDone.
+                             if (ratio >= 0)
+                                 progress.update(uint64_t(ratio * double(size)));
+                         });
         progress.begin(path, size);
         processing.fStartMp4({path});
         while (processing.isConvertingMp4()) {

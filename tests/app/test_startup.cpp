@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
@@ -13,6 +12,7 @@
 #include "InformationCenter.h"
 #include "MainWindow.h"
 #include "ShowImage.h"
+#include "Wait.h"
 
 // A main screen that lacks one of the objects the wiring needs is refused
 // with a message that names it, instead of failing later.
@@ -72,10 +72,10 @@ TEST(Startup, ExportRequestsReachTheWorkers)
         recording.close();
         emit center->sigDBToEvd({QUrl::fromLocalFile(dir.filePath("empty.DB")).toString()});
         emit center->sigScreenShotGrid();
-        QElapsedTimer t;
-        t.start();
-        while ((progress.isEmpty() || QDir("OrvShot").isEmpty()) && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Until the conversion's final report (1 done, negative failed) and the screenshot.
+        waitUntil([&] {
+            return !progress.isEmpty() && (progress.last() >= 1.0 || progress.last() < 0) && !QDir("OrvShot").isEmpty();
+        });
         ASSERT_FALSE(progress.isEmpty());
         EXPECT_DOUBLE_EQ(progress.last(), 1.0);
         EXPECT_TRUE(QFile::exists(dir.filePath("empty.evd")));

@@ -3,11 +3,11 @@
 #include <string>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include "PipelineSupport.h"
+#include "Wait.h"
 
 using VoDovuzidEVE::packageInfo;
 
@@ -262,10 +262,7 @@ TEST(ProcessingLoop, WorkerThreadDeliversFramesQueued)
     f.proc.start();
     pushFrame(f.ring, 7, 3);
     pushFrame(f.ring, 8, 3);
-    QElapsedTimer timer;
-    timer.start();
-    while (f.shown.size() < 2 && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([&] { return f.shown.size() >= 2; });
     f.proc.stop();
     EXPECT_EQ(f.shown, (QList<uint32_t>{7, 8}));
     EXPECT_FALSE(f.lastPixmap.isNull());

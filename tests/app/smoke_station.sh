@@ -11,14 +11,16 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
 
-for n in $(seq 140 200); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it accepts
+# clients: a number chosen here could be taken by another Xvfb meanwhile.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
+read -r n <"$work/display"
 export DISPLAY=":$n"
 # A real X window whatever the caller's environment says (CI hosts often
 # export QT_QPA_PLATFORM=offscreen, which would show nothing on the screen).
 export QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 
 # Mean grey level of the fan's middle, 0..1.
 fan_mean() { convert "$1" -crop 400x200+312+300 -colorspace Gray -format '%[fx:mean]' info:; }

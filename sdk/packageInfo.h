@@ -83,12 +83,28 @@ struct packageInfo {
 
 static_assert(sizeof(packageInfo) == packageInfo::kSize, "packageInfo must be exactly 256 bytes");
 
+// What a packet's payload holds (byte 0, packType). Values above Doa are
+// carried and recorded but not imaged. Unscoped so that it compares with the
+// header's byte; write it qualified: PacketType::BeamData.
+enum PacketType : uint8_t {
+    BeamData = 0,     // rows of numPerRow beam samples; the station forms the fan
+    Demodulation = 1, // rows of numPerRow channel samples
+    SectorRaw = 2,    // fan image formed by the head, uncompressed, apex in row 0
+    SectorPng = 3,    // the same as a PNG file; obstacle-avoidance text may follow it
+    SectorJpeg = 4,   // the same as a JPEG file; a frame with packets missing is dropped
+    Doa = 5,          // direction-of-arrival spectra: four arrays of numPerRow floats
+};
+
 // Fixed size of one packet slot everywhere in the station (receiver, ring,
 // assembler, recordings).
 constexpr std::size_t kPacketSize = 5800;
 constexpr std::size_t kPayloadPerPacket = kPacketSize - packageInfo::kSize;
-// Capacity of one frame buffer: 12000 slots of 5800 bytes.
-constexpr std::size_t kFrameBufferSize = kPacketSize * 12000;
+// Slots of the packet ring, and the most packets one frame may have.
+constexpr std::size_t kFrameSlots = 12000;
+// Capacity of one frame buffer: a whole ring of slots.
+constexpr std::size_t kFrameBufferSize = kPacketSize * kFrameSlots;
+// One device record: the discovery answer and the configuration the head keeps.
+constexpr std::size_t kDeviceRecordSize = 896;
 
 // Bytes per sample of a dataWidth code; -1 for a code the station does not know.
 VODOVUZIDEVE_EXPORT int bytesPerSample(uint8_t dataWidth);

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <packageInfo.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -182,7 +184,7 @@ void HeadState::autostart(uint32_t address, uint16_t port)
 
 QByteArray HeadState::descriptionRecord() const
 {
-    QByteArray r(kRecordSize, '\0');
+    QByteArray r(int(VoDovuzidEVE::kDeviceRecordSize), '\0');
     r[0] = char(m_options.zeroTag ? 0x00 : 0xA0);
     const QByteArray name = m_options.deviceName.toUtf8().left(15);
     std::memcpy(r.data() + 1, name.constData(), size_t(name.size()));

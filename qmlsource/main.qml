@@ -131,6 +131,8 @@ ApplicationWindow {
         // sliders and gauges, beside the avoidance table), so that none lies on
         // the fan or its labels; in whole pixels, as the pipeline draws it. The
         // DOA grid fills its area to the corners: it starts below the readouts.
+        // The pipeline forms the picture whole (turned, mirrored, with its
+        // scales); the item only shows it.
         CppShowImage {
             id: showImage
             y: Math.ceil(infoCenter.isDoaData ? readoutPanels.readoutsBottom + 4 : toolBar.y + toolBar.height + 4)

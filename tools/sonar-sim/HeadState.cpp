@@ -111,7 +111,8 @@ QString HeadState::apply(const QByteArray& f)
             s.soundSpeed = realArg();
         break;
     case DataSource:
-        if (byteArg() > 4)
+        // A data source names the packet type the head sends; DOA comes with passive detection.
+        if (byteArg() > VoDovuzidEVE::PacketType::SectorJpeg)
             note = QStringLiteral("data source %1 unknown").arg(byteArg());
         else
             s.dataSource = byteArg();

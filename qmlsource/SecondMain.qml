@@ -2,8 +2,8 @@ import QtQuick
 import ShowImage.module 1.0
 import "MyStyle/Style"
 
-// The second screen: the sonar picture alone, on the same state model as
-// the main screen (c_cppInformationCenter of this view's context).
+// The second screen: the sonar picture alone, as the pipeline forms it for
+// this screen.
 Item {
     width: 800
     height: 600
@@ -16,12 +16,5 @@ Item {
     ShowImage {
         objectName: "c_cppShowImage"
         anchors.fill: parent
-        packType: c_cppInformationCenter.packType
-        isMirrorHor: c_cppInformationCenter.isMirrorHor
-        isMirrorVec: c_cppInformationCenter.isMirrorVec
-        maxDist: c_cppInformationCenter.maxDist
-        horAngle: c_cppInformationCenter.horAngleReso
-        arcCount: c_cppInformationCenter.arcCount
-        chord: c_cppInformationCenter.chordCount
     }
 }

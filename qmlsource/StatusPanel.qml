@@ -35,6 +35,6 @@ InfoPanel {
         objectName: "maxChannelLine"
         text: qsTr("最大值通道：") + panel.center.sumPointValue
         font.pixelSize: panel.textSize
-        visible: panel.center.packType === 1 && panel.center.sumDemodulation
+        visible: panel.center.isDemodulationType(panel.center.packType) && panel.center.sumDemodulation
     }
 }

@@ -131,7 +131,9 @@ ApplicationWindow {
         // sliders and gauges, beside the avoidance table), so that none lies on
         // the fan or its labels; in whole pixels, as the pipeline draws it. The
         // DOA grid fills its area to the corners: it starts below the readouts.
-        SonarPicture {
+        // The pipeline forms the picture whole (turned, mirrored, with its
+        // scales); the item only shows it.
+        CppShowImage {
             id: showImage
             y: Math.ceil(infoCenter.isDoaData ? readoutPanels.readoutsBottom + 4 : toolBar.y + toolBar.height + 4)
             width: Math.floor(avoidanceTable.visible && avoidanceTable.x > parent.width / 2 ? avoidanceTable.x - 8
@@ -139,7 +141,6 @@ ApplicationWindow {
             height: Math.max(0, Math.floor(Math.min(quickSliders.y, attitudeGauges.visible ? attitudeGauges.y
                                                                                             : parent.height)
                                            - 4 - y))
-            center: infoCenter
         }
 
         // One click collapses the tips and closes the settings panel; two
@@ -280,7 +281,6 @@ ApplicationWindow {
         cmdDialog: cmdDialog
         iniInfo: iniInfo
         toolBar: toolBar
-        showImage: showImage
         warningDialog: warningDialog
         confirmDialog: confirmDialog
         blockingMask: blockingMask

@@ -13,10 +13,10 @@ constexpr int kConnectTimeoutMs = 1000;
 constexpr int kReceiveTimeoutMs = 500;
 constexpr std::size_t kAckBufferSize = 256;
 
-bool oneOf(MfCMDInfo code, std::initializer_list<int> codes)
+bool oneOf(MfCMDInfo code, std::initializer_list<MfCMDInfo> codes)
 {
-    for (int c : codes)
-        if (c == static_cast<int>(code))
+    for (MfCMDInfo c : codes)
+        if (c == code)
             return true;
     return false;
 }
@@ -163,7 +163,7 @@ MfCMDRet MxForwardCMD::sendAndRecvActive(const uint8_t* frame, std::size_t lengt
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code)
 {
-    const MfCMDRet ok = check(oneOf(code, {25, 30, 32, 33, 37, 77, 78}));
+    const MfCMDRet ok = check(oneOf(code, {CompassCalibration, PressureZero, SaveConfig, RestoreFactory, Command37, Heartbeat, VersionQuery}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -172,7 +172,9 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint8_t value)
 {
-    const MfCMDRet ok = check(oneOf(code, {1, 5, 6, 11, 16, 17, 18, 21, 22, 24, 29, 31, 39, 40, 48, 49}));
+    const MfCMDRet ok = check(oneOf(code, {SyncMode, WorkMode, Start, PassiveDetection, TxPower, SignalMode, TvgPreset, DataSource,
+                                      WindowFunction, Brightness, DynamicImprove, UdpUpload, StaticIpEnable,
+                                      DetectionThreshold, AesaMode, MedianFilter}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -193,7 +195,7 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint8_t value, float real)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint16_t value)
 {
-    const MfCMDRet ok = check(oneOf(code, {35, 112}));
+    const MfCMDRet ok = check(oneOf(code, {ShortSetting35, FirN}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -203,7 +205,7 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint16_t value)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint32_t value)
 {
-    const MfCMDRet ok = check(oneOf(code, {36}));
+    const MfCMDRet ok = check(oneOf(code, {DefaultIp}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -213,7 +215,8 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint32_t value)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, float value)
 {
-    const MfCMDRet ok = check(oneOf(code, {2, 9, 12, 19, 20, 26, 27, 38, 41, 42, 138}));
+    const MfCMDRet ok = check(oneOf(code, {WorkCycle, MaxRange, DoaFrequency, SyncDelay, SoundSpeed, RangeResolution,
+                                      AngleResolution, Gamma, VerticalAngle, Trx25DDirectionAngle, CentreFrequency}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -223,7 +226,7 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, float value)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, float a, float b, float c)
 {
-    const MfCMDRet ok = check(oneOf(code, {23}));
+    const MfCMDRet ok = check(oneOf(code, {AdvancedTvg}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -235,7 +238,7 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, float a, float b, float c)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint64_t value)
 {
-    const MfCMDRet ok = check(oneOf(code, {28}));
+    const MfCMDRet ok = check(oneOf(code, {UtcTime}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -245,7 +248,7 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, uint64_t value)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, char* dest)
 {
-    const MfCMDRet ok = check(oneOf(code, {64, 78}));
+    const MfCMDRet ok = check(oneOf(code, {ParamQuery, VersionQuery}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -257,7 +260,7 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, char* dest)
 
 MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, const uint8_t* addr, uint16_t port)
 {
-    const MfCMDRet ok = check(oneOf(code, {0}));
+    const MfCMDRet ok = check(oneOf(code, {RecvIpPort}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -269,7 +272,7 @@ MfCMDRet MxForwardCMD::sendCMD(MfCMDInfo code, const uint8_t* addr, uint16_t por
 
 MfCMDRet MxForwardCMD::AESAsendCMD(MfCMDInfo code, uint8_t first, uint8_t second)
 {
-    const MfCMDRet ok = check(oneOf(code, {86}));
+    const MfCMDRet ok = check(oneOf(code, {AesaPair86}));
     if (ok != RetOk)
         return ok;
     Frame f(code);
@@ -282,7 +285,7 @@ MfCMDRet MxForwardCMD::AESAsendCMD(MfCMDInfo code, uint8_t first, uint8_t second
 
 MfCMDRet MxForwardCMD::AESAsendCMD(MfCMDInfo code, uint8_t value, float real)
 {
-    const MfCMDRet ok = check(oneOf(code, {81, 82, 83, 85}));
+    const MfCMDRet ok = check(oneOf(code, {AesaSetting81, AesaSetting82, AesaSetting83, AesaSetting85}));
     if (ok != RetOk)
         return ok;
     Frame f(code);

@@ -443,7 +443,7 @@ void MxForwardImage::generateForwardImage(const packageInfo& info, const unsigne
 void MxForwardImage::preprocessData(const packageInfo& info, const unsigned char* data, double* out)
 {
     const std::size_t beams = info.numPerRow;
-    if (info.packType == 1) {
+    if (info.packType == PacketType::Demodulation) {
         const std::size_t count = std::size_t(info.packNumPerFrame) * info.rowNumPerPack * beams;
         switch (info.dataWidth) {
         case 0:
@@ -466,7 +466,7 @@ void MxForwardImage::preprocessData(const packageInfo& info, const unsigned char
         default:
             break;
         }
-    } else if (info.packType == 2) {
+    } else if (info.packType == PacketType::SectorRaw) {
         const std::size_t count = std::size_t(info.dataHeight) * beams;
         switch (info.dataWidth) {
         case 0:

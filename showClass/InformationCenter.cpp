@@ -14,7 +14,7 @@
 #include "VideoFileWriter.h"
 
 InformationCenter::InformationCenter(QObject* parent)
-    : QObject(parent), m_deviceRecord(kDeviceRecordSize, '\0')
+    : QObject(parent), m_deviceRecord(int(VoDovuzidEVE::kDeviceRecordSize), '\0')
 {
 }
 
@@ -23,7 +23,7 @@ void InformationCenter::setHorAngleReso(float value)
     if (deferToOwnThread([this, value] { setHorAngleReso(value); }))
         return;
     // Below 3 degrees the header carries the resolution of one beam.
-    if (m_packType == 0 && value < 3)
+    if (m_packType == VoDovuzidEVE::PacketType::BeamData && value < 3)
         value *= static_cast<float>(m_numPerRow);
     assignState(m_horAngleReso, value, &InformationCenter::horAngleResoChanged);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "InformationCenterProperties.h"
+#include "StationConstants.h"
 #include "packageInfo.h"
 
 // The station's shared state model. The interface binds to its properties and
@@ -25,8 +26,8 @@ public:
     enum ConnectStatus { None = 0, TryConnect = 1, Connected = 2 };
     Q_ENUM(ConnectStatus)
 
-    // Size of the kept device description record and of its work-mode table.
-    static constexpr int kDeviceRecordSize = 896;
+    // Entries of the work-mode table in the kept device description record
+    // (VoDovuzidEVE::kDeviceRecordSize bytes).
     static constexpr int kWorkModeEntries = 8;
 
     explicit InformationCenter(QObject* parent = nullptr);
@@ -62,6 +63,10 @@ public:
     Q_INVOKABLE void fUpdateFrequency(int inWorkModel);
     Q_INVOKABLE QString fGetBeiJingTimeFromUTC(quint64 inUTCTime) const;
     Q_INVOKABLE QString fToFixedRemoveInvalidZeroAndDot(double inNumber, int inPrecision) const;
+    // What a packType value holds, for the interface, which cannot read the
+    // device library's VoDovuzidEVE::PacketType.
+    Q_INVOKABLE static bool isDemodulationType(int packType) { return packType == VoDovuzidEVE::PacketType::Demodulation; }
+    Q_INVOKABLE static bool isDoaType(int packType) { return packType == VoDovuzidEVE::PacketType::Doa; }
 
     Q_PROPERTY(InformationCenter::ConnectStatus m_connectStatus READ connectStatus WRITE setConnectStatus
                    NOTIFY connectStatusChanged)
@@ -69,7 +74,7 @@ public:
     void setConnectStatus(InformationCenter::ConnectStatus value);
 
     Q_PROPERTY(double showImageMargin READ showImageMargin CONSTANT)
-    double showImageMargin() const { return 0.08; }
+    double showImageMargin() const { return StationConstants::kDisplayMargin; }
     // Whether MP4 conversions can use H.264 here (the settings' codec row).
     Q_PROPERTY(bool h264Available READ h264Available CONSTANT)
     bool h264Available() const;
@@ -187,7 +192,7 @@ public:
     // Connection, recording and playback.
     ORV_STATE_PROPERTY(QStringList, searchedNameAndIp, setSearchedNameAndIp, searchedNameAndIpChanged, {});
     ORV_STATE_PROPERTY(QString, hostIp, setHostIp, hostIpChanged, QStringLiteral("127.0.0.1"));
-    ORV_STATE_PROPERTY(QString, hostUdpPort, setHostUdpPort, hostUdpPortChanged, QStringLiteral("5008"));
+    ORV_STATE_PROPERTY(QString, hostUdpPort, setHostUdpPort, hostUdpPortChanged, QString::number(StationConstants::kFirstDataPort));
     ORV_STATE_PROPERTY(QString, dstIp, setDstIp, dstIpChanged, QStringLiteral("192.168.1.100"));
     ORV_STATE_PROPERTY(bool, isReadingFile, setIsReadingFile, isReadingFileChanged, false);
     ORV_STATE_PROPERTY(bool, isSavingFile, setIsSavingFile, isSavingFileChanged, false);
@@ -204,8 +209,6 @@ public:
     ORV_STATE_PROPERTY(double, sonarInScreenOriginY, setSonarInScreenOriginY, sonarInScreenOriginYChanged, 0);
     ORV_STATE_PROPERTY(double, screenActualRatio, setScreenActualRatio, screenActualRatioChanged, 0);
     ORV_STATE_PROPERTY(int, colorTable, setColorTable, colorTableChanged, 1);
-    ORV_STATE_PROPERTY(int, arcCount, setArcCount, arcCountChanged, 3);
-    ORV_STATE_PROPERTY(int, chordCount, setChordCount, chordCountChanged, 3);
     ORV_STATE_PROPERTY(bool, isDoaData, setIsDoaData, isDoaDataChanged, false);
     ORV_STATE_PROPERTY(float, doaMinAngle, setDoaMinAngle, doaMinAngleChanged, 0);
     ORV_STATE_PROPERTY(float, doaMaxAngle, setDoaMaxAngle, doaMaxAngleChanged, 0);

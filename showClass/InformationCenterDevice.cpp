@@ -101,8 +101,9 @@ void InformationCenter::updateFromDeviceInfo(const QByteArray& record)
     if (deferToOwnThread([this, record] { updateFromDeviceInfo(record); }))
         return;
     // A short record reads as zero-padded, so every offset below is in range.
-    QByteArray kept = record.left(kDeviceRecordSize);
-    kept.append(QByteArray(kDeviceRecordSize - kept.size(), '\0'));
+    constexpr int kRecordSize = int(VoDovuzidEVE::kDeviceRecordSize);
+    QByteArray kept = record.left(kRecordSize);
+    kept.append(QByteArray(kRecordSize - kept.size(), '\0'));
     const auto* bytes = reinterpret_cast<const uchar*>(kept.constData());
 
     const quint32 supportWord = qFromLittleEndian<quint32>(bytes + kSupportWordOffset);

@@ -1,6 +1,9 @@
 #include "IniInfo.h"
 
+#include <QColor>
+
 #include "SameValue.h"
+#include "StationConstants.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ const QString kColorTableKey = QStringLiteral("Color/ColorTable");
 
 constexpr double kDefaultWidth = 1024.0;
 constexpr double kDefaultHeight = 768.0;
-const QString kDefaultExSectorColor = QStringLiteral("#001d41");
+const QString kDefaultExSectorColor = QColor::fromRgb(StationConstants::kBackground).name();
 const QString kDefaultFontColor = QStringLiteral("darkgrey");
 const QString kDefaultLineColor = QStringLiteral("#7f7f7f");
 
@@ -31,6 +34,9 @@ IniInfo::IniInfo(QObject* parent)
     , m_advanceConfig(kAdvanceFile, QSettings::IniFormat)
     , m_sensorConfig(kSensorFile, QSettings::IniFormat)
     , m_positionConfig(kPositionFile, QSettings::IniFormat)
+    , m_exSectorColor(kDefaultExSectorColor)
+    , m_sectorFontColor(kDefaultFontColor)
+    , m_sectorLineColor(kDefaultLineColor)
 {
     readAdvanceConfig();
     readPositionConfig();

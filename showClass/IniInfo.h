@@ -71,8 +71,8 @@ private:
     double m_curDist = 0.0;
     double m_windowWidth = 1024.0;
     double m_windowHeight = 768.0;
-    QString m_exSectorColor = QStringLiteral("#001d41");
-    QString m_sectorFontColor = QStringLiteral("darkgrey");
-    QString m_sectorLineColor = QStringLiteral("#7f7f7f");
+    QString m_exSectorColor;
+    QString m_sectorFontColor;
+    QString m_sectorLineColor;
     int m_colorTable = 1;
 };

@@ -6,26 +6,18 @@
 #include <QQuickWindow>
 
 #include "SameValue.h"
-
-namespace {
-const QColor kBackground(0x00, 0x1d, 0x41);
-} // namespace
+#include "StationConstants.h"
 
 ShowImage::ShowImage(QQuickItem* parent)
     : QQuickPaintedItem(parent), m_picture(512, 512)
 {
-    m_picture.fill(kBackground);
+    m_picture.fill(QColor::fromRgb(StationConstants::kBackground));
 }
 
 void ShowImage::paint(QPainter* painter)
 {
-    if (const QQuickWindow* w = window()) {
-        const double ratio = w->effectiveDevicePixelRatio();
-        if (!orvstate::sameValue(ratio, m_pixelRatio)) {
-            m_pixelRatio = ratio;
-            emit pixelRatioChanged();
-        }
-    }
+    if (const QQuickWindow* w = window())
+        setPixelRatio(w->effectiveDevicePixelRatio());
     const QRectF target(0, 0, std::floor(m_picture.width() / m_pixelRatio),
                         std::floor(m_picture.height() / m_pixelRatio));
     painter->drawPixmap(target, m_picture, QRectF(m_picture.rect()));
@@ -44,59 +36,10 @@ void ShowImage::setImage(const QImage& sectorImage)
     setPixmap(QPixmap::fromImage(sectorImage));
 }
 
-#define ORV_SET_EXACT(setter, member, signal) \
-    void ShowImage::setter(decltype(member) v) \
-    {                                         \
-        if (member == v)                      \
-            return;                           \
-        member = v;                           \
-        emit signal();                        \
-    }
-#define ORV_SET_REAL(setter, member, signal) \
-    void ShowImage::setter(double v)         \
-    {                                        \
-        if (orvstate::sameValue(member, v))             \
-            return;                          \
-        member = v;                          \
-        emit signal();                       \
-    }
-
-ORV_SET_EXACT(setPackType, m_packType, packTypeChanged)
-ORV_SET_EXACT(setIsMirrorVec, m_isMirrorVec, isMirrorVecChanged)
-ORV_SET_EXACT(setIsDemodulation, m_isDemodulation, isDemodulationChanged)
-ORV_SET_REAL(setSonarOriginX, m_sonarOriginX, sonarOriginXChanged)
-ORV_SET_REAL(setSonarOriginY, m_sonarOriginY, sonarOriginYChanged)
-ORV_SET_REAL(setScreenActualRatio, m_screenActualRatio, screenActualRatioChanged)
-ORV_SET_REAL(setMaxDist, m_maxDist, maxDistChanged)
-ORV_SET_REAL(setHorAngle, m_horAngle, horAngleChanged)
-ORV_SET_REAL(setPixelRatio, m_pixelRatio, pixelRatioChanged)
-
-#undef ORV_SET_EXACT
-#undef ORV_SET_REAL
-
-void ShowImage::setIsMirrorHor(bool v)
+void ShowImage::setPixelRatio(double v)
 {
-    if (m_isMirrorHor == v)
+    if (orvstate::sameValue(m_pixelRatio, v))
         return;
-    m_isMirrorHor = v;
-    emit isMirrorHorChanged();
-    update(); // the pipeline mirrors the picture; the item only repaints
-}
-
-void ShowImage::setArcCount(int v)
-{
-    if (m_arcCount == v)
-        return;
-    m_arcCount = v;
-    emit arcCountChanged();
-    update();
-}
-
-void ShowImage::setChord(int v)
-{
-    if (m_chord == v)
-        return;
-    m_chord = v;
-    emit chordChanged();
-    update();
+    m_pixelRatio = v;
+    emit pixelRatioChanged();
 }

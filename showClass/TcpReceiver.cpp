@@ -4,13 +4,13 @@
 
 #include <QDebug>
 
+#include "MxForwardCMD.h"
 #include "OrvLog.h"
 #include "PlatformSocket.h"
 
 namespace {
 
 constexpr long kShortResultSize = 5;
-constexpr unsigned char kVersionTag = 78;
 
 } // namespace
 
@@ -37,7 +37,7 @@ void TcpReceiver::handle(const char* bytes, long length)
     if (length < 3)
         return;
     qCDebug(lcCommand) << "接收到的其他信息" << QByteArray(bytes, length);
-    if (static_cast<unsigned char>(bytes[0]) == kVersionTag && bytes[1] == 0) {
+    if (static_cast<unsigned char>(bytes[0]) == VoDovuzidEVE::VersionQuery && bytes[1] == 0) {
         const char* text = bytes + 2;
         emit sigVersionInfo(QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, length - 2))));
     }

@@ -30,7 +30,7 @@ Item {
         objectName: "demodulationCrosshair"
         anchors.fill: parent
         center: overlays.center
-        visible: overlays.center.packType === 1 && !overlays.center.demodulation
+        visible: overlays.center.isDemodulationType(overlays.center.packType) && !overlays.center.demodulation
     }
 
     Ruler {

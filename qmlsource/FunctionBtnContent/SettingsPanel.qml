@@ -16,7 +16,6 @@ Rectangle {
     property var cmdDialog
     property var iniInfo
     property var toolBar
-    property var showImage
     property var warningDialog
     property var confirmDialog
     property var blockingMask
@@ -133,7 +132,6 @@ Rectangle {
                 panelWidth: panel.width
                 center: panel.center
                 rootWindow: panel.rootWindow
-                showImage: panel.showImage
             }
         }
     }

@@ -11,7 +11,6 @@ SettingsPage {
 
     property var center
     property var rootWindow
-    property var showImage
 
     contentHeight: rows.implicitHeight
 
@@ -112,10 +111,7 @@ SettingsPage {
             model: [qsTr("扇形"), qsTr("全屏")]
             follows: false
             chosenIndex: 1
-            onChosen: (index) => {
-                page.center.demodulation = index === 0
-                page.showImage.isDemodulation = index === 0
-            }
+            onChosen: (index) => page.center.demodulation = index === 0
         }
         ComboRow {
             objectName: "languageRow"

@@ -14,7 +14,7 @@ ToolIconButton {
 
     width: bar.buttonSize
     height: bar.buttonSize
-    enabled: bar.center.packType !== 5
+    enabled: !bar.center.isDoaType(bar.center.packType)
     iconSource: vertical ? (flipped ? Qt.resolvedUrl("../image/flip_ver_on.svg") : Qt.resolvedUrl("../image/flip_ver.svg"))
                          : (flipped ? Qt.resolvedUrl("../image/flip_hor_on.svg") : Qt.resolvedUrl("../image/flip_hor.svg"))
     tipText: vertical ? qsTr("垂直翻转") : qsTr("水平翻转")

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "StationConstants.h"
+
 #include <functional>
 
 namespace {
 
 using MainScreenTest = MainScreenHarness;
+using VoDovuzidEVE::PacketType;
 
 TEST_F(MainScreenTest, LoadsFromResourcesWithTheNamedNativeObjects)
 {
@@ -18,25 +21,17 @@ TEST_F(MainScreenTest, LoadsFromResourcesWithTheNamedNativeObjects)
     EXPECT_EQ(m_window->title(), "Orvantis");
     EXPECT_EQ(m_window->width(), 1024);
     EXPECT_EQ(m_window->height(), 768);
-    EXPECT_EQ(m_window->color(), QColor("#001d41"));
+    EXPECT_EQ(m_window->color(), QColor::fromRgb(StationConstants::kBackground));
     EXPECT_EQ(prop("mainFooter", "versionText").toString(), "V5.4N 20260429");
     EXPECT_EQ(prop("mainFooter", "sonarStateText").toString(), "未连接");
 }
 
-TEST_F(MainScreenTest, DisplayItemSizeAndGeometryReachTheModel)
+TEST_F(MainScreenTest, DisplayItemSizeReachesTheModel)
 {
     auto* image = m_root->findChild<ShowImage*>("c_cppShowImage");
     ASSERT_TRUE(image);
     EXPECT_EQ(m_center->property("showImageWidth").toDouble(), image->width());
     EXPECT_EQ(m_center->property("showImageHeight").toDouble(), image->height());
-    image->setSonarOriginX(321.5);
-    image->setSonarOriginY(640.0);
-    image->setScreenActualRatio(7.25);
-    EXPECT_EQ(m_center->property("sonarInScreenOriginX").toDouble(), 321.5);
-    EXPECT_EQ(m_center->property("sonarInScreenOriginY").toDouble(), 640.0);
-    EXPECT_EQ(m_center->property("screenActualRatio").toDouble(), 7.25);
-    m_center->setProperty("maxDist", 35.0);
-    EXPECT_EQ(image->maxDist(), 35.0);
 }
 
 TEST_F(MainScreenTest, SettingsPanelShareFollowsTheWindowWidth)
@@ -116,11 +111,11 @@ TEST_F(MainScreenTest, StatusAndSensorPanelsFollowConnectionPlaybackAndDataKind)
         bool status, dstIp, maxChannel, sensor, depth, doaLines;
     };
     const Case cases[] = {
-        {false, false, false, 0, false, false, false, false, false, false},
-        {true, false, false, 0, true, true, false, true, true, false},
-        {false, true, false, 1, true, false, true, true, true, false},
-        {true, false, true, 0, true, true, false, true, false, true},
-        {false, false, true, 0, false, false, false, true, false, true},
+        {false, false, false, PacketType::BeamData, false, false, false, false, false, false},
+        {true, false, false, PacketType::BeamData, true, true, false, true, true, false},
+        {false, true, false, PacketType::Demodulation, true, false, true, true, true, false},
+        {true, false, true, PacketType::BeamData, true, true, false, true, false, true},
+        {false, false, true, PacketType::BeamData, false, false, false, true, false, true},
     };
     // A line counts as visible only while its panel is.
     for (const Case& c : cases) {

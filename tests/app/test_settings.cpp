@@ -1,5 +1,8 @@
 #include "IniInfo.h"
 #include "LanguageSet.h"
+#include "StationConstants.h"
+
+#include <QColor>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +15,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The sector's surroundings default to the station's background, as "#rrggbb".
+const QString kBackgroundName = QColor::fromRgb(StationConstants::kBackground).name();
 
 void writeFile(const QString& name, const QByteArray& text)
 {
@@ -61,7 +67,7 @@ TEST_F(IniInfoTest, MissingFilesGiveDefaults)
     EXPECT_EQ(ini.curDist(), 0.0);
     EXPECT_EQ(ini.windowWidth(), 1024.0);
     EXPECT_EQ(ini.windowHeight(), 768.0);
-    EXPECT_EQ(ini.exSectorColor(), "#001d41");
+    EXPECT_EQ(ini.exSectorColor(), kBackgroundName);
     EXPECT_EQ(ini.sectorFontColor(), "darkgrey");
     EXPECT_EQ(ini.sectorLineColor(), "#7f7f7f");
     EXPECT_EQ(ini.colorTable(), 1);
@@ -77,7 +83,7 @@ TEST_F(IniInfoTest, ReadsPresentKeysAndKeepsDefaultsForMissingOnes)
     EXPECT_EQ(ini.curDist(), 0.0);
     EXPECT_EQ(ini.windowWidth(), 1024.0);
     EXPECT_EQ(ini.windowHeight(), 768.0);
-    EXPECT_EQ(ini.exSectorColor(), "#001d41");
+    EXPECT_EQ(ini.exSectorColor(), kBackgroundName);
 }
 
 TEST_F(IniInfoTest, ReadsEveryKeyAndWrongTypesReadAsZero)
@@ -167,7 +173,7 @@ TEST_F(IniInfoTest, ReSettingRestoresWindowAndColoursOnly)
     QSignalSpy line(&ini, &IniInfo::sectorLineColorChanged);
     ini.f_reSetting();
     EXPECT_EQ(ini.windowWidth(), 1024.0);
-    EXPECT_EQ(ini.exSectorColor(), "#001d41");
+    EXPECT_EQ(ini.exSectorColor(), kBackgroundName);
     EXPECT_EQ(ini.sectorLineColor(), "#7f7f7f");
     EXPECT_EQ(ini.colorTable(), 4);
     EXPECT_EQ(width.count(), 1);
@@ -177,7 +183,7 @@ TEST_F(IniInfoTest, ReSettingRestoresWindowAndColoursOnly)
     QSettings file("positionConfig.ini", QSettings::IniFormat);
     file.sync();
     EXPECT_EQ(file.value("Window/width").toDouble(), 1024.0);
-    EXPECT_EQ(file.value("Sector/exSectorColor").toString(), "#001d41");
+    EXPECT_EQ(file.value("Sector/exSectorColor").toString(), kBackgroundName);
 }
 
 using LanguageSetTest = SettingsFixture;

@@ -165,9 +165,9 @@ TEST_F(StationE2E, DemodulationThenDirectionOfArrival)
     ASSERT_TRUE(connectTo(env("HEAD_IP")));
     ASSERT_TRUE(m_harness.waitForSettingsPush()); // with the data destination
 
-    m_cmd->dataSetting(1);
+    m_cmd->dataSetting(VoDovuzidEVE::PacketType::Demodulation);
     click(item("toolBar", "startButton"));
-    ASSERT_TRUE(waitUntil([&] { return m_center->packType() == 1; })) << "no demodulation frame";
+    ASSERT_TRUE(waitUntil([&] { return m_center->packType() == VoDovuzidEVE::PacketType::Demodulation; })) << "no demodulation frame";
     QQuickItem* crosshair = item(nullptr, "demodulationCrosshair");
     ASSERT_TRUE(crosshair);
     EXPECT_TRUE(crosshair->isVisible());

@@ -3,7 +3,7 @@
 // - the real executable with --record while simulators stream beam data and
 //   then PNG frames through a relay that keeps a copy of every datagram;
 //   SIGTERM; the file holds whole frames, in order, each packet the datagram
-//   zero-padded to 5800 bytes;
+//   zero-padded to kPacketSize bytes;
 // - the station started as the executable starts it, with --play on that
 //   file: the picture appears, the playback bar's buttons step through it and
 //   sigCurFrame follows.

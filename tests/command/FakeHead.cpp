@@ -1,5 +1,7 @@
 #include "FakeHead.h"
 
+#include "MxForwardCMD.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +40,8 @@ std::string FakeHead::ackCommands(const std::string& chunk)
     if (chunk.size() < 4 || chunk.compare(0, 3, "CMD") != 0)
         return {};
     const auto code = static_cast<uint8_t>(chunk[3]);
-    if (code == 165 || code == 80 || code == 64 || code == 78)
+    using namespace VoDovuzidEVE;
+    if (code == AppUpdate || code == ReceiverUpdate || code == ParamQuery || code == VersionQuery)
         return {};
     return ok();
 }

@@ -22,10 +22,15 @@
 #include "LogCapture.h"
 #include "Wait.h"
 #include "SimProcess.h"
+#include "StationConstants.h"
 
-using VoDovuzidEVE::packageInfo;
+using namespace VoDovuzidEVE;
 
 namespace {
+
+// The head is told to stream to the station's data port.
+constexpr int kPort = StationConstants::kFirstDataPort;
+const QString kDataPort = QString::number(kPort);
 
 // Replaces the dialogs so that nothing blocks.
 class TestCmdDialog : public CmdDialog
@@ -54,7 +59,7 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-std::string realFrame(int code, float v)
+std::string realFrame(MfCMDInfo code, float v)
 {
     std::string f = "CMD";
     f.push_back(static_cast<char>(code));
@@ -63,9 +68,9 @@ std::string realFrame(int code, float v)
     return f + std::string(b, 4);
 }
 
-std::string frame(std::initializer_list<int> afterCmd)
+std::string frame(MfCMDInfo code, std::initializer_list<int> payload = {})
 {
-    return "CMD" + bytesOf(afterCmd);
+    return "CMD" + bytesOf({code}) + bytesOf(payload);
 }
 
 class Facade : public ::testing::Test
@@ -130,7 +135,7 @@ protected:
         EXPECT_FALSE(frames.empty());
         if (frames.empty())
             return frames;
-        EXPECT_EQ(hexOf(frames.back()), hexOf(frame({64})));
+        EXPECT_EQ(hexOf(frames.back()), hexOf(frame(ParamQuery)));
         frames.pop_back();
         head.clear();
         return frames;
@@ -149,7 +154,7 @@ protected:
     // Answers the parameter query, so that a probe costs no reply timeout.
     static std::string answerProbe(const std::string& chunk)
     {
-        if (chunk.size() == 4 && chunk.compare(0, 3, "CMD") == 0 && static_cast<uint8_t>(chunk[3]) == 64)
+        if (chunk.size() == 4 && chunk.compare(0, 3, "CMD") == 0 && static_cast<uint8_t>(chunk[3]) == ParamQuery)
             return std::string(64, '\0');
         return FakeHead::ackCommands(chunk);
     }
@@ -178,45 +183,45 @@ TEST_F(Facade, SettingsConvertCheckSendAndReport)
     const SettingCase cases[] = {
         {"window already in header", [](packageInfo& h) { h.windowFunc = 4; }, [](CmdDialog& d) { d.winSetting(4); },
          "", {}},
-        {"window", none, [](CmdDialog& d) { d.winSetting(4); }, frame({22, 4}), {u("设置窗函数：Hamming")}},
-        {"undefined sync mode", none, [](CmdDialog& d) { d.syncSetting(7); }, frame({1, 7}),
+        {"window", none, [](CmdDialog& d) { d.winSetting(4); }, frame(WindowFunction, {4}), {u("设置窗函数：Hamming")}},
+        {"undefined sync mode", none, [](CmdDialog& d) { d.syncSetting(7); }, frame(SyncMode, {7}),
          {u("设置同步模式：未定义的同步模式")}},
-        {"signal mode", none, [](CmdDialog& d) { d.sigModeSetting(2); }, frame({17, 2}),
+        {"signal mode", none, [](CmdDialog& d) { d.sigModeSetting(2); }, frame(SignalMode, {2}),
          {u("设置信号模式：CHIRP 1.6ms")}},
         {"tvg already in header", [](packageInfo& h) { h.TVGSet = 3; }, [](CmdDialog& d) { d.ntvgSetting("3"); },
          "", {}},
-        {"tvg", none, [](CmdDialog& d) { d.ntvgSetting("6"); }, frame({18, 6}), {u("设置tvg：固定C=15")}},
-        {"undefined data source", none, [](CmdDialog& d) { d.dataSetting(9); }, frame({21, 9}),
+        {"tvg", none, [](CmdDialog& d) { d.ntvgSetting("6"); }, frame(TvgPreset, {6}), {u("设置tvg：固定C=15")}},
+        {"undefined data source", none, [](CmdDialog& d) { d.dataSetting(9); }, frame(DataSource, {9}),
          {u("上传数据源：未定义的图像类型")}},
         {"range resolution mm to m", [](packageInfo& h) { h.distReso = 0.1f; },
-         [](CmdDialog& d) { d.distResSetting("50"); }, realFrame(26, 0.05f), {u("设置距离分辨率：50")}},
+         [](CmdDialog& d) { d.distResSetting("50"); }, realFrame(RangeResolution, 0.05f), {u("设置距离分辨率：50")}},
         {"range resolution within 0.001", [](packageInfo& h) { h.distReso = 0.0505f; },
          [](CmdDialog& d) { d.distResSetting("50"); }, "", {}},
         {"angle resolution within 0.01", [](packageInfo& h) { h.horAngleReso = 120.005f; },
          [](CmdDialog& d) { d.angleResSetting("120"); }, "", {}},
-        {"frequency kHz to Hz", none, [](CmdDialog& d) { d.realFcSetting("720"); }, realFrame(138, 720000.0f),
+        {"frequency kHz to Hz", none, [](CmdDialog& d) { d.realFcSetting("720"); }, realFrame(CentreFrequency, 720000.0f),
          {u("设置频率：720")}},
-        {"doa frequency kHz to Hz", none, [](CmdDialog& d) { d.doaFcSetting("37.5"); }, realFrame(12, 37500.0f),
+        {"doa frequency kHz to Hz", none, [](CmdDialog& d) { d.doaFcSetting("37.5"); }, realFrame(DoaFrequency, 37500.0f),
          {u("设置被动检测频率：37.5")}},
-        {"udp upload flag 0 sends 1", none, [](CmdDialog& d) { d.setUdpSendFlag(0); }, frame({31, 1}),
+        {"udp upload flag 0 sends 1", none, [](CmdDialog& d) { d.setUdpSendFlag(0); }, frame(UdpUpload, {1}),
          {u("设置udp数据上传：true")}},
-        {"udp upload flag 1 sends 0", none, [](CmdDialog& d) { d.setUdpSendFlag(1); }, frame({31, 0}),
+        {"udp upload flag 1 sends 0", none, [](CmdDialog& d) { d.setUdpSendFlag(1); }, frame(UdpUpload, {0}),
          {u("设置udp数据上传：false")}},
-        {"dynamic improvement", none, [](CmdDialog& d) { d.dynImproveSetting(3); }, frame({29, 3}),
+        {"dynamic improvement", none, [](CmdDialog& d) { d.dynImproveSetting(3); }, frame(DynamicImprove, {3}),
          {u("设置动态改善：true")}},
-        {"static ip negative", none, [](CmdDialog& d) { d.dhcpFlay(-1); }, frame({39, 0xFF}),
+        {"static ip negative", none, [](CmdDialog& d) { d.dhcpFlay(-1); }, frame(StaticIpEnable, {0xFF}),
          {u("设置静态IP使能：false")}},
-        {"start", none, [](CmdDialog& d) { d.startSetting(1); }, frame({6, 1}), {u("启动")}},
-        {"start other value", none, [](CmdDialog& d) { d.startSetting(2); }, frame({6, 2}), {}},
-        {"stop passive detection", none, [](CmdDialog& d) { d.passiveDetection(0); }, frame({11, 0}),
+        {"start", none, [](CmdDialog& d) { d.startSetting(1); }, frame(Start, {1}), {u("启动")}},
+        {"start other value", none, [](CmdDialog& d) { d.startSetting(2); }, frame(Start, {2}), {}},
+        {"stop passive detection", none, [](CmdDialog& d) { d.passiveDetection(0); }, frame(PassiveDetection, {0}),
          {u("停止被动检测")}},
-        {"transmit power", none, [](CmdDialog& d) { d.txSetting("255"); }, frame({16, 255}),
+        {"transmit power", none, [](CmdDialog& d) { d.txSetting("255"); }, frame(TxPower, {255}),
          {u("设置发射功率：255")}},
         {"brightness already in header", [](packageInfo& h) { h.brightness = 80; },
          [](CmdDialog& d) { d.luminSetting("80"); }, "", {}},
-        {"firN", none, [](CmdDialog& d) { d.firNSetting("300"); }, frame({112, 0x2C, 0x01}), {u("设置firN：300")}},
+        {"firN", none, [](CmdDialog& d) { d.firNSetting("300"); }, frame(FirN, {0x2C, 0x01}), {u("设置firN：300")}},
         {"advanced tvg", none, [](CmdDialog& d) { d.adtvgSetting("1", "2", "-2"); },
-         frame({23, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0xC0}), {u("设置高级TVG：1  2  -2")}},
+         frame(AdvancedTvg, {0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0xC0}), {u("设置高级TVG：1  2  -2")}},
         {"advanced tvg already in header",
          [](packageInfo& h) {
              h.TVGA = 1.001f;
@@ -224,21 +229,21 @@ TEST_F(Facade, SettingsConvertCheckSendAndReport)
              h.TVGC = 3;
          },
          [](CmdDialog& d) { d.adtvgSetting("1", "2", "3"); }, "", {}},
-        {"receive address and port", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1.10", "5008"); },
-         frame({0x00, 0x0A, 0x01, 0xA8, 0xC0, 0x90, 0x13}),
-         {u("设置接收ip和端口成功"), "[port]5008", u("接收ip：192.168.1.10 接收端口：5008")}},
+        {"receive address and port", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1.10", kDataPort); },
+         frame(RecvIpPort, {0x0A, 0x01, 0xA8, 0xC0, kPort & 0xFF, kPort >> 8}),
+         {u("设置接收ip和端口成功"), "[port]" + kDataPort, u("接收ip：192.168.1.10 接收端口：") + kDataPort}},
         {"default address", none, [](CmdDialog& d) { d.setDevDefaultIp("192.168.1.100"); },
-         frame({0x24, 0x64, 0x01, 0xA8, 0xC0}), {u("设置默认ip：192.168.1.100")}},
-        {"short receive address", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1", "5008"); }, "",
+         frame(DefaultIp, {0x64, 0x01, 0xA8, 0xC0}), {u("设置默认ip：192.168.1.100")}},
+        {"short receive address", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1", kDataPort); }, "",
          {u("设置接收ip和端口失败")}},
-        {"receive address out of range", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1.256", "5008"); },
+        {"receive address out of range", none, [](CmdDialog& d) { d.ipAndPortSetting("192.168.1.256", kDataPort); },
          "", {u("设置接收ip和端口失败")}},
-        {"receive address not numbers", none, [](CmdDialog& d) { d.ipAndPortSetting("a.b..c", "5008"); }, "",
+        {"receive address not numbers", none, [](CmdDialog& d) { d.ipAndPortSetting("a.b..c", kDataPort); }, "",
          {u("设置接收ip和端口失败")}},
         {"default address out of range", none, [](CmdDialog& d) { d.setDevDefaultIp("300.1.1.1"); }, "",
          {u("设置默认ip失败")}},
         {"detection threshold is not sent", none, [](CmdDialog& d) { d.detectionThreshold("3"); }, "", {}},
-        {"save configuration", none, [](CmdDialog& d) { d.saveConfigInfo(); }, frame({32}), {u("保存配置成功")}},
+        {"save configuration", none, [](CmdDialog& d) { d.saveConfigInfo(); }, frame(SaveConfig), {u("保存配置成功")}},
     };
     connectHead();
     for (const SettingCase& c : cases) {
@@ -268,7 +273,7 @@ TEST_F(Facade, TimeServiceSendsHostMilliseconds)
     const auto frames = framesBeforeProbe();
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_EQ(frames[0].size(), 12u);
-    EXPECT_EQ(frames[0][3], 28);
+    EXPECT_EQ(frames[0][3], UtcTime);
     uint64_t sent = 0;
     for (int i = 11; i >= 4; --i)
         sent = (sent << 8) | static_cast<unsigned char>(frames[0][i]);
@@ -285,7 +290,7 @@ TEST_F(Facade, RefusedOrUnansweredCommands)
         {"failed after feedback", [](CmdDialog& d) { d.verAngle("12"); }},
         {"save config", [](CmdDialog& d) { d.saveConfigInfo(); }},
         {"restore factory", [](CmdDialog& d) { d.restoreFacSet(); }},
-        {"receive address", [](CmdDialog& d) { d.ipAndPortSetting("10.0.0.2", "5008"); }},
+        {"receive address", [](CmdDialog& d) { d.ipAndPortSetting("10.0.0.2", kDataPort); }},
     };
     struct Head {
         const char* name;
@@ -377,7 +382,7 @@ TEST_F(Facade, RangeAndWorkCycleRules)
     ASSERT_TRUE(idle());
     auto frames = framesBeforeProbe();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(9, 100)));
+    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(MaxRange, 100)));
     EXPECT_EQ(events, std::vector<QString>{u("设置作用距离：100")});
     EXPECT_FALSE(timer("rangeTimer")->isActive());
 
@@ -393,8 +398,8 @@ TEST_F(Facade, RangeAndWorkCycleRules)
     EXPECT_FALSE(timer("rangeTimer")->isActive());
     frames = framesBeforeProbe();
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(2, 0)));
-    EXPECT_EQ(hexOf(frames[1]), hexOf(realFrame(9, 200)));
+    EXPECT_EQ(hexOf(frames[0]), hexOf(realFrame(WorkCycle, 0)));
+    EXPECT_EQ(hexOf(frames[1]), hexOf(realFrame(MaxRange, 200)));
 
     head.clear();
     events.clear();
@@ -408,8 +413,8 @@ TEST_F(Facade, RangeAndWorkCycleRules)
     };
     const Cycle cycles[] = {
         {"0.1", "", {"[errcir]0.5", u("工作周期设置有误，请重新设置")}},
-        {"0.3", realFrame(2, 0.3f), {u("设置工作周期：0.3")}},
-        {"0", realFrame(2, 0), {u("设置工作周期：0")}},
+        {"0.3", realFrame(WorkCycle, 0.3f), {u("设置工作周期：0.3")}},
+        {"0", realFrame(WorkCycle, 0), {u("设置工作周期：0")}},
         {"0.50001", "", {}},
     };
     setHeader([](packageInfo& h) {
@@ -469,7 +474,7 @@ TEST_F(Facade, ConnectAndDisconnect)
     events.clear();
     dlg->disconnected();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(head.frames(), (std::vector<std::string>{frame({16, 0}), frame({6, 0})}));
+    EXPECT_EQ(head.frames(), (std::vector<std::string>{frame(TxPower, {0}), frame(Start, {0})}));
     EXPECT_TRUE(head.waitPeerClosed(2000));
     EXPECT_EQ(events, std::vector<QString>{u("断开连接")});
     EXPECT_FALSE(dlg->connectOrNot());
@@ -488,7 +493,7 @@ TEST_F(Facade, DestructionStopsTheHeadAndItsTransmitter)
     connectHead();
     dlg.reset();
     EXPECT_EQ(head.frames(),
-              (std::vector<std::string>{frame({6, 0}), frame({16, 0}), frame({16, 0}), frame({6, 0})}));
+              (std::vector<std::string>{frame(Start, {0}), frame(TxPower, {0}), frame(TxPower, {0}), frame(Start, {0})}));
     EXPECT_TRUE(head.waitPeerClosed(2000));
 }
 
@@ -530,10 +535,10 @@ TEST_F(Facade, LateResultsOfCalibrationAndZeroing)
         std::vector<int> result;
     };
     const Late cases[] = {
-        {"calibration failed", true, bytesOf({25, 0, 'E', 'R', 'R'}), {0}},
-        {"calibration succeeded", true, bytesOf({25, 0, 'O', 'K', '\n'}), {1}},
-        {"pressure zeroed", false, bytesOf({30, 0, 'O', 'K', '\n'}), {2}},
-        {"unknown five bytes", true, bytesOf({30, 0, 'E', 'R', 'R'}), {}},
+        {"calibration failed", true, bytesOf({CompassCalibration, 0, 'E', 'R', 'R'}), {0}},
+        {"calibration succeeded", true, bytesOf({CompassCalibration, 0, 'O', 'K', '\n'}), {1}},
+        {"pressure zeroed", false, bytesOf({PressureZero, 0, 'O', 'K', '\n'}), {2}},
+        {"unknown five bytes", true, bytesOf({PressureZero, 0, 'E', 'R', 'R'}), {}},
     };
     connectHead();
     for (const Late& c : cases) {
@@ -546,7 +551,7 @@ TEST_F(Facade, LateResultsOfCalibrationAndZeroing)
             dlg->pressZeroSetting();
         EXPECT_EQ(timer("waitTimer")->interval(), c.compassRun ? 120000 : 10000);
         ASSERT_TRUE(idle());
-        EXPECT_EQ(head.frames(), std::vector<std::string>{frame({c.compassRun ? 25 : 30})});
+        EXPECT_EQ(head.frames(), std::vector<std::string>{frame(c.compassRun ? CompassCalibration : PressureZero)});
         head.push(c.reply);
         // The result, if any, is reported before the wait timer stops.
         ASSERT_TRUE(waitUntil([&] { return !timer("waitTimer")->isActive(); }, 3000));
@@ -591,7 +596,7 @@ TEST_F(Facade, VersionQuery)
     dlg->getVersionInfo();
     ASSERT_TRUE(head.waitChunks(1, 2000));
     EXPECT_EQ(hexOf(head.bytes()), "43 4D 44 4E");
-    head.push(bytesOf({78, 0}) + std::string("2.1.0\0", 6));
+    head.push(bytesOf({VersionQuery, 0}) + std::string("2.1.0\0", 6));
     // The version is a result, not a failure.
     ASSERT_TRUE(waitUntil([&] { return !dlg->informations.empty(); }, 3000));
     EXPECT_EQ(dlg->informations, (std::vector<std::pair<QString, QString>>{{u("版本信息"), u("2.1.0")}}));
@@ -620,7 +625,7 @@ TEST_F(Facade, SettingsRecordIsRepublished)
     s.ip[1] = 168;
     s.ip[2] = 1;
     s.ip[3] = 5;
-    s.port = 5008;
+    s.port = kPort;
     s.workMode = 3;
     dlg->rcvHeadInfo(s);
     ASSERT_EQ(spy.count(), 1);
@@ -629,7 +634,7 @@ TEST_F(Facade, SettingsRecordIsRepublished)
     EXPECT_FLOAT_EQ(a[4].toFloat(), 120);
     EXPECT_FLOAT_EQ(a[9].toFloat(), 2);  // syncDelay takes the sync mode
     EXPECT_EQ(a[18].toString(), "192.168.1.5");
-    EXPECT_EQ(a[19].toInt(), 5008);
+    EXPECT_EQ(a[19].toInt(), kPort);
     EXPECT_EQ(a[22].toInt(), 3);
     EXPECT_TRUE(a[23].toBool());
 }
@@ -639,7 +644,7 @@ TEST_F(Facade, ParameterQueryLogsTwoBytes)
     std::string block(64, '\0');
     block[31] = 7;
     block[32] = 9;
-    head.setResponder([block](const std::string& c) { return c[3] == 64 ? block : FakeHead::ackCommands(c); });
+    head.setResponder([block](const std::string& c) { return c[3] == ParamQuery ? block : FakeHead::ackCommands(c); });
     connectHead();
     LogCapture log;
     dlg->getParamInfo();
@@ -837,8 +842,8 @@ TEST_F(SimulatedHead, SlowOrSilentHeadGivesTheSameResultsWhileTheWindowTurns)
     const Case cases[] = {
         {"acknowledgements 400 ms late",
          {"--ack-delay", "400"},
-         {u("设置窗函数：Chebyshev 30dB"), u("保存配置成功"), u("设置接收ip和端口成功"), "[port]5008",
-          u("接收ip：127.0.0.1 接收端口：5008"), u("恢复出厂成功")}},
+         {u("设置窗函数：Chebyshev 30dB"), u("保存配置成功"), u("设置接收ip和端口成功"), "[port]" + kDataPort,
+          u("接收ip：127.0.0.1 接收端口：") + kDataPort, u("恢复出厂成功")}},
         {"no answer at all",
          {"--silent-after", "0"},
          {u("设置窗函数：Chebyshev 30dB"), u("保存配置失败"), u("设置接收ip和端口失败"), u("恢复出厂失败")}},
@@ -848,7 +853,7 @@ TEST_F(SimulatedHead, SlowOrSilentHeadGivesTheSameResultsWhileTheWindowTurns)
         start(c.args);
         dlg->winSetting(1);
         dlg->saveConfigInfo();
-        dlg->ipAndPortSetting("127.0.0.1", "5008");
+        dlg->ipAndPortSetting("127.0.0.1", kDataPort);
         dlg->restoreFacSet();
         // The calls return before their answers: the window keeps turning
         // while each command waits for its acknowledgement.

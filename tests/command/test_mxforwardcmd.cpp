@@ -44,25 +44,25 @@ TEST(MxForwardCMD, EveryShapeBuildsItsExactFrameAndIsAcknowledged)
 {
     const std::string hdr = "CMD";
     const FrameCase cases[] = {
-        {"none 25", [](MxForwardCMD& c) { return c.sendCMD(CompassCalibration); }, hdr + bytesOf({25})},
-        {"byte 1", [](MxForwardCMD& c) { return c.sendCMD(SyncMode, uint8_t(7)); }, hdr + bytesOf({1, 7})},
+        {"none 25", [](MxForwardCMD& c) { return c.sendCMD(CompassCalibration); }, hdr + bytesOf({CompassCalibration})},
+        {"byte 1", [](MxForwardCMD& c) { return c.sendCMD(SyncMode, uint8_t(7)); }, hdr + bytesOf({SyncMode, 7})},
         {"byte+real any code",
          [](MxForwardCMD& c) { return c.sendCMD(static_cast<MfCMDInfo>(200), uint8_t(3), 1.0f); },
          hdr + bytesOf({200, 3, 0x00, 0x00, 0x80, 0x3F})},
-        {"16-bit 112", [](MxForwardCMD& c) { return c.sendCMD(FirN, uint16_t(0x1234)); }, hdr + bytesOf({112, 0x34, 0x12})},
+        {"16-bit 112", [](MxForwardCMD& c) { return c.sendCMD(FirN, uint16_t(0x1234)); }, hdr + bytesOf({FirN, 0x34, 0x12})},
         {"32-bit 36", [](MxForwardCMD& c) { return c.sendCMD(DefaultIp, uint32_t(0xC0A80164)); },
          bytesOf({0x43, 0x4D, 0x44, 0x24, 0x64, 0x01, 0xA8, 0xC0})},
-        {"real 2", [](MxForwardCMD& c) { return c.sendCMD(WorkCycle, 0.5f); }, hdr + bytesOf({2, 0, 0, 0, 0x3F})},
+        {"real 2", [](MxForwardCMD& c) { return c.sendCMD(WorkCycle, 0.5f); }, hdr + bytesOf({WorkCycle, 0, 0, 0, 0x3F})},
         {"three reals 23", [](MxForwardCMD& c) { return c.sendCMD(AdvancedTvg, 1.0f, 2.0f, -2.0f); },
-         hdr + bytesOf({23, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0xC0})},
+         hdr + bytesOf({AdvancedTvg, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0xC0})},
         {"u64 28", [](MxForwardCMD& c) { return c.sendCMD(UtcTime, uint64_t(0x0102030405060708ULL)); },
-         hdr + bytesOf({28, 8, 7, 6, 5, 4, 3, 2, 1})},
+         hdr + bytesOf({UtcTime, 8, 7, 6, 5, 4, 3, 2, 1})},
         {"address+port 0", [](MxForwardCMD& c) { return c.sendCMD(RecvIpPort, kAddr, uint16_t(5008)); },
          bytesOf({0x43, 0x4D, 0x44, 0x00, 0x64, 0x01, 0xA8, 0xC0, 0x90, 0x13})},
         {"AESA byte+byte 86", [](MxForwardCMD& c) { return c.AESAsendCMD(AesaPair86, uint8_t(3), uint8_t(4)); },
-         hdr + bytesOf({86, 0, 3, 0, 4})},
+         hdr + bytesOf({AesaPair86, 0, 3, 0, 4})},
         {"AESA byte+real 81", [](MxForwardCMD& c) { return c.AESAsendCMD(AesaSetting81, uint8_t(2), 1.0f); },
-         hdr + bytesOf({81, 0, 2, 0, 0, 0, 0x80, 0x3F})},
+         hdr + bytesOf({AesaSetting81, 0, 2, 0, 0, 0, 0x80, 0x3F})},
     };
     Connected link;
     for (const FrameCase& c : cases) {
@@ -147,7 +147,7 @@ TEST(MxForwardCMD, QueryCopiesOneReplyWithoutAcknowledgementCheck)
     std::string block(300, '\0');
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>(i);
-    Connected link([block](const std::string& chunk) { return chunk[3] == 64 ? block : std::string(); });
+    Connected link([block](const std::string& chunk) { return chunk[3] == ParamQuery ? block : std::string(); });
     char reply[MxForwardCMD::kQueryReplySize] = {};
     EXPECT_EQ(link.cmd.sendCMD(ParamQuery, reply), RetOk);
     EXPECT_EQ(std::string(reply, block.size()), block);

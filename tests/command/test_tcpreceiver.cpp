@@ -10,6 +10,7 @@
 #include "LogCapture.h"
 #include "Wait.h"
 #include "TcpReceiver.h"
+#include "MxForwardCMD.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ TEST(TcpReceiver, SortsEachReceiveByLengthAndFirstBytes)
         int logged;
     };
     const Case cases[] = {
-        {"five bytes: a short result, no log line", bytesOf({25, 0, 'O', 'K', '\n'}), {QByteArray("\x19\x00OK\n", 5)},
+        {"five bytes: a short result, no log line", bytesOf({VoDovuzidEVE::CompassCalibration, 0, 'O', 'K', '\n'}), {QByteArray("\x19\x00OK\n", 5)},
          {}, 0},
-        {"version ended by a zero byte", bytesOf({78, 0}) + std::string("V2.1.0\0tail", 11), {}, {"V2.1.0"}, 1},
-        {"version ended by the end of the receive", bytesOf({78, 0}) + "V3", {}, {"V3"}, 1},
-        {"six bytes starting like a result: only logged", bytesOf({25, 0, 'O', 'K', '\n', 0}), {}, {}, 1},
+        {"version ended by a zero byte", bytesOf({VoDovuzidEVE::VersionQuery, 0}) + std::string("V2.1.0\0tail", 11), {}, {"V2.1.0"}, 1},
+        {"version ended by the end of the receive", bytesOf({VoDovuzidEVE::VersionQuery, 0}) + "V3", {}, {"V3"}, 1},
+        {"six bytes starting like a result: only logged", bytesOf({VoDovuzidEVE::CompassCalibration, 0, 'O', 'K', '\n', 0}), {}, {}, 1},
         {"a late acknowledgement: only logged", "OK\n", {}, {}, 1},
-        {"two bytes: ignored", bytesOf({30, 0}), {}, {}, 0},
+        {"two bytes: ignored", bytesOf({VoDovuzidEVE::PressureZero, 0}), {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +71,7 @@ TEST(TcpReceiver, ReadsOneReceiveAndTellsAClosedConnection)
     std::vector<QByteArray> results;
     QObject::connect(&receiver, &TcpReceiver::sigTcpRec, [&](QByteArray m) { results.push_back(m); });
 
-    const std::string result = bytesOf({30, 0, 'O', 'K', '\n'});
+    const std::string result = bytesOf({VoDovuzidEVE::PressureZero, 0, 'O', 'K', '\n'});
     ASSERT_EQ(::send(fds[1], result.data(), result.size(), 0), 5);
     EXPECT_TRUE(receiver.readFrom(static_cast<TYPE_SOCKET>(fds[0])));
     EXPECT_EQ(results, std::vector<QByteArray>{QByteArray("\x1E\x00OK\n", 5)});

@@ -38,26 +38,17 @@ struct Stage {
 
 } // namespace
 
-TEST(ShowImage, PropertiesNotifyOnlyOnRealChange)
+TEST(ShowImage, PixelRatioNotifiesOnlyOnRealChange)
 {
     ShowImage item;
-    QSignalSpy maxDist(&item, &ShowImage::maxDistChanged);
-    QSignalSpy arcs(&item, &ShowImage::arcCountChanged);
-    QSignalSpy type(&item, &ShowImage::packTypeChanged);
+    QSignalSpy ratio(&item, &ShowImage::pixelRatioChanged);
 
-    item.setMaxDist(150.0000000000001);
-    item.setArcCount(3);
-    item.setPackType(0);
-    EXPECT_EQ(maxDist.count(), 0);
-    EXPECT_EQ(arcs.count(), 0);
-    EXPECT_EQ(type.count(), 0);
-
-    item.setMaxDist(150.001);
-    item.setArcCount(4);
-    item.setPackType(5);
-    EXPECT_EQ(maxDist.count(), 1);
-    EXPECT_EQ(arcs.count(), 1);
-    EXPECT_EQ(type.count(), 1);
+    item.setPixelRatio(1.0000000000001);
+    EXPECT_EQ(ratio.count(), 0);
+    item.setPixelRatio(1.25);
+    EXPECT_EQ(ratio.count(), 1);
+    item.setPixelRatio(1.25);
+    EXPECT_EQ(ratio.count(), 1);
 
     EXPECT_FALSE(orvstate::sameValue(0.0, 1e-30)) << "zero and any non-zero value differ";
     EXPECT_TRUE(orvstate::sameValue(0.0, 0.0));

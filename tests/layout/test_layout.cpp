@@ -135,7 +135,7 @@ protected:
     {
         m_center->setProperty("isMirrorVec", sonarAtTop);
         packageInfo h;
-        h.packType = 3;
+        h.packType = VoDovuzidEVE::PacketType::SectorPng;
         h.horAngleReso = float(angle);
         h.maxDist = float(range);
         h.numPerRow = 256;

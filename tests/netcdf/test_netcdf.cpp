@@ -65,7 +65,7 @@ QByteArray beams(uint32_t frame, uint16_t W, uint32_t H, bool wide, float range,
 QByteArray demodulationFrame(uint32_t frame)
 {
     packageInfo h = beamHeader(frame, 32, 4);
-    h.packType = 1;
+    h.packType = VoDovuzidEVE::PacketType::Demodulation;
     h.dataHeight = 0;
     return frameRecords(h, QByteArray(32 * 4, '\x10'), 32);
 }
@@ -173,7 +173,7 @@ TEST(NetCdfExport, DevicePicturesDecodedToEightBit)
         for (int x = 0; x < picture.width(); ++x)
             picture.scanLine(y)[x] = uchar(x * 5 + y);
     packageInfo raw = beamHeader(2, 40, 30);
-    raw.packType = 2;
+    raw.packType = VoDovuzidEVE::PacketType::SectorRaw;
     raw.dataWidth = 1;
     raw.rowNumPerPack = 2;
     QByteArray wide(40 * 30 * 2, '\0');

@@ -26,6 +26,7 @@
 #include "LogCapture.h"
 #include "ShowImage.h"
 #include "Station.h"
+#include "StationConstants.h"
 #include "StationHarness.h"
 #include "TestMain.h"
 #include "Wait.h"
@@ -120,7 +121,7 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
     const QImage secondShot = view->grabWindow();
     mainShot.save(QStringLiteral(ORV_TEST_ARTIFACTS "/projection_main.png"));
     secondShot.save(QStringLiteral(ORV_TEST_ARTIFACTS "/projection_second.png"));
-    const QColor background(0x00, 0x1d, 0x41);
+    const QColor background = QColor::fromRgb(StationConstants::kBackground);
     const QColor mainMean = meanColour(m_main->picture().toImage());
     const QColor secondMean = meanColour(second->picture().toImage());
     EXPECT_GT(colourDistance(secondMean, background), 20) << secondMean.name().toStdString();

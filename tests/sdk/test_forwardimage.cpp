@@ -12,6 +12,7 @@
 
 using VoDovuzidEVE::MxForwardImage;
 using VoDovuzidEVE::packageInfo;
+using VoDovuzidEVE::PacketType;
 
 namespace {
 
@@ -21,7 +22,7 @@ packageInfo beamFrame(uint16_t beams, uint32_t rows, float range, float reso, fl
                       uint8_t dataWidth = 0)
 {
     packageInfo h;
-    h.packType = 0;
+    h.packType = PacketType::BeamData;
     h.dataWidth = dataWidth;
     h.numPerRow = beams;
     h.dataHeight = rows;
@@ -414,17 +415,17 @@ TEST(ForwardImage, PreprocessDataByTypeAndWidth)
     };
     // Two samples per frame: numPerRow 2, one row.
     const std::vector<Case> cases = {
-        {"demodulation bytes", 1, 0, {7, 250}, {7, 250}},
-        {"demodulation 16-bit keeps the high byte", 1, 1, {0xFF, 0x12, 0x01, 0xAB}, {0x12, 0xAB}},
-        {"demodulation int16 pairs", 1, 17, {3, 0, 0xFC, 0xFF, 0xF4, 0xFF, 5, 0}, {5, 13}},
-        {"demodulation int32 pairs", 1, 18,
+        {"demodulation bytes", PacketType::Demodulation, 0, {7, 250}, {7, 250}},
+        {"demodulation 16-bit keeps the high byte", PacketType::Demodulation, 1, {0xFF, 0x12, 0x01, 0xAB}, {0x12, 0xAB}},
+        {"demodulation int16 pairs", PacketType::Demodulation, 17, {3, 0, 0xFC, 0xFF, 0xF4, 0xFF, 5, 0}, {5, 13}},
+        {"demodulation int32 pairs", PacketType::Demodulation, 18,
          {0, 0, 1, 0, 0, 0, 0, 0, 0xFA, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, {65536, 6}},
-        {"demodulation other width", 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}, {}},
-        {"device image bytes", 2, 0, {9, 8}, {9, 8}},
-        {"device image 16-bit", 2, 1, {0x34, 0x12, 0xFF, 0xFF}, {0x1234, 65535}},
-        {"device image int16 pairs", 2, 17, {0, 0x80, 0, 0, 6, 0, 8, 0}, {32768, 10}},
-        {"device image int32 pairs", 2, 18, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {}},
-        {"beam data", 0, 0, {1, 2}, {}},
+        {"demodulation other width", PacketType::Demodulation, 2, {1, 2, 3, 4, 5, 6, 7, 8}, {}},
+        {"device image bytes", PacketType::SectorRaw, 0, {9, 8}, {9, 8}},
+        {"device image 16-bit", PacketType::SectorRaw, 1, {0x34, 0x12, 0xFF, 0xFF}, {0x1234, 65535}},
+        {"device image int16 pairs", PacketType::SectorRaw, 17, {0, 0x80, 0, 0, 6, 0, 8, 0}, {32768, 10}},
+        {"device image int32 pairs", PacketType::SectorRaw, 18, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {}},
+        {"beam data", PacketType::BeamData, 0, {1, 2}, {}},
     };
     MxForwardImage gen(8, 8);
     for (const Case& tc : cases) {

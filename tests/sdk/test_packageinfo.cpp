@@ -7,13 +7,14 @@
 #include "packageInfo.h"
 
 using VoDovuzidEVE::packageInfo;
+using HeaderBytes = std::array<uint8_t, packageInfo::kSize>;
 
 namespace {
 
-std::array<uint8_t, 256> zeroHeader() { return {}; }
+HeaderBytes zeroHeader() { return {}; }
 
 template <typename T>
-void put(std::array<uint8_t, 256>& b, std::size_t off, T v)
+void put(HeaderBytes& b, std::size_t off, T v)
 {
     uint8_t tmp[sizeof(T)];
     std::memcpy(tmp, &v, sizeof(T)); // the test machine is little-endian, like the wire
@@ -23,7 +24,7 @@ void put(std::array<uint8_t, 256>& b, std::size_t off, T v)
 struct FieldCase {
     const char* name;
     std::size_t offset;
-    std::function<void(std::array<uint8_t, 256>&)> write;
+    std::function<void(HeaderBytes&)> write;
     std::function<bool(const packageInfo&)> check;
 };
 
@@ -38,7 +39,7 @@ struct FieldCase {
 TEST(PackageInfo, EveryDocumentedOffsetDecodesIntoItsField)
 {
     const std::vector<FieldCase> cases = {
-        U8(0, packType, 4), U8(1, dataWidth, 17), U32(2, packTime1, 0xA1B2C3D4u), U16(6, packTime2, 0xBEEF),
+        U8(0, packType, VoDovuzidEVE::PacketType::SectorJpeg), U8(1, dataWidth, 17), U32(2, packTime1, 0xA1B2C3D4u), U16(6, packTime2, 0xBEEF),
         U16(8, numPerRow, 512), U16(10, numPerCol, 77), U16(12, rowNumPerPack, 5), U16(14, rowSerialNum, 1234),
         U16(16, packSerialNum, 369), U16(18, packNumPerFrame, 370), U32(20, frameSerialNum, 0x01020304u),
         U8(47, workMode, 3), F32(48, acousticVelocity, 1500.5f), U32(52, dataHeight, 2000u),
@@ -60,7 +61,7 @@ TEST(PackageInfo, EveryDocumentedOffsetDecodesIntoItsField)
         const packageInfo h = packageInfo::decode(bytes.data());
         EXPECT_TRUE(c.check(h)) << c.name << " at " << c.offset;
 
-        std::array<uint8_t, 256> back{};
+        HeaderBytes back{};
         h.encode(back.data());
         EXPECT_EQ(back, bytes) << c.name << " does not encode back to the same bytes";
     }
@@ -68,10 +69,10 @@ TEST(PackageInfo, EveryDocumentedOffsetDecodesIntoItsField)
 
 TEST(PackageInfo, ReservedSpansSurviveDecodeAndEncode)
 {
-    std::array<uint8_t, 256> bytes{};
+    HeaderBytes bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    std::array<uint8_t, 256> back{};
+    HeaderBytes back{};
     packageInfo::decode(bytes.data()).encode(back.data());
     EXPECT_EQ(back, bytes);
 }
@@ -79,7 +80,7 @@ TEST(PackageInfo, ReservedSpansSurviveDecodeAndEncode)
 TEST(PackageInfo, DefaultIsAllZero)
 {
     const packageInfo h;
-    std::array<uint8_t, 256> out{};
+    HeaderBytes out{};
     out.fill(0xFF);
     h.encode(out.data());
     EXPECT_EQ(out, zeroHeader());
@@ -135,11 +136,11 @@ TEST(Placement, OffsetsLengthsAndLimits)
     EXPECT_EQ(p.offset, 3u * 5120);
     EXPECT_EQ(p.frameSize, 400u * 5120);
 
-    h.rowNumPerPack = 6; // 6144 payload bytes do not fit a 5800-byte slot
+    h.rowNumPerPack = 6; // 6144 payload bytes do not fit a slot of kPacketSize bytes
     EXPECT_FALSE(VoDovuzidEVE::placePacket(h).valid);
 
     h.rowNumPerPack = 5;
-    h.packSerialNum = 13594; // last byte would land beyond 69.6 MB
+    h.packSerialNum = 13594; // last byte would land beyond kFrameBufferSize
     EXPECT_FALSE(VoDovuzidEVE::placePacket(h).valid);
 
     h.packSerialNum = 0;

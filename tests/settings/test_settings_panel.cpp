@@ -109,7 +109,7 @@ TEST_F(SettingsPanelTest, EachWorkingParameterChoiceSendsOneCommand)
         {"signalModeRow", "sigModel", 3, Qt::Key_Down, "sigModeSetting(4)"},
         {"windowFunctionRow", "windowFunc", 4, Qt::Key_Up, "winSetting(3)"},
         {"udpUploadRow", nullptr, 0, Qt::Key_Down, "setUdpSendFlag(1)"},
-        {"dataSourceRow", "packType", 2, Qt::Key_Down, "dataSetting(3)"},
+        {"dataSourceRow", "packType", VoDovuzidEVE::PacketType::SectorRaw, Qt::Key_Down, "dataSetting(3)"},
         {"improveRow", "dynImprove", 0, Qt::Key_Down, "dynImproveSetting(1)"},
         {"fixedIpEnableRow", nullptr, 0, Qt::Key_Down, "dhcpFlay(1)"},
         {"medianFilterRow", nullptr, 0, Qt::Key_Up, "medianFilter(0)"},
@@ -226,7 +226,7 @@ TEST_F(SettingsPanelTest, ValuesTheHeadReportsAreShownAndNeverSentBack)
     m_center->setAesaModeFlag(1);
     connectAndOpen(WorkParams);
     const std::pair<const char*, QVariant> values[] = {
-        {"aesaMode", 2}, {"syncModel", 3}, {"sigModel", 8}, {"windowFunc", 2}, {"packType", 4}, {"dynImprove", 1},
+        {"aesaMode", 2}, {"syncModel", 3}, {"sigModel", 8}, {"windowFunc", 2}, {"packType", int(VoDovuzidEVE::PacketType::SectorJpeg)}, {"dynImprove", 1},
         {"maxDist", 42.5}, {"brightness", 33}, {"syncDelay", 1500u}, {"acousticVelocity", 1500.25},
         {"horAngleReso", 120.0}, {"TVGA", 1.23456}, {"TVGB", 2.0}, {"TVGC", 0.5}, {"distReso", 0.025},
         {"workCycle", 0.2}, {"power", 255}, {"dstIp", "192.168.1.120"}, {"hostIp", "192.168.1.5"},
@@ -566,16 +566,13 @@ TEST_F(SettingsPanelTest, DisplayRowsDriveTheirFeatures)
     EXPECT_EQ(mix.at(0).at(0).toInt(), 3);
     EXPECT_EQ(mix.at(1).at(0).toInt(), 1);
 
-    // Demodulation view: sector or full screen, for the model and the picture.
-    auto* image = m_root->findChild<ShowImage*>("c_cppShowImage");
+    // Demodulation view: sector or full screen, for the model.
     QObject* demod = find("demodulationModeRow");
     EXPECT_EQ(part(demod, "box")->property("currentIndex").toInt(), 1);
     pick(demod, Qt::Key_Up);
     EXPECT_TRUE(m_center->demodulation());
-    EXPECT_TRUE(image->isDemodulation());
     pick(demod, Qt::Key_Down);
     EXPECT_FALSE(m_center->demodulation());
-    EXPECT_FALSE(image->isDemodulation());
     leaveFocus();
     EXPECT_TRUE(m_cmd->calls.isEmpty());
 }

@@ -88,10 +88,10 @@ int SimProcess::waitForExit(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-QByteArray cmdFrame(uint8_t code, const QByteArray& payload)
+QByteArray cmdFrame(VoDovuzidEVE::MfCMDInfo code, const QByteArray& payload)
 {
     QByteArray f("CMD");
-    f.append(char(code));
+    f.append(char(uint8_t(code)));
     f.append(payload);
     return f;
 }
@@ -145,19 +145,7 @@ uint16_t readU16(const QByteArray& b, int off)
     return v;
 }
 
-namespace {
-int sampleBytes(uint8_t width)
-{
-    switch (width) {
-    case 0: return 1;
-    case 1: case 16: case 48: return 2;
-    case 2: case 17: case 49: return 4;
-    case 3: case 18: case 50: return 8;
-    case 19: return 16;
-    default: return -1;
-    }
-}
-} // namespace
+using VoDovuzidEVE::packageInfo;
 
 bool receiveFrame(QUdpSocket& socket, AssembledFrame& out, int timeoutMs)
 {
@@ -170,9 +158,9 @@ bool receiveFrame(QUdpSocket& socket, AssembledFrame& out, int timeoutMs)
         if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(100))
             continue;
         const QByteArray d = socket.receiveDatagram(8192).data();
-        if (d.size() < 256)
+        if (d.size() < int(packageInfo::kSize))
             continue;
-        const auto h = VoDovuzidEVE::packageInfo::decode(d.constData());
+        const auto h = packageInfo::decode(d.constData());
         if (!collecting) {
             if (h.packSerialNum != 0)
                 continue;
@@ -183,15 +171,15 @@ bool receiveFrame(QUdpSocket& socket, AssembledFrame& out, int timeoutMs)
         } else if (h.frameSerialNum != frame) {
             return false; // a packet of the frame went missing
         }
-        const int b = sampleBytes(h.dataWidth);
+        const int b = VoDovuzidEVE::bytesPerSample(h.dataWidth);
         if (b < 0)
             return false;
         const int len = h.numPerRow * b * h.rowNumPerPack;
         const int total = h.packNumPerFrame * len;
         if (out.payload.size() != total)
             out.payload = QByteArray(total, '\0');
-        const int have = std::min<int>(len, int(d.size()) - 256);
-        std::memcpy(out.payload.data() + h.packSerialNum * len, d.constData() + 256, size_t(have));
+        const int have = std::min<int>(len, int(d.size() - packageInfo::kSize));
+        std::memcpy(out.payload.data() + h.packSerialNum * len, d.constData() + packageInfo::kSize, size_t(have));
         seen.insert(h.packSerialNum);
         out.header = h;
         if (int(seen.size()) == h.packNumPerFrame) {

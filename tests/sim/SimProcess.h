@@ -1,5 +1,6 @@
 #pragma once
 
+#include <MxForwardCMD.h>
 #include <packageInfo.h>
 
 #include <QByteArray>
@@ -41,7 +42,7 @@ private:
 };
 
 // A command frame: "CMD", the code and the payload bytes.
-QByteArray cmdFrame(uint8_t code, const QByteArray& payload = {});
+QByteArray cmdFrame(VoDovuzidEVE::MfCMDInfo code, const QByteArray& payload = {});
 QByteArray le16(uint16_t v);
 QByteArray le32(uint32_t v);
 QByteArray le64(uint64_t v);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <packageInfo.h>
+
 int main(int argc, char** argv)
 {
     const bool broadcast = argc > 1 && std::strcmp(argv[1], "--broadcast") == 0;
@@ -46,5 +48,5 @@ int main(int argc, char** argv)
     ::inet_ntop(AF_INET, &from.sin_addr, addr, sizeof addr);
     std::printf("answer from=%s bytes=%zd tag=0x%02x name=%.15s\n", addr, n, buf[0], reinterpret_cast<char*>(buf + 1));
     ::close(s);
-    return n == 896 ? 0 : 1;
+    return n == ssize_t(VoDovuzidEVE::kDeviceRecordSize) ? 0 : 1;
 }

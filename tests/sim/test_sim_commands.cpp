@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace VoDovuzidEVE;
+
 namespace {
 
 const QByteArray kOk("OK\n", 3);
@@ -65,7 +67,7 @@ TEST(SimDiscovery, ProbeIsAnsweredWithTheDescriptionRecord)
     EXPECT_TRUE(probe(sim.discoveryPort(), "hello", 300).isEmpty());
 
     const QByteArray r = probe(sim.discoveryPort(), QByteArray("OrvSearching\0", 13));
-    ASSERT_EQ(r.size(), 896);
+    ASSERT_EQ(r.size(), int(kDeviceRecordSize));
     EXPECT_EQ(uint8_t(r[0]), 0xA0);
     EXPECT_EQ(QByteArray(r.constData() + 1), QByteArray("OrvTest-7"));
     EXPECT_EQ(readU32(r, 24), 0x00040403u);
@@ -82,7 +84,7 @@ TEST(SimDiscovery, ProbeIsAnsweredWithTheDescriptionRecord)
     EXPECT_FLOAT_EQ(readF32(r, 128 + 96), 900000.f);
     EXPECT_FLOAT_EQ(readF32(r, 128 + 96 + 56), 40.f);
     EXPECT_FLOAT_EQ(readF32(r, 128 + 2 * 96 + 56), 80.f);
-    EXPECT_TRUE(sim.waitForLine(QRegularExpression("^probe from=127\\.0\\.0\\.1:\\d+ answered=896")).hasMatch());
+    EXPECT_TRUE(sim.waitForLine(QRegularExpression("^probe from=127\\.0\\.0\\.1:\\d+ answered=" + QString::number(kDeviceRecordSize))).hasMatch());
     EXPECT_EQ(sim.terminate(), 0);
 }
 
@@ -91,7 +93,7 @@ TEST(SimDiscovery, ZeroTagFormCarriesTheOrvName)
     SimProcess sim({"--zero-tag", "--name", "OrvZero"});
     ASSERT_TRUE(sim.started());
     const QByteArray r = probe(sim.discoveryPort(), QByteArray("OrvSearching\0", 13));
-    ASSERT_EQ(r.size(), 896);
+    ASSERT_EQ(r.size(), int(kDeviceRecordSize));
     EXPECT_EQ(uint8_t(r[0]), 0x00);
     EXPECT_EQ(r.mid(1, 3), QByteArray("Orv"));
 }
@@ -106,17 +108,17 @@ TEST(SimCommands, EveryFrameShapeIsAcknowledgedAndLogged)
     ASSERT_EQ(c.socket.state(), QAbstractSocket::ConnectedState);
 
     const QByteArray frames[] = {
-        cmdFrame(77),                                                     // none
-        cmdFrame(22, QByteArray(1, '\x04')),                              // byte
-        cmdFrame(112, le16(128)),                                         // 16-bit
-        cmdFrame(36, QByteArray::fromHex("6401a8c0")),                    // 32-bit
-        cmdFrame(9, f32(40.f)),                                           // real
-        cmdFrame(23, f32(1.f) + f32(2.f) + f32(3.f)),                     // three reals
-        cmdFrame(28, le64(1577836800000ull)),                             // unsigned 64-bit
-        cmdFrame(0, QByteArray::fromHex("0100007f") + le16(5008)),        // address+port
-        QByteArray::fromHex("434d4456") + QByteArray::fromHex("00030007"), // AESA byte+byte
-        cmdFrame(81, QByteArray::fromHex("000200") + f32(1.5f)),          // AESA byte+real
-        cmdFrame(3, QByteArray(1, '\x01') + f32(2.5f)),                   // unlisted code: byte+real
+        cmdFrame(Heartbeat),                                                  // none
+        cmdFrame(WindowFunction, QByteArray(1, '\x04')),                      // byte
+        cmdFrame(FirN, le16(128)),                                            // 16-bit
+        cmdFrame(DefaultIp, QByteArray::fromHex("6401a8c0")),                 // 32-bit
+        cmdFrame(MaxRange, f32(40.f)),                                        // real
+        cmdFrame(AdvancedTvg, f32(1.f) + f32(2.f) + f32(3.f)),                // three reals
+        cmdFrame(UtcTime, le64(1577836800000ull)),                            // unsigned 64-bit
+        cmdFrame(RecvIpPort, QByteArray::fromHex("0100007f") + le16(5008)),   // address+port
+        cmdFrame(AesaPair86, QByteArray::fromHex("00030007")),                // AESA byte+byte
+        cmdFrame(AesaSetting81, QByteArray::fromHex("000200") + f32(1.5f)),   // AESA byte+real
+        cmdFrame(MfCMDInfo(3), QByteArray(1, '\x01') + f32(2.5f)),            // unlisted code: byte+real
     };
     for (const QByteArray& f : frames)
         EXPECT_EQ(c.exchange(f), kOk) << f.toHex().constData();
@@ -140,24 +142,24 @@ TEST(SimCommands, FramesAreSplitByLengthWhateverTheSegments)
     Connection c(sim.commandPort());
 
     // Two frames in one write, a frame in two writes, stray bytes before a frame.
-    EXPECT_EQ(c.exchange(cmdFrame(77) + cmdFrame(24, QByteArray(1, 'x')), 1000, 6), kOk + kOk);
-    const QByteArray range = cmdFrame(9, f32(30.f));
+    EXPECT_EQ(c.exchange(cmdFrame(Heartbeat) + cmdFrame(Brightness, QByteArray(1, 'x')), 1000, 6), kOk + kOk);
+    const QByteArray range = cmdFrame(MaxRange, f32(30.f));
     c.socket.write(range.left(5));
     c.socket.waitForBytesWritten(1000);
     EXPECT_TRUE(readFor(c.socket, 200).isEmpty());
     EXPECT_EQ(c.exchange(range.mid(5)), kOk);
-    EXPECT_EQ(c.exchange(QByteArray("zz") + cmdFrame(77)), kOk);
+    EXPECT_EQ(c.exchange(QByteArray("zz") + cmdFrame(Heartbeat)), kOk);
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^junk c=1 t=\\d+ 7a 7a$")).hasMatch());
 
     // Uploads are read by their length field and not answered; the next
     // command gets its own acknowledgement.
-    QByteArray upload = cmdFrame(165, le32(8 + 3000)) + QByteArray(3000, '\x5a');
-    EXPECT_EQ(c.exchange(upload + cmdFrame(77), 1000, 4), kOk);
-    QByteArray rcv = cmdFrame(80, le32(8 + 10)) + QByteArray(10, '\x01');
+    QByteArray upload = cmdFrame(AppUpdate, le32(8 + 3000)) + QByteArray(3000, '\x5a');
+    EXPECT_EQ(c.exchange(upload + cmdFrame(Heartbeat), 1000, 4), kOk);
+    QByteArray rcv = cmdFrame(ReceiverUpdate, le32(8 + 10)) + QByteArray(10, '\x01');
     EXPECT_EQ(c.exchange(rcv, 400), QByteArray());
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^rx c=1 t=\\d+ 43 4d 44 a5 c0 0b 00 00 \\.\\.\\. \\(3008 bytes\\)$")).hasMatch());
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^rx c=1 t=\\d+ 43 4d 44 50 12 00 00 00 \\.\\.\\. \\(18 bytes\\)$")).hasMatch());
-    EXPECT_EQ(c.exchange(cmdFrame(77)), kOk);
+    EXPECT_EQ(c.exchange(cmdFrame(Heartbeat)), kOk);
 }
 
 TEST(SimCommands, QueriesAndLateResults)
@@ -166,18 +168,18 @@ TEST(SimCommands, QueriesAndLateResults)
     ASSERT_TRUE(sim.started());
     Connection c(sim.commandPort());
 
-    EXPECT_EQ(c.exchange(cmdFrame(78), 1000, 11), QByteArray("\x4e\x00" "FW 9.8.7\x00", 11));
-    const QByteArray block = c.exchange(cmdFrame(64), 1000, 100);
+    EXPECT_EQ(c.exchange(cmdFrame(VersionQuery), 1000, 11), QByteArray("\x4e\x00" "FW 9.8.7\x00", 11));
+    const QByteArray block = c.exchange(cmdFrame(ParamQuery), 1000, 100);
     ASSERT_EQ(block.size(), 100);
     EXPECT_FLOAT_EQ(readF32(block, 12), 40.f); // maximum range
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(c.exchange(cmdFrame(25)), kOk);
+    EXPECT_EQ(c.exchange(cmdFrame(CompassCalibration)), kOk);
     EXPECT_EQ(readFor(c.socket, 2000, 5), QByteArray("\x19\x00OK\n", 5));
     EXPECT_GE(clock.elapsed(), 250);
 
-    EXPECT_EQ(c.exchange(cmdFrame(30)), kOk);
+    EXPECT_EQ(c.exchange(cmdFrame(PressureZero)), kOk);
     EXPECT_EQ(readFor(c.socket, 2000, 5), QByteArray("\x1e\x00OK\n", 5));
 }
 
@@ -186,7 +188,7 @@ TEST(SimCommands, CompassCalibrationCanFail)
     SimProcess sim({"--compass-fail", "--compass-delay", "50"});
     ASSERT_TRUE(sim.started());
     Connection c(sim.commandPort());
-    EXPECT_EQ(c.exchange(cmdFrame(25)), kOk);
+    EXPECT_EQ(c.exchange(cmdFrame(CompassCalibration)), kOk);
     EXPECT_EQ(readFor(c.socket, 2000, 5), QByteArray("\x19\x00" "ERR", 5));
 }
 
@@ -196,13 +198,13 @@ TEST(SimCommands, RefusedIgnoredAndSilent)
     ASSERT_TRUE(sim.started());
     Connection c(sim.commandPort());
 
-    EXPECT_EQ(c.exchange(cmdFrame(16, QByteArray(1, '\x00'))), QByteArray("ERR"));
-    EXPECT_EQ(c.exchange(cmdFrame(24, QByteArray(1, '\x10')), 700), QByteArray());
-    EXPECT_EQ(c.exchange(cmdFrame(77)), kOk);
+    EXPECT_EQ(c.exchange(cmdFrame(TxPower, QByteArray(1, '\x00'))), QByteArray("ERR"));
+    EXPECT_EQ(c.exchange(cmdFrame(Brightness, QByteArray(1, '\x10')), 700), QByteArray());
+    EXPECT_EQ(c.exchange(cmdFrame(Heartbeat)), kOk);
     QThread::msleep(200);
-    EXPECT_EQ(c.exchange(cmdFrame(77)), kOk);
+    EXPECT_EQ(c.exchange(cmdFrame(Heartbeat)), kOk);
     // From the fifth frame on the head stays silent but keeps the connection.
-    EXPECT_EQ(c.exchange(cmdFrame(77), 700), QByteArray());
+    EXPECT_EQ(c.exchange(cmdFrame(Heartbeat), 700), QByteArray());
     EXPECT_EQ(c.socket.state(), QAbstractSocket::ConnectedState);
 
     // Time stamps are milliseconds since the connection was made.
@@ -223,8 +225,8 @@ TEST(SimCommands, NewConnectionsAreServedSideBySide)
     ASSERT_TRUE(sim.started());
     Connection a(sim.commandPort());
     Connection b(sim.commandPort());
-    EXPECT_EQ(b.exchange(cmdFrame(77)), kOk);
-    EXPECT_EQ(a.exchange(cmdFrame(77)), kOk);
+    EXPECT_EQ(b.exchange(cmdFrame(Heartbeat)), kOk);
+    EXPECT_EQ(a.exchange(cmdFrame(Heartbeat)), kOk);
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^rx c=2 t=\\d+ 43 4d 44 4d$")).hasMatch());
     a.socket.close();
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^closed c=1 ")).hasMatch());

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <packageInfo.h>
+
 namespace {
 
 bool namespacesUsable()
@@ -45,14 +47,15 @@ TEST_P(SimNetns, ProbeFromTheStationSideIsAnswered)
     ASSERT_TRUE(run.waitForFinished(30000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     EXPECT_EQ(run.exitCode(), 0) << out.toStdString() << run.readAllStandardError().toStdString();
-    const auto m = QRegularExpression("answer from=(10\\.77\\.\\d+)\\.2 bytes=896 tag=0xa0 name=OrvNetns").match(out);
+    const QString record = QString::number(VoDovuzidEVE::kDeviceRecordSize);
+    const auto m = QRegularExpression("answer from=(10\\.77\\.\\d+)\\.2 bytes=" + record + " tag=0xa0 name=OrvNetns").match(out);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
 
     // The answer went back to the prober's own address.
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString simLog = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(simLog.contains(QRegularExpression("probe from=" + QRegularExpression::escape(m.captured(1)) + "\\.1:\\d+ answered=896")))
+    EXPECT_TRUE(simLog.contains(QRegularExpression("probe from=" + QRegularExpression::escape(m.captured(1)) + "\\.1:\\d+ answered=" + record)))
         << simLog.toStdString();
 
     // Nothing of this run is left behind.

@@ -18,7 +18,7 @@
 #include <map>
 #include <set>
 
-using VoDovuzidEVE::packageInfo;
+using namespace VoDovuzidEVE;
 
 namespace {
 
@@ -80,21 +80,21 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     const uint64_t stationTime = 1577836800000ull; // 2020-01-01
     const quint16 port = sink.socket.localPort();
     sendAll(cmd, {
-        cmdFrame(9, f32(30.f)), cmdFrame(2, f32(0.05f)), cmdFrame(26, f32(0.05f)),
-        cmdFrame(22, QByteArray(1, 3)), cmdFrame(24, QByteArray(1, 40)), cmdFrame(20, f32(1480.f)),
-        cmdFrame(38, f32(0.8f)), cmdFrame(17, QByteArray(1, 2)), cmdFrame(18, QByteArray(1, 5)),
-        cmdFrame(16, QByteArray(1, char(128))), cmdFrame(29, QByteArray(1, 1)), cmdFrame(5, QByteArray(1, 1)),
-        cmdFrame(41, f32(12.f)), cmdFrame(42, f32(30.f)), cmdFrame(48, QByteArray(1, 2)),
-        cmdFrame(23, f32(1.f) + f32(2.f) + f32(3.f)), cmdFrame(19, f32(250.f)), cmdFrame(1, QByteArray(1, 2)),
-        cmdFrame(27, f32(0.5f)), cmdFrame(28, le64(stationTime)),
-        cmdFrame(0, QByteArray::fromHex("0100007f") + le16(port)), cmdFrame(6, QByteArray(1, 1)),
+        cmdFrame(MaxRange, f32(30.f)), cmdFrame(WorkCycle, f32(0.05f)), cmdFrame(RangeResolution, f32(0.05f)),
+        cmdFrame(WindowFunction, QByteArray(1, 3)), cmdFrame(Brightness, QByteArray(1, 40)), cmdFrame(SoundSpeed, f32(1480.f)),
+        cmdFrame(Gamma, f32(0.8f)), cmdFrame(SignalMode, QByteArray(1, 2)), cmdFrame(TvgPreset, QByteArray(1, 5)),
+        cmdFrame(TxPower, QByteArray(1, char(128))), cmdFrame(DynamicImprove, QByteArray(1, 1)), cmdFrame(WorkMode, QByteArray(1, 1)),
+        cmdFrame(VerticalAngle, f32(12.f)), cmdFrame(Trx25DDirectionAngle, f32(30.f)), cmdFrame(AesaMode, QByteArray(1, 2)),
+        cmdFrame(AdvancedTvg, f32(1.f) + f32(2.f) + f32(3.f)), cmdFrame(SyncDelay, f32(250.f)), cmdFrame(SyncMode, QByteArray(1, 2)),
+        cmdFrame(AngleResolution, f32(0.5f)), cmdFrame(UtcTime, le64(stationTime)),
+        cmdFrame(RecvIpPort, QByteArray::fromHex("0100007f") + le16(port)), cmdFrame(Start, QByteArray(1, 1)),
     });
 
     AssembledFrame f;
     ASSERT_TRUE(receiveFrame(sink.socket, f));
     const packageInfo& h = f.header;
     EXPECT_EQ(h.deviceNameText(), "OrvEcho");
-    EXPECT_EQ(h.packType, 0);
+    EXPECT_EQ(h.packType, PacketType::BeamData);
     EXPECT_FLOAT_EQ(h.maxDist, 30.f);
     EXPECT_FLOAT_EQ(h.workCycle, 0.05f);
     EXPECT_FLOAT_EQ(h.distReso, 0.05f);
@@ -134,28 +134,33 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
         }
         return false;
     };
-    sendAll(cmd, {cmdFrame(9, f32(500.f))});
+    sendAll(cmd, {cmdFrame(MaxRange, f32(500.f))});
     ASSERT_TRUE(frameShowing([](const packageInfo& h) { return h.maxDist != 30.f; }));
     EXPECT_FLOAT_EQ(f.header.maxDist, 60.f);
     const float cycle = f.header.workCycle; // copied out: the packed member is not 4-byte aligned
     EXPECT_GE(cycle, 2 * 60.f / 1480.f);
 
     // The data source and passive detection choose the packet type.
-    for (const auto& [frame, type] : {std::pair{cmdFrame(21, QByteArray(1, 3)), 3}, std::pair{cmdFrame(11, QByteArray(1, 1)), 5},
-                                       std::pair{cmdFrame(11, QByteArray(1, 0)), 3}, std::pair{cmdFrame(21, QByteArray(1, 0)), 0}}) {
+    const std::pair<QByteArray, int> choices[] = {
+        {cmdFrame(DataSource, QByteArray(1, PacketType::SectorPng)), PacketType::SectorPng},
+        {cmdFrame(PassiveDetection, QByteArray(1, 1)), PacketType::Doa},
+        {cmdFrame(PassiveDetection, QByteArray(1, 0)), PacketType::SectorPng},
+        {cmdFrame(DataSource, QByteArray(1, PacketType::BeamData)), PacketType::BeamData},
+    };
+    for (const auto& [frame, type] : choices) {
         sendAll(cmd, {frame});
         EXPECT_TRUE(frameShowing([type = type](const packageInfo& h) { return h.packType == type; }))
             << "packet type " << type;
     }
 
     // Stop, and upload off, each silence the stream.
-    sendAll(cmd, {cmdFrame(6, QByteArray(1, 0))});
+    sendAll(cmd, {cmdFrame(Start, QByteArray(1, 0))});
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^stream stopped"), 20000).hasMatch());
     sink.drain(300); // what was sent before
     EXPECT_TRUE(sink.drain(400).empty());
-    sendAll(cmd, {cmdFrame(31, QByteArray(1, 0)), cmdFrame(6, QByteArray(1, 1))});
+    sendAll(cmd, {cmdFrame(UdpUpload, QByteArray(1, 0)), cmdFrame(Start, QByteArray(1, 1))});
     EXPECT_TRUE(sink.drain(400).empty());
-    sendAll(cmd, {cmdFrame(31, QByteArray(1, 1))});
+    sendAll(cmd, {cmdFrame(UdpUpload, QByteArray(1, 1))});
     ASSERT_TRUE(receiveFrame(sink.socket, f));
 
     // Sensors: depth (pressure / 100) about 12.5 m until the pressure is
@@ -164,7 +169,7 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
     EXPECT_LT(std::abs(f.header.pitch), 5.f);
     EXPECT_LT(std::abs(f.header.roll), 5.f);
     const uint32_t before = f.header.frameSerialNum;
-    sendAll(cmd, {cmdFrame(30)});
+    sendAll(cmd, {cmdFrame(PressureZero)});
     EXPECT_TRUE(frameShowing([](const packageInfo& h) { return std::abs(h.press) <= 5.f; }));
     EXPECT_GT(f.header.frameSerialNum, before);
     EXPECT_EQ(sim.terminate(), 0);
@@ -179,11 +184,11 @@ TEST(SimStream, StreamingWaitsForStartUnlessStartedAtPowerOn)
         QTcpSocket cmd;
         cmd.connectToHost(QHostAddress::LocalHost, sim.commandPort());
         ASSERT_TRUE(cmd.waitForConnected(2000));
-        sendAll(cmd, {cmdFrame(0, QByteArray::fromHex("0100007f") + le16(sink.socket.localPort()))});
+        sendAll(cmd, {cmdFrame(RecvIpPort, QByteArray::fromHex("0100007f") + le16(sink.socket.localPort()))});
         AssembledFrame f;
         if (!startedOption) {
             EXPECT_TRUE(sink.drain(400).empty());
-            sendAll(cmd, {cmdFrame(6, QByteArray(1, 1))});
+            sendAll(cmd, {cmdFrame(Start, QByteArray(1, 1))});
         }
         EXPECT_TRUE(receiveFrame(sink.socket, f)) << "started option " << startedOption;
     }
@@ -210,11 +215,11 @@ double meanOfRows(const AssembledFrame& f, int bytes, int from, int to)
 void checkBeams(const AssembledFrame& f, int bytes)
 {
     const packageInfo& h = f.header;
-    EXPECT_EQ(h.packType, 0);
+    EXPECT_EQ(h.packType, PacketType::BeamData);
     EXPECT_EQ(h.dataWidth, bytes == 1 ? 0 : 1);
     EXPECT_EQ(h.numPerRow, 64);
     EXPECT_EQ(h.dataHeight, 300u);
-    EXPECT_EQ(h.rowNumPerPack, 5544 / (64 * bytes));
+    EXPECT_EQ(h.rowNumPerPack, int(kPayloadPerPacket) / (64 * bytes));
     EXPECT_EQ(h.packNumPerFrame, (300 + h.rowNumPerPack - 1) / h.rowNumPerPack);
     EXPECT_FLOAT_EQ(h.horAngleReso, 120.f);
     // Quiet water near the head, the seabed further out.
@@ -242,9 +247,9 @@ void checkDeviceImage(const AssembledFrame& f, int type)
     const packageInfo& h = f.header;
     EXPECT_EQ(h.packType, type);
     EXPECT_EQ(h.dataWidth, 0);
-    EXPECT_EQ(h.numPerRow * h.rowNumPerPack, 5544);
+    EXPECT_EQ(h.numPerRow * h.rowNumPerPack, int(kPayloadPerPacket));
     ASSERT_LT(int(h.dataHeight), f.payload.size());
-    const QImage img = QImage::fromData(f.payload.left(int(h.dataHeight)), type == 3 ? "PNG" : nullptr);
+    const QImage img = QImage::fromData(f.payload.left(int(h.dataHeight)), type == PacketType::SectorPng ? "PNG" : nullptr);
     ASSERT_FALSE(img.isNull());
     EXPECT_EQ(img.width(), 208); // chord of 120 degrees at radius 120
     EXPECT_EQ(img.height(), 120);
@@ -268,9 +273,9 @@ TEST_P(SimPacketTypes, FrameReassemblesByThePlacementRules)
 const TypeCase kTypeCases[] = {
     {"Beams8", {}, [](const AssembledFrame& f) { checkBeams(f, 1); }},
     {"Beams16", {"--bits", "16"}, [](const AssembledFrame& f) { checkBeams(f, 2); }},
-    {"Demodulation", {"--data-source", "1"}, [](const AssembledFrame& f) {
+    {"Demodulation", {"--data-source", QString::number(PacketType::Demodulation)}, [](const AssembledFrame& f) {
          const packageInfo& h = f.header;
-         EXPECT_EQ(h.packType, 1);
+         EXPECT_EQ(h.packType, PacketType::Demodulation);
          EXPECT_EQ(h.dataWidth, 17);
          EXPECT_EQ(h.numPerRow, 32);
          const int rows = h.packNumPerFrame * h.rowNumPerPack;
@@ -286,9 +291,9 @@ const TypeCase kTypeCases[] = {
          EXPECT_GT(peak, 100.0); // an echo stands out of the noise
          EXPECT_LT(first, 40.0);
      }},
-    {"Uncompressed", {"--data-source", "2"}, [](const AssembledFrame& f) {
+    {"Uncompressed", {"--data-source", QString::number(PacketType::SectorRaw)}, [](const AssembledFrame& f) {
          const packageInfo& h = f.header;
-         EXPECT_EQ(h.packType, 2);
+         EXPECT_EQ(h.packType, PacketType::SectorRaw);
          EXPECT_EQ(h.dataWidth, 0);
          EXPECT_EQ(h.numPerRow, 208);
          EXPECT_EQ(h.dataHeight, 120u);
@@ -300,11 +305,11 @@ const TypeCase kTypeCases[] = {
              lit += px(r, 104) > 0;
          EXPECT_GT(lit, 40);         // the centre beam has echoes
      }},
-    {"Png", {"--data-source", "3"}, [](const AssembledFrame& f) { checkDeviceImage(f, 3); }},
-    {"Jpeg", {"--data-source", "4"}, [](const AssembledFrame& f) { checkDeviceImage(f, 4); }},
+    {"Png", {"--data-source", QString::number(PacketType::SectorPng)}, [](const AssembledFrame& f) { checkDeviceImage(f, PacketType::SectorPng); }},
+    {"Jpeg", {"--data-source", QString::number(PacketType::SectorJpeg)}, [](const AssembledFrame& f) { checkDeviceImage(f, PacketType::SectorJpeg); }},
     {"DirectionOfArrival", {"--passive", "--doa-bins", "128"}, [](const AssembledFrame& f) {
          const packageInfo& h = f.header;
-         EXPECT_EQ(h.packType, 5);
+         EXPECT_EQ(h.packType, PacketType::Doa);
          EXPECT_EQ(h.numPerRow, 128);
          EXPECT_EQ(h.packNumPerFrame, 1);
          ASSERT_EQ(f.payload.size(), 128 * 16);
@@ -429,14 +434,14 @@ TEST(SimStream, FloodOfMalformedDatagramsPrecedesTheStream)
         const QByteArray& d = all[i];
         empty += d.isEmpty();
         truncated += !d.isEmpty() && d.size() < int(packageInfo::kSize);
-        overlong += d.size() > int(VoDovuzidEVE::kPacketSize);
-        if (d.size() < int(packageInfo::kSize) || d.size() > int(VoDovuzidEVE::kPacketSize))
+        overlong += d.size() > int(kPacketSize);
+        if (d.size() < int(packageInfo::kSize) || d.size() > int(kPacketSize))
             continue;
         const packageInfo h = packageInfo::decode(d.constData());
         types.insert(h.packType);
         widths.insert(h.dataWidth);
         nan += std::isnan(h.maxDist) || std::isinf(h.horAngleReso);
-        compressed += h.packType == 3 || h.packType == 4;
+        compressed += h.packType == PacketType::SectorPng || h.packType == PacketType::SectorJpeg;
     }
     EXPECT_GT(empty, 0);
     EXPECT_GT(truncated, 0);
@@ -475,7 +480,7 @@ TEST(SimStream, PauseLeavesAGapInTheStream)
     EXPECT_EQ(sim.waitForExit(3000), 0);
 }
 
-// A recording of three two-packet frames, slots zero-padded to 5800 bytes.
+// A recording of three two-packet frames, slots zero-padded to kPacketSize bytes.
 QByteArray writeRecording(const QString& path)
 {
     QByteArray file;
@@ -488,10 +493,10 @@ QByteArray writeRecording(const QString& path)
             h.packNumPerFrame = 2;
             h.frameSerialNum = frame;
             h.workCycle = 0.02f;
-            QByteArray slot(5800, '\0');
+            QByteArray slot(int(kPacketSize), '\0');
             h.encode(slot.data());
             for (int i = 0; i < 1000; ++i)
-                slot[256 + i] = char(frame * 16 + k + i);
+                slot[int(packageInfo::kSize) + i] = char(frame * 16 + k + i);
             file += slot;
         }
     }
@@ -512,7 +517,7 @@ TEST(SimReplay, RecordingIsStreamedPacketForPacket)
     const auto got = sink.drain(1500);
     ASSERT_EQ(got.size(), 6u);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(got[size_t(i)], file.mid(i * 5800, 1256)) << "packet " << i;
+        EXPECT_EQ(got[size_t(i)], file.mid(i * int(kPacketSize), int(packageInfo::kSize) + 1000)) << "packet " << i;
     EXPECT_EQ(sim.waitForExit(3000), 0);
     EXPECT_TRUE(sim.waitForLine(QRegularExpression("^replay finished")).hasMatch());
 }

@@ -1,6 +1,7 @@
 #include "InformationCenter.h"
 #include "LogCapture.h"
 #include "OrvLog.h"
+#include "StationConstants.h"
 #include "Wait.h"
 
 #include <QClipboard>
@@ -24,6 +25,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+using VoDovuzidEVE::PacketType;
 
 namespace {
 
@@ -73,7 +76,7 @@ struct DeviceRecord
 
     QByteArray bytes() const
     {
-        QByteArray record(896, '\0');
+        QByteArray record(int(VoDovuzidEVE::kDeviceRecordSize), '\0');
         uchar* p = reinterpret_cast<uchar*>(record.data());
         p[0] = 0xA0;
         std::memcpy(p + 1, name.constData(), static_cast<size_t>(qMin<qsizetype>(name.size(), 15)));
@@ -119,7 +122,7 @@ TEST(InformationCenterProperties, EveryPropertyHasItsNameAndChangeSignal)
         "brightness", "dynImprove", "press", "temp1", "temp2", "utcTime", "gamma", "workModeNum", "maxRange",
         "brightnessBase", "searchedNameAndIp", "hostIp", "hostUdpPort", "dstIp", "isScreenProjection",
         "isMirrorVec", "isAvoidCollision", "sonarInScreenOriginX", "sonarInScreenOriginY",
-        "screenActualRatio", "colorTable", "arcCount", "chordCount", "supportWorkModel", "isDoaData",
+        "screenActualRatio", "colorTable", "supportWorkModel", "isDoaData",
         "doaMinAngle", "doaMaxAngle", "doaMinFre", "doaMaxFre", "doaFreq", "doaFregValue", "doa", "doaValue",
         "haveDoaMode", "frequency", "isReadingFile", "isSavingFile", "isHaveDem", "demodulation",
         "pauseWindow", "showImageWidth", "showImageHeight", "sumDemodulation", "sumPointValue",
@@ -161,12 +164,10 @@ TEST(InformationCenterProperties, InitialValues)
         {"workModeNum", 1},
         {"brightnessBase", 16},
         {"isHaveDem", 100},
-        {"arcCount", 3},
-        {"chordCount", 3},
         {"hostIp", QStringLiteral("127.0.0.1")},
-        {"hostUdpPort", QStringLiteral("5008")},
+        {"hostUdpPort", QString::number(StationConstants::kFirstDataPort)},
         {"dstIp", QStringLiteral("192.168.1.100")},
-        {"showImageMargin", 0.08},
+        {"showImageMargin", StationConstants::kDisplayMargin},
         {"screenProjectionPixelRatio", 1.0},
         {"showImagePixelRatio", 1.0},
         {"sumDemodulation", true},
@@ -316,10 +317,10 @@ TEST(InformationCenterHeader, OpeningAngleRule)
         float expected;
     };
     const Case cases[] = {
-        {0, 256, 0.5f, 128.f},
-        {0, 256, 3.0f, 3.f},
-        {0, 512, 130.f, 130.f},
-        {1, 256, 0.5f, 0.5f},
+        {PacketType::BeamData, 256, 0.5f, 128.f},
+        {PacketType::BeamData, 256, 3.0f, 3.f},
+        {PacketType::BeamData, 512, 130.f, 130.f},
+        {PacketType::Demodulation, 256, 0.5f, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.packType) << " " << c.numPerRow << " " << c.angle);
@@ -336,7 +337,7 @@ TEST(InformationCenterHeader, OpeningAngleRule)
 TEST(InformationCenterHeader, CopiesEveryPublishedFieldAndNotifiesOnlyChanges)
 {
     VoDovuzidEVE::packageInfo info;
-    info.packType = 3;
+    info.packType = PacketType::SectorPng;
     info.dataWidth = 8;
     info.packTime1 = 4000000000u;
     info.packTime2 = 65000;
@@ -392,7 +393,7 @@ TEST(InformationCenterHeader, CopiesEveryPublishedFieldAndNotifiesOnlyChanges)
     center.updateFromPackageInfo(info);
 
     const std::pair<const char*, QVariant> expected[] = {
-        {"packType", 3}, {"dataWidth", 8}, {"packTime1", 4000000000u}, {"packTime2", 65000},
+        {"packType", int(PacketType::SectorPng)}, {"dataWidth", 8}, {"packTime1", 4000000000u}, {"packTime2", 65000},
         {"numPerRow", 256}, {"numPerCol", 7}, {"rowNumPerPack", 21}, {"rowSerialNum", 42},
         {"packSerialNum", 5}, {"packNumPerFrame", 48}, {"frameSerialNum", 123456u},
         {"deviceName", QStringLiteral("声纳A")}, {"workMode", 2}, {"acousticVelocity", 1500.5f},

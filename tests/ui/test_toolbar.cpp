@@ -77,10 +77,10 @@ TEST_F(ToolbarTest, FlipsAndPaletteAreRememberedAcrossARestart)
     EXPECT_TRUE(item("flipHorizontalButton")->property("iconSource").toString().endsWith("flip_hor_on.svg"));
 
     // Direction-of-arrival data is never flipped from here.
-    m_center->setProperty("packType", 5);
+    m_center->setProperty("packType", int(VoDovuzidEVE::PacketType::Doa));
     EXPECT_FALSE(item("flipHorizontalButton")->isEnabled());
     EXPECT_FALSE(item("flipVerticalButton")->isEnabled());
-    m_center->setProperty("packType", 0);
+    m_center->setProperty("packType", int(VoDovuzidEVE::PacketType::BeamData));
 
     QQuickItem* list = item("paletteList");
     EXPECT_FALSE(list->isVisible());

@@ -10,15 +10,17 @@
 
 namespace {
 
+using VoDovuzidEVE::PacketType;
+
 QString typeName(int packType)
 {
     switch (packType) {
-    case 0: return QStringLiteral("beam data");
-    case 1: return QStringLiteral("demodulation");
-    case 2: return QStringLiteral("device image");
-    case 3: return QStringLiteral("PNG image");
-    case 4: return QStringLiteral("JPEG image");
-    case 5: return QStringLiteral("direction of arrival");
+    case PacketType::BeamData: return QStringLiteral("beam data");
+    case PacketType::Demodulation: return QStringLiteral("demodulation");
+    case PacketType::SectorRaw: return QStringLiteral("device image");
+    case PacketType::SectorPng: return QStringLiteral("PNG image");
+    case PacketType::SectorJpeg: return QStringLiteral("JPEG image");
+    case PacketType::Doa: return QStringLiteral("direction of arrival");
     default: return QStringLiteral("unknown");
     }
 }
@@ -66,7 +68,7 @@ bool RecordingSummary::read(const QString& path, RecordingSummary& out, QString*
             ++out.completeFrames;
         ++out.packTypes[h.packType];
         ++out.dataWidths[h.dataWidth];
-        if (h.packType != 3 && h.packType != 4) {
+        if (h.packType != PacketType::SectorPng && h.packType != PacketType::SectorJpeg) {
             const QString dims = QStringLiteral("%1 x %2").arg(h.numPerRow).arg(VoDovuzidEVE::frameRows(h));
             if (!out.imageSizes.contains(dims))
                 out.imageSizes << dims;

@@ -8,7 +8,7 @@
 int main()
 {
     VoDovuzidEVE::packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.dataWidth = 1;
     h.numPerRow = 512;
     h.rowNumPerPack = 5;
@@ -17,7 +17,7 @@ int main()
     h.horAngleReso = 0.25f;
     std::strcpy(h.deviceName, "Example");
 
-    unsigned char wire[256];
+    unsigned char wire[VoDovuzidEVE::packageInfo::kSize];
     h.encode(wire);
     const auto back = VoDovuzidEVE::packageInfo::decode(wire);
     const auto place = VoDovuzidEVE::placePacket(back);

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <packageInfo.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -109,7 +111,8 @@ QString HeadState::apply(const QByteArray& f)
             s.soundSpeed = realArg();
         break;
     case DataSource:
-        if (byteArg() > 4)
+        // A data source names the packet type the head sends; DOA comes with passive detection.
+        if (byteArg() > VoDovuzidEVE::PacketType::SectorJpeg)
             note = QStringLiteral("data source %1 unknown").arg(byteArg());
         else
             s.dataSource = byteArg();
@@ -182,7 +185,7 @@ void HeadState::autostart(uint32_t address, uint16_t port)
 
 QByteArray HeadState::descriptionRecord() const
 {
-    QByteArray r(kRecordSize, '\0');
+    QByteArray r(int(VoDovuzidEVE::kDeviceRecordSize), '\0');
     r[0] = char(m_options.zeroTag ? 0x00 : 0xA0);
     const QByteArray name = m_options.deviceName.toUtf8().left(15);
     std::memcpy(r.data() + 1, name.constData(), size_t(name.size()));

@@ -30,7 +30,6 @@ public:
     QByteArray parameterBlock() const;
     QByteArray versionReply() const;
 
-    static constexpr int kRecordSize = 896;
 
 signals:
     void settingsChanged();

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <limits>
 
+using VoDovuzidEVE::kFrameSlots;
 using VoDovuzidEVE::kPacketSize;
+using VoDovuzidEVE::PacketType;
 using VoDovuzidEVE::packageInfo;
 
 namespace {
@@ -45,7 +47,7 @@ uint32_t MalformedFlood::anyU32()
 
 uint16_t MalformedFlood::countU16()
 {
-    static const uint16_t extremes[] = {0, 1, 2, 3, 255, 4096, 12000, 12001, 32768, 65535};
+    static const uint16_t extremes[] = {0, 1, 2, 3, 255, 4096, kFrameSlots, kFrameSlots + 1, 32768, 65535};
     if (m_rng() % 2 == 0)
         return extremes[m_rng() % std::size(extremes)];
     return uint16_t(m_rng());
@@ -102,7 +104,10 @@ std::size_t MalformedFlood::randomHeader(uint8_t* out)
     const std::size_t length = packageInfo::kSize + m_rng() % (kPacketSize - packageInfo::kSize + 1);
     randomBytes(out, length);
     packageInfo h = packageInfo::decode(out);
-    static const uint8_t types[] = {0, 1, 2, 3, 4, 5, 6, 7, 200, 255};
+    // The known types and some that are not.
+    static const uint8_t types[] = {PacketType::BeamData, PacketType::Demodulation, PacketType::SectorRaw,
+                                    PacketType::SectorPng,  PacketType::SectorJpeg,   PacketType::Doa,
+                                    PacketType::Doa + 1,    PacketType::Doa + 2,      200, 255};
     h.packType = types[m_rng() % std::size(types)];
     h.dataWidth = dataWidthCode();
     h.numPerRow = countU16();
@@ -130,7 +135,7 @@ std::size_t MalformedFlood::randomHeader(uint8_t* out)
 std::size_t MalformedFlood::poisonedBeamPacket(uint8_t* out)
 {
     packageInfo h;
-    h.packType = m_rng() % 4 == 0 ? 2 : 0;
+    h.packType = m_rng() % 4 == 0 ? PacketType::SectorRaw : PacketType::BeamData;
     h.dataWidth = m_rng() % 2;
     const std::size_t bytes = h.dataWidth == 0 ? 1 : 2;
     h.numPerRow = uint16_t(1 + m_rng() % 1024);
@@ -158,14 +163,14 @@ std::size_t MalformedFlood::brokenCompressedPacket(uint8_t* out)
 {
     constexpr uint16_t kSlice = 1000;
     if (m_filePacket >= m_filePackets) {
-        m_fileType = m_rng() % 2 ? 3 : 4;
-        m_file = m_fileType == 3 ? m_png : m_jpeg;
+        m_fileType = m_rng() % 2 ? PacketType::SectorPng : PacketType::SectorJpeg;
+        m_file = m_fileType == PacketType::SectorPng ? m_png : m_jpeg;
         const uint32_t damage = m_rng() % 3;
         if (damage == 0)
             m_file.truncate(int(m_rng() % uint32_t(m_file.size())));
         for (uint32_t flips = damage == 1 ? 1 + m_rng() % 20 : 0; flips > 0; --flips)
             m_file[int(m_rng() % uint32_t(m_file.size()))] = char(m_rng());
-        static const uint32_t claims[] = {0, 1, 0xffffffffu, 69600000};
+        static const uint32_t claims[] = {0, 1, 0xffffffffu, uint32_t(VoDovuzidEVE::kFrameBufferSize)};
         m_fileClaim = m_rng() % 2 ? uint32_t(m_file.size()) : claims[m_rng() % std::size(claims)];
         // The avoidance block: one byte, a count of 65535, and two targets.
         QByteArray block(3 + 2 * 9, '\0');

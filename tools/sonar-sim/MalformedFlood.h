@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <packageInfo.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -42,6 +44,6 @@ private:
     uint32_t m_fileFrame = 0;
     uint16_t m_filePacket = 0;
     uint16_t m_filePackets = 0;
-    uint8_t m_fileType = 3;
+    uint8_t m_fileType = VoDovuzidEVE::PacketType::SectorPng;
     uint32_t m_fileClaim = 0;
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// Reads a recording (".DB": 5800-byte packet slots, whole frames one after
+// Reads a recording (".DB": packet slots of kPacketSize bytes, whole frames one after
 // the other) frame by frame: a frame is the run of slots that share their
 // frameSerialNum.
 class ReplaySource {
@@ -19,7 +19,7 @@ public:
 
     bool open(const std::string& path, bool loop);
 
-    // Reads the next frame into slots (n x 5800 bytes) and returns n; 0 at
+    // Reads the next frame into slots (n x kPacketSize bytes) and returns n; 0 at
     // the end of a recording that does not loop, or when it holds no slot.
     int nextFrame(std::vector<uint8_t>& slots);
 
@@ -27,7 +27,7 @@ public:
     static std::size_t datagramLength(const uint8_t* slot);
 
     // Upper bound on packets taken as one frame.
-    static constexpr int kMaxPackets = 12000;
+    static constexpr int kMaxPackets = int(VoDovuzidEVE::kFrameSlots);
 
 private:
     bool readSlot(uint8_t* dst);

@@ -167,7 +167,7 @@ FramePlan& SceneGenerator::build(const HeadSettings& s, double t)
         buildDoa(s, t);
         return m_plan;
     }
-    if (s.dataSource == 1) {
+    if (s.dataSource == VoDovuzidEVE::PacketType::Demodulation) {
         buildDemodulation(s, t);
         return m_plan;
     }
@@ -176,9 +176,9 @@ FramePlan& SceneGenerator::build(const HeadSettings& s, double t)
         prepareScene(g);
     drawTargets(s, t);
     switch (s.dataSource) {
-    case 2: buildFanRaw(s); break;
-    case 3: buildCompressed(s, true); break;
-    case 4: buildCompressed(s, false); break;
+    case VoDovuzidEVE::PacketType::SectorRaw: buildFanRaw(s); break;
+    case VoDovuzidEVE::PacketType::SectorPng: buildCompressed(s, true); break;
+    case VoDovuzidEVE::PacketType::SectorJpeg: buildCompressed(s, false); break;
     default: buildBeams(s); break;
     }
     return m_plan;
@@ -199,7 +199,7 @@ void SceneGenerator::buildBeams(const HeadSettings& s)
     }
     const int rpp = int(kSlice / std::size_t(g.beams * b));
     VoDovuzidEVE::packageInfo& h = m_plan.header;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.dataWidth = b == 2 ? 1 : 0;
     h.numPerRow = uint16_t(g.beams);
     h.numPerCol = uint16_t(g.rows);
@@ -258,7 +258,7 @@ void SceneGenerator::buildFanRaw(const HeadSettings& s)
     }
     const int rpp = int(kSlice / std::size_t(f.width * b));
     VoDovuzidEVE::packageInfo& h = m_plan.header;
-    h.packType = 2;
+    h.packType = VoDovuzidEVE::PacketType::SectorRaw;
     h.dataWidth = b == 2 ? 1 : 0;
     h.numPerRow = uint16_t(f.width);
     h.numPerCol = uint16_t(f.height);
@@ -308,7 +308,7 @@ void SceneGenerator::buildCompressed(const HeadSettings& s, bool png)
     }
 
     VoDovuzidEVE::packageInfo& h = m_plan.header;
-    h.packType = png ? 3 : 4;
+    h.packType = png ? VoDovuzidEVE::PacketType::SectorPng : VoDovuzidEVE::PacketType::SectorJpeg;
     h.dataWidth = 0;
     h.numPerRow = uint16_t(kSlice);
     h.numPerCol = uint16_t(f.height);
@@ -361,7 +361,7 @@ void SceneGenerator::buildDemodulation(const HeadSettings& s, double t)
         }
     }
     VoDovuzidEVE::packageInfo& h = m_plan.header;
-    h.packType = 1;
+    h.packType = VoDovuzidEVE::PacketType::Demodulation;
     h.dataWidth = 17;
     h.numPerRow = uint16_t(M);
     h.numPerCol = uint16_t(G);
@@ -405,7 +405,7 @@ void SceneGenerator::buildDoa(const HeadSettings& s, double t)
         maxA = std::max(maxA, double(angleStrength[i]));
     }
     VoDovuzidEVE::packageInfo& h = m_plan.header;
-    h.packType = 5;
+    h.packType = VoDovuzidEVE::PacketType::Doa;
     h.dataWidth = 2;
     h.numPerRow = uint16_t(n);
     h.numPerCol = 4;

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include <packageInfo.h>
+
 #include <cstdio>
 #include <type_traits>
 
@@ -248,7 +250,7 @@ bool parseOptions(const QStringList& args, SimOptions& o, int& exitCode)
     toReal("range", 1.0, 2000.0, o.range);
     toReal("work-cycle", 0.0, 10.0, o.workCycle);
     toReal("opening", 3.0, 360.0, o.opening);
-    toInt("data-source", 0, 4, o.dataSource);
+    toInt("data-source", VoDovuzidEVE::PacketType::BeamData, VoDovuzidEVE::PacketType::SectorJpeg, o.dataSource);
     toInt("channels", 1, 1386, o.channels);
     toInt("demod-rows", 1, 8000, o.demodRows);
     toInt("doa-bins", 2, 346, o.doaBins);

@@ -193,8 +193,8 @@ private:
             m_cpu = threadCpuSeconds();
             if (!m_ring.displayHasData()) {
                 if (m_waits) {
-                    // The bound only lets this thread see m_running.
-                    m_ring.waitDisplayData(std::chrono::milliseconds(50));
+                    // The frame worker's bound (it lets summed log lines out).
+                    m_ring.waitDisplayData(std::chrono::milliseconds(500));
                 } else if (++emptyPolls >= 10) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     emptyPolls = 0;

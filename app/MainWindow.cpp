@@ -64,14 +64,10 @@ MainWindow::MainWindow(QObject* root)
     m_processing = new Processing(m_ring, m_center);
     m_processing->start();
 
-    m_search = new SearchDev(m_center, m_cmd, m_ini);
-
     startReceiver(QStringLiteral("0.0.0.0"));
     connect(m_center, &InformationCenter::connectStatusChanged, this, &MainWindow::onConnectStatusChanged);
 
-    // Their loops start only when a recording or a playback does.
-    m_recorder = new FileSave(m_ring, m_center);
-    m_player = new FileRead(m_ring, m_center);
+    wireRecordingAndSearch();
     m_evd = new FileWriteEchoView;
     connect(m_center, &InformationCenter::sigDBToEvd, m_evd, &FileWriteEchoView::fDBToEvd);
     connect(m_evd, &FileWriteEchoView::sigEvdTransformProcess, m_center, &InformationCenter::sigEvdTransformProcess);
@@ -102,7 +98,6 @@ MainWindow::MainWindow(QObject* root)
         qCDebug(lcInterface) << "显控接收声纳数据的端口：" << port;
         onDataPort(port);
     });
-    connect(m_cmd, &CmdDialog::sig_disconnect, m_search, &SearchDev::f_reconnect);
 
     emit m_processing->sigShowInitImg();
     connect(m_center, &InformationCenter::sigDBToImage, m_processing, &Processing::DBToImage);

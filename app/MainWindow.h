@@ -43,7 +43,15 @@ public:
     DemodulationCurve* chart() const { return m_chart; }
     ProjectionScreen* projection() const { return m_projection; }
 
+    // The wiring of one worker to the state model (and the command façade),
+    // also for tests that need a worker together with the model.
+    static void wireRecorder(FileSave& recorder, InformationCenter& center);
+    static void wirePlayer(FileRead& player, InformationCenter& center);
+    static void wireSearch(SearchDev& search, InformationCenter& center, CmdDialog& cmd, IniInfo& ini);
+
 private:
+    // Creates the recorder, the playback and the discovery and wires them.
+    void wireRecordingAndSearch();
     void startReceiver(const QString& bindAddress);
     void onDataPort(const QString& port);
     void onConnectStatusChanged();

@@ -146,7 +146,7 @@ LiveResult liveRecording()
     Processing processing(&ring, &info);
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
     // Half a GiB of file rollover, as in the station.
-    FileSave recorder(&ring, &info);
+    FileSave recorder(&ring);
 
     QObject ui;
     int port = 0;
@@ -292,10 +292,9 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
     const std::size_t frameBytes = std::size_t(kDrainPackets) * kPacket;
     const double bytes = double(frames.size());
 
-    InformationCenter info;
     PacketRing ring;
     ring.commitMemory();
-    FileSave recorder(&ring, &info);
+    FileSave recorder(&ring);
     const std::string ours = filePath("drain.DB");
     const std::string bare = filePath("bare.DB");
 

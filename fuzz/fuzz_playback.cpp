@@ -46,13 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     InformationCenter& info = p.info;
     PacketRing* ring = p.ring.get();
     Processing* proc = p.proc.get();
-    static auto reader = std::make_unique<FileRead>(ring, &info);
+    static auto reader = std::make_unique<FileRead>(ring);
     static int totals = 0;
     static int shown = 0;
     static int lastShown = -1;
+    // The reports come from the playback thread: queued to this one.
     static const bool connected = [&info] {
-        QObject::connect(&info, &InformationCenter::sigTotalFrame, [](const QString&) { ++totals; });
-        QObject::connect(&info, &InformationCenter::sigCurFrame, [](const QString& k) {
+        QObject::connect(reader.get(), &FileRead::totalFrame, &info, [](const QString&) { ++totals; });
+        QObject::connect(reader.get(), &FileRead::curFrame, &info, [](const QString& k) {
             ++shown;
             lastShown = k.toInt();
         });
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     (void)connected;
 
     const QString path = fuzz::writeRecording(data, size, QStringLiteral("playback.DB"));
-    emit info.sigPause(true);
+    reader->setPaused(true);
     const int totalsBefore = totals;
     if (!reader->openPlayback(path))
         std::abort(); // the file was just written
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const int requests[][2] = {{1, frames > 1 ? 1 : 0}, {frames - 1, frames - 1}, {-1, frames - 1}, {frames, 0}};
         for (const auto& [request, expected] : requests) {
             const int before = shown;
-            emit info.sigGotoFrame(request);
+            reader->gotoFrame(request);
             waitFor([&] { return shown > before; }, *ring, *proc);
             if (lastShown != expected)
                 std::abort();

@@ -14,7 +14,6 @@
 #include <QFile>
 
 #include "FileUrl.h"
-#include "InformationCenter.h"
 #include "OrvLog.h"
 #include "PacketRing.h"
 
@@ -27,6 +26,9 @@ constexpr float kDefaultFrameRate = 1.0f;
 // The longest pause between frames: long enough for any work cycle a head
 // uses, short enough that a deadline never overflows the clock.
 constexpr double kMaxFrameDelayUs = 24.0 * 3600.0 * 1e6;
+// The longest sleep while paused or with nothing to play; every request
+// wakes the loop sooner.
+constexpr std::chrono::seconds kIdleWait{60};
 
 // Reads up to size bytes at offset; returns the bytes read (short at the end
 // of the file or on an error, which is logged).
@@ -55,37 +57,23 @@ void FileRead::FreeDeleter::operator()(std::uint8_t* p) const
     std::free(p);
 }
 
-FileRead::FileRead(PacketRing* ring, InformationCenter* center, QObject* parent)
+FileRead::FileRead(PacketRing* ring, QObject* parent)
     : QObject(parent)
     , m_ring(ring)
-    , m_center(center)
     , m_frameBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxFramePackets, kPacketSize)))
 {
     if (!m_frameBuffer)
         throw std::bad_alloc();
-    init();
 }
 
 FileRead::~FileRead()
 {
-    m_running = false;
-    wakeWorker();
     stopAndJoin();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-        if (m_center)
-            m_center->setIsReadingFile(false);
+        emit readingChanged(false);
     }
-}
-
-void FileRead::init()
-{
-    connect(m_center, &InformationCenter::sigReadFile, this, &FileRead::onReadFile);
-    connect(m_center, &InformationCenter::sigStopReadFile, this, &FileRead::stopPlayback);
-    connect(m_center, &InformationCenter::sigReadFileRate, this, &FileRead::onReadFileRate);
-    connect(m_center, &InformationCenter::sigPause, this, &FileRead::onPause);
-    connect(m_center, &InformationCenter::sigGotoFrame, this, &FileRead::onGotoFrame);
 }
 
 float FileRead::frameRateFor(float workCycle)
@@ -109,9 +97,9 @@ std::chrono::microseconds FileRead::frameDelay(float frameRate, float speedFacto
     return std::chrono::microseconds(std::llround(std::min(us, kMaxFrameDelayUs)));
 }
 
-void FileRead::onReadFile(const QString& inFileName)
+void FileRead::readFile(const QString& fileUrl)
 {
-    const QString path = localPathFromFileUrl(inFileName);
+    const QString path = localPathFromFileUrl(fileUrl);
     qCDebug(lcPlayback).noquote() << "读取的文件名：" << path;
     if (!openPlayback(path))
         qCWarning(lcPlayback).noquote() << "打开文件失败" << Q_FUNC_INFO;
@@ -126,15 +114,15 @@ bool FileRead::openPlayback(const QString& localPath)
     if (fd < 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         qCWarning(lcPlayback).noquote() << "打开文件失败" << localPath << reason;
-        m_center->postTipsCMD(tr("打开文件失败：") + localPath + QStringLiteral(" (") + reason + QStringLiteral(")"));
+        emit tip(tr("打开文件失败：") + localPath + QStringLiteral(" (") + reason + QStringLiteral(")"));
         return false;
     }
     m_fd = fd;
     m_path = localPath;
     m_frameCount = 0;
     m_pendingFrame = -1;
-    m_center->setIsReadingFile(true);
-    m_center->postTipsCMD(tr("回放数据：") + localPath);
+    emit readingChanged(true);
+    emit tip(tr("回放数据：") + localPath);
     start();
     return true;
 }
@@ -144,33 +132,31 @@ void FileRead::stopPlayback()
     if (m_fd < 0)
         return;
     qCDebug(lcPlayback).noquote() << "关闭回放的文件指针";
-    m_running = false;
-    wakeWorker();
     stopAndJoin();
     ::close(m_fd);
     m_fd = -1;
     m_frameCount = 0;
-    m_center->setIsReadingFile(false);
-    m_center->postTipsCMD(tr("结束回放"));
+    emit readingChanged(false);
+    emit tip(tr("结束回放"));
 }
 
-void FileRead::onReadFileRate(double inRate)
+void FileRead::setRate(double rate)
 {
-    if (!(inRate > 0)) {
-        qCWarning(lcPlayback).noquote() << "回放倍速无效：" << inRate;
+    if (!(rate > 0)) {
+        qCWarning(lcPlayback).noquote() << "回放倍速无效：" << rate;
         return;
     }
-    m_speedFactor = float(1.0 / inRate);
-    wakeWorker();
+    m_speedFactor = float(1.0 / rate);
+    wake();
 }
 
-void FileRead::onPause(bool inPauseOrNot)
+void FileRead::setPaused(bool paused)
 {
-    m_paused = inPauseOrNot;
-    wakeWorker();
+    m_paused = paused;
+    wake();
 }
 
-void FileRead::onGotoFrame(int inFrame)
+void FileRead::gotoFrame(int inFrame)
 {
     const int n = m_frameCount.load();
     int frame = inFrame;
@@ -184,24 +170,8 @@ void FileRead::onGotoFrame(int inFrame)
     qCDebug(lcPlayback).noquote().nospace() << "总帧数：" << n << " 回放特定帧：" << inFrame;
     if (frame >= 0 && frame < n) {
         m_pendingFrame = frame;
-        wakeWorker();
+        wake();
     }
-}
-
-void FileRead::wakeWorker()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_wakeMutex);
-        m_wakeRequested = true;
-    }
-    m_wake.notify_all();
-}
-
-void FileRead::waitUntil(std::chrono::steady_clock::time_point until)
-{
-    std::unique_lock<std::mutex> lock(m_wakeMutex);
-    m_wake.wait_until(lock, until, [this] { return m_wakeRequested || !m_running; });
-    m_wakeRequested = false;
 }
 
 void FileRead::run()
@@ -217,11 +187,11 @@ void FileRead::run()
     if (m_index.trailingBytes() > 0)
         qCDebug(lcPlayback).noquote() << "回放文件末尾有不完整的包，字节数：" << m_index.trailingBytes();
     // The slider runs from 0 to the index of the last frame.
-    m_center->postTotalFrame(QString::number(n > 0 ? n - 1 : 0));
+    emit totalFrame(QString::number(n > 0 ? n - 1 : 0));
     if (n == 0) {
-        m_center->postTipsCMD(tr("回放文件中没有完整的帧：") + m_path);
+        emit tip(tr("回放文件中没有完整的帧：") + m_path);
         while (m_running)
-            waitUntil(Clock::now() + std::chrono::milliseconds(200));
+            sleepUntil(Clock::now() + kIdleWait);
         return;
     }
 
@@ -240,13 +210,13 @@ void FileRead::run()
             continue;
         }
         if (m_paused) {
-            waitUntil(Clock::now() + std::chrono::milliseconds(200));
+            sleepUntil(Clock::now() + kIdleWait);
             due = Clock::now();
             continue;
         }
         const Clock::time_point now = Clock::now();
         if (now < due) {
-            waitUntil(due);
+            sleepUntil(due);
             continue;
         }
         if (current >= n)
@@ -275,5 +245,5 @@ void FileRead::playFrame(int k)
         remaining -= packets;
         offset += bytes;
     }
-    m_center->postCurFrame(QString::number(k));
+    emit curFrame(QString::number(k));
 }

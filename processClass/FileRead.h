@@ -5,28 +5,26 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "RecordingFile.h"
 #include "WhileThread.h"
 
-class InformationCenter;
 class PacketRing;
 
 // Playback: indexes a recording (RecordingIndex) and pushes
 // its frames, one at a time, into the ring's writer side, as the data
 // receiver does with live datagrams, paced by the recording's work cycle.
 //
-// Driven by InformationCenter's sigReadFile (file URL), sigStopReadFile,
-// sigReadFileRate, sigPause and sigGotoFrame, or by openPlayback() and
-// stopPlayback(); all of them run in the interface thread, the loop in a
-// thread of its own. Reports sigTotalFrame (index of the last frame) once per
-// file and sigCurFrame after every frame pushed. isReadingFile is true from a
-// successful open until stopPlayback.
+// Driven by its slots readFile (file URL), stopPlayback, setRate, setPaused
+// and gotoFrame, or by openPlayback(); all of them run in the interface
+// thread, the loop in a thread of its own, asleep until the next frame is due
+// or a request wakes it. Reports totalFrame (index of the last frame) once
+// per file and curFrame after every frame pushed, both from the loop's
+// thread. readingChanged(true) follows a successful open,
+// readingChanged(false) the stop.
 class FileRead : public QObject, public WhileThread
 {
     Q_OBJECT
@@ -34,14 +32,12 @@ public:
     // Packets read from the file at a time; a longer frame is read in parts.
     static constexpr std::size_t kMaxFramePackets = 5000;
 
-    FileRead(PacketRing* ring, InformationCenter* center, QObject* parent = nullptr);
+    explicit FileRead(PacketRing* ring, QObject* parent = nullptr);
     ~FileRead() override;
 
     // Stops a running playback, opens localPath and plays it from frame 0.
     // False, with a log line and a tip, when the file cannot be opened.
     bool openPlayback(const QString& localPath);
-    // Stops the loop and closes the file; isReadingFile is false on return.
-    void stopPlayback();
     bool isPlaying() const { return m_fd >= 0; }
 
     void run() override;
@@ -63,20 +59,32 @@ public:
     // Frames per second at rate 1 of the open file, once indexed.
     float frameRate() const { return m_frameRate.load(); }
 
-private:
-    void init();
-    void onReadFile(const QString& inFileName);
-    void onReadFileRate(double inRate);
-    void onPause(bool inPauseOrNot);
-    void onGotoFrame(int inFrame);
+public slots:
+    // The open dialog's file URL (or a local path).
+    void readFile(const QString& fileUrl);
+    // Stops the loop and closes the file; readingChanged(false) has been
+    // emitted on return.
+    void stopPlayback();
+    // Playback speed: 2 plays twice as fast; not above 0 is refused.
+    void setRate(double rate);
+    void setPaused(bool paused);
+    // Shows frame `frame` next; below 0 goes to the last frame, past the end
+    // to the first.
+    void gotoFrame(int frame);
 
-    void wakeWorker();
-    // Worker: sleeps until `until`, a request or the stop, whichever comes first.
-    void waitUntil(std::chrono::steady_clock::time_point until);
+signals:
+    void readingChanged(bool reading);
+    // A line for the operator's message area.
+    void tip(const QString& text);
+    // Index of the file's last frame as decimal text (0 for an empty file).
+    void totalFrame(const QString& lastIndex);
+    // Index of the frame just pushed, as decimal text.
+    void curFrame(const QString& index);
+
+private:
     void playFrame(int k);
 
     PacketRing* m_ring;
-    InformationCenter* m_center;
 
     struct FreeDeleter {
         void operator()(std::uint8_t* p) const;
@@ -92,8 +100,4 @@ private:
     std::atomic<int> m_pendingFrame{-1};
     std::atomic<int> m_frameCount{0};
     std::atomic<float> m_frameRate{1.0f};
-
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    bool m_wakeRequested = false; // guarded by m_wakeMutex
 };

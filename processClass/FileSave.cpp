@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <new>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,13 +14,14 @@
 #include <QFileInfo>
 
 #include "FileUrl.h"
-#include "InformationCenter.h"
 #include "OrvLog.h"
 #include "PacketRing.h"
 
 namespace {
 
 constexpr std::size_t kPacketSize = RecordingFile::kPacketSize;
+// The longest sleep of an idle recorder; a packet or the stop ends it sooner.
+constexpr std::chrono::milliseconds kIdleWait{1000};
 
 double threadCpuSeconds()
 {
@@ -60,41 +60,28 @@ void FileSave::FreeDeleter::operator()(std::uint8_t* p) const
     std::free(p);
 }
 
-FileSave::FileSave(PacketRing* ring, InformationCenter* center, QObject* parent, std::uint64_t rolloverBytes)
+FileSave::FileSave(PacketRing* ring, QObject* parent, std::uint64_t rolloverBytes)
     : QObject(parent)
     , m_ring(ring)
-    , m_center(center)
     , m_rolloverBytes(rolloverBytes)
     // Pages are mapped as the first frames touch them.
     , m_frameBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxFramePackets, kPacketSize)))
 {
     if (!m_frameBuffer)
         throw std::bad_alloc();
-    init();
 }
 
 FileSave::~FileSave()
 {
     stopAndJoin();
-    if (m_recording && m_center)
-        m_center->setIsSavingFile(false);
+    if (m_recording)
+        emit savingChanged(false);
 }
 
-void FileSave::init()
+void FileSave::saveFile(const QString& fileUrl)
 {
-    connect(m_center, &InformationCenter::sigSaveFile, this, &FileSave::onSaveFile);
-    connect(m_center, &InformationCenter::sigStopSaveFile, this, &FileSave::onStopSaveFile);
-}
-
-void FileSave::onSaveFile(const QString& inFileName)
-{
-    if (!startRecording(localPathFromFileUrl(inFileName)))
+    if (!startRecording(localPathFromFileUrl(fileUrl)))
         qCWarning(lcRecording).noquote() << "保存文件失败" << Q_FUNC_INFO;
-}
-
-void FileSave::onStopSaveFile()
-{
-    stopRecording();
 }
 
 bool FileSave::openRecordFile(const std::string& path, QString* reason)
@@ -128,9 +115,9 @@ bool FileSave::startRecording(const QString& localPath)
     m_firstPath = path;
     m_recording = true;
     ++m_session;
-    m_center->setSavedBytes(0);
-    m_center->setIsSavingFile(true);
-    m_center->postTipsCMD(tr("保存数据：") + QFileInfo(localPath).absoluteFilePath());
+    emit savedBytesChanged(0);
+    emit savingChanged(true);
+    emit tip(tr("保存数据：") + QFileInfo(localPath).absoluteFilePath());
     qCDebug(lcRecording).noquote() << "保存文件" << localPath;
     // Nothing older than the start is recorded: the first packet is the next
     // one written to the ring.
@@ -151,16 +138,16 @@ void FileSave::endRecording()
 {
     stopAndJoin();
     m_recording = false;
-    m_center->setSavedBytes(double(m_stats.bytesWritten));
-    m_center->setIsSavingFile(false);
+    emit savedBytesChanged(double(m_stats.bytesWritten));
+    emit savingChanged(false);
     // The first file names the recording; continuation files lie beside it.
     const QString file = QFileInfo(QFile::decodeName(m_firstPath.c_str())).absoluteFilePath();
     if (m_failed)
         reportFailure(QFile::decodeName(m_failPath.c_str()), m_failReason);
     else if (m_stats.packetsLost > 0)
-        m_center->postTipsCMD(tr("保存数据完成：%1，丢失数据包：%2").arg(file).arg(m_stats.packetsLost));
+        emit tip(tr("保存数据完成：%1，丢失数据包：%2").arg(file).arg(m_stats.packetsLost));
     else
-        m_center->postTipsCMD(tr("保存数据完成：%1").arg(file));
+        emit tip(tr("保存数据完成：%1").arg(file));
 }
 
 void FileSave::run()
@@ -185,7 +172,7 @@ void FileSave::run()
             break;
         countLost();
         if (!m_ring->recordHasData())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_ring->waitRecordData(kIdleWait);
     }
     if (!m_failed) {
         // Packets that arrived before the stop still belong to the recording.
@@ -273,7 +260,7 @@ void FileSave::frameEnded()
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastSizeReport >= kSizeReportInterval) {
         m_lastSizeReport = now;
-        m_center->setSavedBytes(double(m_stats.bytesWritten));
+        emit savedBytesChanged(double(m_stats.bytesWritten));
     }
     m_bytesAtFrameEnd = m_bytesInFile;
     ++m_stats.framesWritten;
@@ -376,6 +363,6 @@ void FileSave::onWorkerFailed(std::uint64_t session)
 void FileSave::reportFailure(const QString& path, const QString& reason)
 {
     const QString text = tr("保存数据失败：") + path + QStringLiteral("\n") + reason;
-    m_center->postTipsCMD(tr("保存数据失败：") + path + QStringLiteral(" (") + reason + QStringLiteral(")"));
-    Q_EMIT m_center->sigTipsDialog(tr("错误"), text);
+    emit tip(tr("保存数据失败：") + path + QStringLiteral(" (") + reason + QStringLiteral(")"));
+    emit failureDialog(tr("错误"), text);
 }

@@ -12,7 +12,6 @@
 #include "RecordingFile.h"
 #include "WhileThread.h"
 
-class InformationCenter;
 class PacketRing;
 
 // The recorder: takes packets from the ring's record cursor
@@ -20,15 +19,17 @@ class PacketRing;
 // write per frame, continuing in name_1.DB, name_2.DB, ... after each file
 // reaches the rollover size.
 //
-// Started by InformationCenter::sigSaveFile(file URL) or startRecording(path),
-// stopped by sigStopSaveFile or stopRecording; both run in the interface
-// thread, the loop in a thread of its own. isSavingFile is true from a
-// successful open until the recording has ended and its file is closed.
+// Started by saveFile(file URL) or startRecording(path), stopped by
+// stopRecording; both run in the interface thread, the loop in a thread of
+// its own, asleep while the ring holds nothing for it. savingChanged(true)
+// follows a successful open, savingChanged(false) the end of the recording
+// with its file closed.
 //
 // A write that fails or falls short (disk full, I/O error, removed drive), or
 // a continuation file that cannot be opened, ends the recording: the file is
-// cut back to its last whole frame and closed, isSavingFile is cleared, and
-// the operator gets a tip and the warning dialog with the file and the reason.
+// cut back to its last whole frame and closed, savingChanged(false) follows,
+// and the operator gets a tip and the warning dialog with the file and the
+// reason.
 class FileSave : public QObject, public WhileThread
 {
     Q_OBJECT
@@ -38,17 +39,14 @@ public:
 
     // rolloverBytes: size from which a file is closed after its current frame
     // (500 MiB; tests pass a small value).
-    FileSave(PacketRing* ring, InformationCenter* center, QObject* parent = nullptr,
-             std::uint64_t rolloverBytes = RecordingFile::kRolloverBytes);
+    explicit FileSave(PacketRing* ring, QObject* parent = nullptr,
+                      std::uint64_t rolloverBytes = RecordingFile::kRolloverBytes);
     ~FileSave() override;
 
     // Opens localPath (an existing file is overwritten) and starts recording.
     // False, with the reason logged and shown, when the file cannot be opened;
     // false, with a log line, while a recording runs already.
     bool startRecording(const QString& localPath);
-    // Ends the recording: the packets already in the ring are taken, every
-    // complete frame is written and the file closed when this returns.
-    void stopRecording();
     bool isRecording() const { return m_recording; }
 
     void run() override;
@@ -67,10 +65,24 @@ public:
     };
     Stats stats() const { return m_stats; }
 
+public slots:
+    // The save dialog's file URL (or a local path).
+    void saveFile(const QString& fileUrl);
+    // Ends the recording: the packets already in the ring are taken, every
+    // complete frame is written and the file closed when this returns.
+    void stopRecording();
+
+signals:
+    void savingChanged(bool saving);
+    // Bytes the recording has written: 0 at the start, a few times a second
+    // while it runs (from the recorder's thread), the total at the end.
+    void savedBytesChanged(double bytes);
+    // A line for the operator's message area.
+    void tip(const QString& text);
+    // A failure the operator must acknowledge.
+    void failureDialog(const QString& title, const QString& text);
+
 private:
-    void init();
-    void onSaveFile(const QString& inFileName);
-    void onStopSaveFile();
     bool openRecordFile(const std::string& path, QString* reason);
 
     // Worker side.
@@ -91,7 +103,6 @@ private:
     void reportFailure(const QString& path, const QString& reason);
 
     PacketRing* m_ring;
-    InformationCenter* m_center;
     const std::uint64_t m_rolloverBytes;
 
     struct FreeDeleter {

@@ -28,27 +28,43 @@ void PacketRing::commitMemory()
 void PacketRing::push(const uint8_t* data, std::size_t length)
 {
     const std::size_t n = length < kSlotSize ? length : kSlotSize;
-    std::lock_guard<std::mutex> display(m_displayLock);
-    std::lock_guard<std::mutex> record(m_recordLock);
-    uint8_t* dst = slot(m_write);
-    std::memcpy(dst, data, n);
-    if (n < kSlotSize)
-        std::memset(dst + n, 0, kSlotSize - n);
-    m_write = next(m_write);
-    // A reader with a whole ring unread had its oldest packet in the slot just
-    // written: it moves on to the next oldest, which is at the write cursor.
-    if (m_displayPending.load(std::memory_order_relaxed) == int(kSlotCount)) {
-        m_display = m_write;
-        m_displayLost.fetch_add(1, std::memory_order_relaxed);
-    } else {
-        m_displayPending.fetch_add(1, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> display(m_displayLock);
+        std::lock_guard<std::mutex> record(m_recordLock);
+        uint8_t* dst = slot(m_write);
+        std::memcpy(dst, data, n);
+        if (n < kSlotSize)
+            std::memset(dst + n, 0, kSlotSize - n);
+        m_write = next(m_write);
+        // A reader with a whole ring unread had its oldest packet in the slot just
+        // written: it moves on to the next oldest, which is at the write cursor.
+        if (m_displayPending.load(std::memory_order_relaxed) == int(kSlotCount)) {
+            m_display = m_write;
+            m_displayLost.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            m_displayPending.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (m_recordPending == kSlotCount) {
+            m_record = m_write;
+            m_recordLost.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            ++m_recordPending;
+        }
+        m_recordReady.store(true, std::memory_order_relaxed);
     }
-    if (m_recordPending == kSlotCount) {
-        m_record = m_write;
-        m_recordLost.fetch_add(1, std::memory_order_relaxed);
-    } else {
-        ++m_recordPending;
-    }
+    // After the locks are released: a woken reader does not wait for them.
+    m_displayWake.notify();
+    m_recordWake.notify();
+}
+
+bool PacketRing::waitDisplayData(std::chrono::milliseconds max)
+{
+    return m_displayWake.waitFor(max, [this] { return displayHasData(); });
+}
+
+bool PacketRing::waitRecordData(std::chrono::milliseconds max)
+{
+    return m_recordWake.waitFor(max, [this] { return m_recordReady.load(std::memory_order_relaxed); });
 }
 
 bool PacketRing::displayHasData() const
@@ -76,6 +92,7 @@ void PacketRing::recordTake(uint8_t* out)
     std::memcpy(out, slot(m_record), kSlotSize);
     m_record = next(m_record);
     --m_recordPending;
+    m_recordReady.store(m_recordPending > 0, std::memory_order_relaxed);
 }
 
 void PacketRing::recordResync()
@@ -83,5 +100,6 @@ void PacketRing::recordResync()
     std::lock_guard<std::mutex> record(m_recordLock);
     m_record = m_write;
     m_recordPending = 0;
+    m_recordReady.store(false, std::memory_order_relaxed);
     m_recordLost.store(0, std::memory_order_relaxed);
 }

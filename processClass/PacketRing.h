@@ -3,8 +3,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <mutex>
+
+#include "WakeSignal.h"
+#include "packageInfo.h"
 
 // The one shared ring of fixed-size packet slots between the producers (live
 // receiver, playback) and the two independent readers (display, recorder).
@@ -16,8 +20,8 @@
 class PacketRing
 {
 public:
-    static constexpr std::size_t kSlotSize = 5800;
-    static constexpr std::size_t kSlotCount = 12000;
+    static constexpr std::size_t kSlotSize = VoDovuzidEVE::kPacketSize;
+    static constexpr std::size_t kSlotCount = VoDovuzidEVE::kFrameSlots;
 
     PacketRing();
     PacketRing(const PacketRing&) = delete;
@@ -37,6 +41,9 @@ public:
     // True while the display reader has unread packets; a full ring (the
     // cursors coincide after a whole lap) has a whole ring of them.
     bool displayHasData() const;
+    // Sleeps until the display reader has unread packets, at most `max`; also
+    // ends on the calling worker's wake() or stop(). Returns displayHasData().
+    bool waitDisplayData(std::chrono::milliseconds max);
     // Copies the slot at the display cursor into out (kSlotSize bytes) and
     // advances; call only after displayHasData() returned true.
     void displayTake(uint8_t* out);
@@ -47,6 +54,8 @@ public:
     uint64_t displayTakeLost() { return m_displayLost.exchange(0, std::memory_order_relaxed); }
 
     bool recordHasData() const;
+    // The same for the record reader.
+    bool waitRecordData(std::chrono::milliseconds max);
     void recordTake(uint8_t* out);
     // A new recording starts with the next packet written; nothing counts as
     // lost before it.
@@ -72,4 +81,9 @@ private:
     std::atomic<int> m_displayPending{0}; // changed only under m_displayLock
     std::atomic<uint64_t> m_displayLost{0};
     std::atomic<uint64_t> m_recordLost{0};
+    // Guarded by m_recordLock, mirrored here so that the reader tests it
+    // without the lock while it sleeps.
+    std::atomic<bool> m_recordReady{false};
+    WakeSignal m_displayWake;
+    WakeSignal m_recordWake;
 };

@@ -237,7 +237,6 @@ packageInfo Processing::currentFrameInfo() const
 
 void Processing::run()
 {
-    using Clock = std::chrono::steady_clock;
     while (m_running) {
         OrvRepeatedLog::flushDue();
         if (m_mp4Mode) {
@@ -245,11 +244,9 @@ void Processing::run()
             continue;
         }
         if (!m_ring->displayHasData()) {
-            if (++m_emptyPolls >= 10) {
-                const auto until = Clock::now() + std::chrono::milliseconds(1);
-                std::this_thread::sleep_until(until);
-                m_emptyPolls = 0;
-            }
+            // Sleeps until the writer publishes a packet (or stop() wakes it);
+            // the bound lets summed log lines out while the head is silent.
+            m_ring->waitDisplayData(std::chrono::milliseconds(500));
             continue;
         }
         fTakePacket();

@@ -27,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "packageInfo.h"
+
 namespace RecordingFile {
 
-constexpr std::size_t kPacketSize = 5800;
+constexpr std::size_t kPacketSize = VoDovuzidEVE::kPacketSize;
 constexpr std::uint64_t kRolloverBytes = 524288000; // 500 MiB
 constexpr std::size_t kFrameSerialOffset = 20;      // uint32, little-endian
 constexpr std::size_t kWorkCycleOffset = 109;       // float32, little-endian, seconds per frame

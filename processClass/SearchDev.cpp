@@ -4,16 +4,15 @@
 
 #include <QCollator>
 #include <QDebug>
+#include <QHostAddress>
 #include <QLocale>
+#include <QNetworkInterface>
 
-#include "CmdDialog.h"
-#include "IniInfo.h"
-#include "InformationCenter.h"
 #include "UdpSerchDev.h"
 #include "OrvLog.h"
 
-SearchDev::SearchDev(InformationCenter* center, CmdDialog* cmd, IniInfo* ini, QObject* parent)
-    : QObject(parent), m_center(center), m_cmd(cmd), m_ini(ini), m_discovery(new UdpSerchDev(this))
+SearchDev::SearchDev(QObject* parent)
+    : QObject(parent), m_discovery(new UdpSerchDev(this))
 {
     m_cycleTimer.setInterval(3000);
     m_cycleTimer.setSingleShot(true);
@@ -26,9 +25,6 @@ SearchDev::SearchDev(InformationCenter* center, CmdDialog* cmd, IniInfo* ini, QO
     connect(&m_cycleTimer, &QTimer::timeout, this, &SearchDev::onCycle);
     connect(&m_connectTimer, &QTimer::timeout, this, &SearchDev::onConnectTimeout);
     connect(&m_settingsTimer, &QTimer::timeout, this, [this] { f_sendSonarLastSetting(false); });
-    connect(m_center, &InformationCenter::sigCreateSearchThread, this, &SearchDev::onCreateSearchThread);
-    connect(m_center, &InformationCenter::sigSearching, this, &SearchDev::onSearching);
-    connect(m_center, &InformationCenter::sigConnecting, this, &SearchDev::onConnecting);
 }
 
 SearchDev::~SearchDev()
@@ -40,7 +36,7 @@ QStringList SearchDev::publishedList(const QList<FoundDevice>& found)
 {
     QStringList texts;
     for (const FoundDevice& d : found)
-        texts << InformationCenter::deviceNameOf(d.record) + QLatin1Char('\n') + d.sonarIp;
+        texts << UdpSerchDev::deviceNameOf(d.record) + QLatin1Char('\n') + d.sonarIp;
     // The system locale orders the list; the bare "C" locale collates by code
     // point and ignores numeric mode, so it is replaced by plain English.
     QLocale locale;
@@ -53,20 +49,34 @@ QStringList SearchDev::publishedList(const QList<FoundDevice>& found)
     return texts;
 }
 
-void SearchDev::rebuildSockets()
+QStringList SearchDev::hostAddresses()
 {
-    m_discovery->rebuildSockets(m_center->f_getHostIpAddrs());
+    QStringList addresses;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& netInterface : interfaces) {
+        const auto entries = netInterface.addressEntries();
+        for (const QNetworkAddressEntry& entry : entries) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                addresses.append(entry.ip().toString());
+        }
+    }
+    return addresses;
 }
 
-void SearchDev::onCreateSearchThread(bool on)
+void SearchDev::rebuildSockets()
+{
+    m_discovery->rebuildSockets(hostAddresses());
+}
+
+void SearchDev::setMachineryOn(bool on)
 {
     if (on) {
         m_machineryOn = true;
         m_discovery->stop();
         m_discovery->start();
-        const QStringList hosts = m_center->f_getHostIpAddrs();
+        const QStringList hosts = hostAddresses();
         if (hosts.size() < 2)
-            emit m_center->sigTipsDialog(tr("提示"), tr("无网络"));
+            emit tipsDialog(tr("提示"), tr("无网络"));
         m_discovery->rebuildSockets(hosts);
         return;
     }
@@ -79,15 +89,15 @@ void SearchDev::onCreateSearchThread(bool on)
     m_connectTimer.stop();
     m_withdrawn = m_attempting;
     m_found.clear();
-    m_center->setSearchedNameAndIp({});
+    emit searchedListChanged({});
 }
 
-void SearchDev::onSearching(bool on)
+void SearchDev::setSearching(bool on)
 {
     if (on) {
         m_searching = true;
         m_found.clear();
-        m_center->setSearchedNameAndIp({});
+        emit searchedListChanged({});
         rebuildSockets();
         m_discovery->sendProbe(false, QString());
         m_cycleTimer.start();
@@ -102,7 +112,7 @@ void SearchDev::onCycle()
 {
     if (!m_searching)
         return;
-    m_center->setSearchedNameAndIp(publishedList(m_found));
+    emit searchedListChanged(publishedList(m_found));
     m_found.clear();
     rebuildSockets();
     m_discovery->sendProbe(false, QString());
@@ -126,7 +136,7 @@ void SearchDev::f_recvDevPack(QByteArray inDevData, QString inDevIp, QString inH
     }
 }
 
-void SearchDev::onConnecting(bool inConnecting, const QString& inIp)
+void SearchDev::setConnecting(bool inConnecting, const QString& inIp)
 {
     if (!inConnecting) {
         m_connecting = false;
@@ -159,9 +169,9 @@ void SearchDev::onConnectTimeout()
         m_timedOut = true;
         return;
     }
-    emit m_center->sigTryConnectFailed(m_targetIp);
-    emit m_center->sigTipsCMD(tr("连接超时：") + m_targetIp);
-    emit m_center->sigTipsDialog(tr("提示"), tr("连接失败"));
+    emit connectFailed(m_targetIp);
+    emit tip(tr("连接超时：") + m_targetIp);
+    emit tipsDialog(tr("提示"), tr("连接失败"));
     m_connecting = false;
     m_targetIp.clear();
     m_connectTimer.stop();
@@ -172,29 +182,45 @@ void SearchDev::connectToDevice(const QString& sonarIp, const QString& hostIp, c
     // One attempt at a time; another answer of the head meanwhile changes nothing.
     if (m_attempting)
         return;
-    if (m_cmd->connectOrNot() && !m_cmd->isUpdateApp()) {
-        m_cmd->disconnected();
-        emit m_center->sigTipsDialog(tr("提示"), tr("断开并重新建立连接"));
+    const StationState state = station();
+    if (state.linkOpen && !state.linkUploading) {
+        emit closeLinkRequested();
+        emit tipsDialog(tr("提示"), tr("断开并重新建立连接"));
     }
     m_attempting = true;
     m_withdrawn = false;
     m_timedOut = false;
-    m_cmd->tryConnect(sonarIp, hostIp, this,
-                      [=](bool ok) { attemptDone(ok, sonarIp, hostIp, record); });
+    const int number = m_nextAttempt++;
+    m_attempts.append({number, false, sonarIp, hostIp, record});
+    emit connectRequested(number, sonarIp, hostIp);
+}
+
+void SearchDev::connectFinished(int attempt, bool ok)
+{
+    const auto it = std::find_if(m_attempts.begin(), m_attempts.end(),
+                                 [attempt](const Attempt& a) { return a.number == attempt; });
+    if (it == m_attempts.end())
+        return;
+    const Attempt done = *it;
+    m_attempts.erase(it);
+    if (done.reconnect)
+        reconnectDone(ok, done.sonarIp, done.hostIp);
+    else
+        attemptDone(ok, done.sonarIp, done.hostIp, done.record);
 }
 
 void SearchDev::attemptDone(bool ok, const QString& sonarIp, const QString& hostIp, const QByteArray& record)
 {
     m_attempting = false;
     if (!ok) {
-        emit m_center->sigTryConnectFailed(sonarIp);
+        emit connectFailed(sonarIp);
         if (m_timedOut)
             onConnectTimeout();
         return;
     }
     if (m_withdrawn) {
         // The operator gave the connection up while it was being made.
-        m_cmd->disconnected();
+        emit closeLinkRequested();
         return;
     }
     m_connectTimer.stop();
@@ -203,15 +229,13 @@ void SearchDev::attemptDone(bool ok, const QString& sonarIp, const QString& host
     m_searching = false;
     m_connecting = false;
     m_found.clear();
-    m_center->updateFromDeviceInfo(record);
+    emit deviceRecordChosen(record);
     established(sonarIp, hostIp);
 }
 
 void SearchDev::established(const QString& sonarIp, const QString& hostIp)
 {
-    m_center->setHostIp(hostIp);
-    m_center->setDstIp(sonarIp);
-    m_center->f_setConnectStatusConnected();
+    emit connected(sonarIp, hostIp);
     f_sendSonarLastSetting(true);
 }
 
@@ -219,45 +243,50 @@ void SearchDev::f_reconnect()
 {
     if (m_reconnecting)
         return;
-    if (m_center->connectStatus() == InformationCenter::Connected)
-        m_center->f_setConnectStatusNone();
+    if (station().connected)
+        emit linkLost();
     m_reconnecting = true;
-    const QString sonarIp = m_cmd->sonarIp();
-    const QString hostIp = m_cmd->hostIp();
-    m_cmd->tryConnect(sonarIp, hostIp, this, [=](bool ok) {
-        m_reconnecting = false;
-        // Back as before, unless the operator has started a search or another
-        // connection meanwhile.
-        if (ok && !m_attempting && m_center->connectStatus() == InformationCenter::None)
-            established(sonarIp, hostIp);
-    });
+    const StationState state = station();
+    const int number = m_nextAttempt++;
+    m_attempts.append({number, true, state.linkSonarIp, state.linkHostIp, {}});
+    emit connectRequested(number, state.linkSonarIp, state.linkHostIp);
+}
+
+void SearchDev::reconnectDone(bool ok, const QString& sonarIp, const QString& hostIp)
+{
+    m_reconnecting = false;
+    // Back as before, unless the operator has started a search or another
+    // connection meanwhile.
+    if (ok && !m_attempting && station().notConnected)
+        established(sonarIp, hostIp);
 }
 
 void SearchDev::f_sendSonarLastSetting(bool first)
 {
     if (first)
         m_settingsStep = 7;
+    const StationState state = station();
     switch (m_settingsStep) {
     case 7:
-        m_cmd->timeService();
+        emit timeServiceRequested();
         break;
     case 6:
-        if (m_ini->gamma() > 0.1)
-            m_cmd->gammaSetting(QString::number(m_ini->gamma(), 'g', 6));
+        if (state.gamma > 0.1)
+            emit gammaRequested(QString::number(state.gamma, 'g', 6));
         break;
     case 5:
-        if (m_ini->brightness() != 0)
-            m_cmd->luminSetting(QString::number(m_ini->brightness()));
+        if (state.brightness != 0)
+            emit brightnessRequested(QString::number(state.brightness));
         break;
     case 4:
-        if (m_ini->curDist() > 0.1)
-            m_cmd->maxSetting(QString::number(m_ini->curDist(), 'g', 6));
+        if (state.range > 0.1)
+            emit rangeRequested(QString::number(state.range, 'g', 6));
         break;
     case 2:
-        m_cmd->ipAndPortSetting(m_center->hostIp(), m_center->hostUdpPort());
+        emit dataDestinationRequested(state.dataHostIp, state.dataPort);
         break;
     case 1:
-        m_cmd->txSetting(QStringLiteral("0"));
+        emit txPowerRequested(QStringLiteral("0"));
         break;
     default:
         break;

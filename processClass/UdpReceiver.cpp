@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int kReceiveBufferBytes = 10 * 1024 * 1024;
-constexpr int kReceiveTimeoutMs = 50;
 constexpr int kBatch = 32;
 
 // The kernel silently caps the request at net.core.rmem_max (208 KiB on many
@@ -67,7 +66,8 @@ void UdpReceiver::run()
                                                         "请以 root 运行，或把 net.core.rmem_max 提高到 %2：sysctl -w net.core.rmem_max=%2")
                                              .arg(granted)
                                              .arg(kReceiveBufferBytes);
-    orvsock::setReceiveTimeout(sock, kReceiveTimeoutMs);
+    // The loop takes what is queued and sleeps in poll() when nothing is.
+    orvsock::setNonBlocking(sock, true);
 
     sockaddr_in local{};
     int port = kFirstPort;
@@ -99,8 +99,13 @@ void UdpReceiver::run()
     for (int i = 0; i < kBatch; ++i)
         datagrams[i] = buffers.data() + std::size_t(i) * PacketRing::kSlotSize;
     long lengths[kBatch];
+    pollfd readable{orvsock::fd(sock), POLLIN, 0};
     while (m_running) {
         const int n = orvsock::receiveBatch(sock, datagrams, PacketRing::kSlotSize, lengths, kBatch);
+        if (n <= 0) {
+            pollReadable(&readable, 1, -1);
+            continue;
+        }
         for (int i = 0; i < n; ++i) {
             if (fitsSlot(lengths[i]))
                 m_ring->push(datagrams[i], static_cast<std::size_t>(lengths[i]));

@@ -3,17 +3,19 @@
 #include <QObject>
 #include <QString>
 
+#include "StationConstants.h"
 #include "WhileThread.h"
 
 class PacketRing;
 
-// Binds the first free UDP port from 5008 upward on the given local address,
-// reports it, and pushes every datagram into the ring as one zero-padded slot.
+// Binds the first free UDP port from StationConstants::kFirstDataPort upward
+// on the given local address, reports it, and pushes every datagram into the
+// ring as one zero-padded slot. Between bursts the loop sleeps in poll().
 class UdpReceiver : public QObject, public WhileThread
 {
     Q_OBJECT
 public:
-    static constexpr quint16 kFirstPort = 5008;
+    static constexpr quint16 kFirstPort = StationConstants::kFirstDataPort;
 
     UdpReceiver(PacketRing* ring, const QString& localAddress, QObject* parent = nullptr);
     ~UdpReceiver() override;

@@ -10,18 +10,23 @@
 
 #include "PlatformSocket.h"
 #include "WhileThread.h"
+#include "packageInfo.h"
 
 // Discovery sockets: sends the "OrvSearching" probe from every local IPv4
-// address and receives the heads' description records on a worker thread.
+// address and receives the heads' description records on a worker thread,
+// which sleeps in poll() until an answer arrives or the socket set changes.
 class UdpSerchDev : public QObject, public WhileThread
 {
     Q_OBJECT
 public:
     static constexpr quint16 kProbePort = 9001;
-    static constexpr int kRecordSize = 896;
+    static constexpr int kRecordSize = int(VoDovuzidEVE::kDeviceRecordSize);
 
     explicit UdpSerchDev(QObject* parent = nullptr);
     ~UdpSerchDev() override;
+
+    // The name in a device description record: bytes 1..15 up to the first zero, UTF-8.
+    static QString deviceNameOf(const QByteArray& record);
 
     // Closes every interface socket and binds a new one to each address.
     void rebuildSockets(const QStringList& hostAddresses);

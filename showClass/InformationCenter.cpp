@@ -6,11 +6,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include "OrvLog.h"
+#include "SearchDev.h"
 #include "VideoFileWriter.h"
 
 InformationCenter::InformationCenter(QObject* parent)
@@ -176,16 +175,7 @@ void InformationCenter::postDBToMP4ChangedRatio(double inRatio)
 
 QStringList InformationCenter::f_getHostIpAddrs() const
 {
-    QStringList addresses;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& netInterface : interfaces) {
-        const auto entries = netInterface.addressEntries();
-        for (const QNetworkAddressEntry& entry : entries) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                addresses.append(entry.ip().toString());
-        }
-    }
-    return addresses;
+    return SearchDev::hostAddresses();
 }
 
 QString InformationCenter::suggestedSaveFileName() const

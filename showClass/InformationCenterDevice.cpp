@@ -6,12 +6,11 @@
 
 #include <cstring>
 #include "OrvLog.h"
+#include "UdpSerchDev.h"
 
 namespace {
 
 // Offsets in the device description record.
-constexpr int kNameOffset = 1;
-constexpr int kNameSize = 15;
 constexpr int kSupportWordOffset = 24;
 constexpr int kModeCountOffset = 28;
 constexpr int kBaseBrightnessOffset = 29;
@@ -33,8 +32,7 @@ constexpr quint32 kBothDemodulationWord = 0x00040403u;
 
 QString InformationCenter::deviceNameOf(const QByteArray& record)
 {
-    const QByteArray field = record.mid(kNameOffset, kNameSize);
-    return QString::fromUtf8(field.constData(), static_cast<qsizetype>(qstrnlen(field.constData(), uint(field.size()))));
+    return UdpSerchDev::deviceNameOf(record);
 }
 
 void InformationCenter::updateFromPackageInfo(const VoDovuzidEVE::packageInfo& info)

@@ -20,6 +20,7 @@
 #include "SimProcess.h"
 #include "Wait.h"
 #include "InformationCenter.h"
+#include "MainWindow.h"
 #include "SearchDev.h"
 #include "UdpSerchDev.h"
 
@@ -102,7 +103,9 @@ struct Fixture : ::testing::Test {
         center = std::make_unique<InformationCenter>();
         cmd = std::make_unique<CmdDialog>();
         ini = std::make_unique<IniInfo>();
-        search = std::make_unique<SearchDev>(center.get(), cmd.get(), ini.get());
+        search = std::make_unique<SearchDev>();
+        // As the station wires it.
+        MainWindow::wireSearch(*search, *center, *cmd, *ini);
     }
     void TearDown() override
     {
@@ -256,8 +259,6 @@ TEST_F(Fixture, HeadThatDisappearsAndReturnsIsConnectedAgainWithTheSettingsPush)
     ini->setBrightness(20);
     ini->setCurDist(50);
     center->setHostUdpPort(QStringLiteral("5010"));
-    // As the application wires it.
-    QObject::connect(cmd.get(), &CmdDialog::sig_disconnect, search.get(), &SearchDev::f_reconnect);
 
     emit center->sigCreateSearchThread(true);
     emit center->sigSearching(true);

@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include "FileRead.h"
-#include "InformationCenter.h"
 #include "PacketRing.h"
 #include "RecordingSupport.h"
 
@@ -58,12 +57,23 @@ protected:
         return out;
     }
 
+    // Keeps what the player reports, as the state model would receive it:
+    // the reports from the player's thread arrive queued, in the test's thread.
+    void watch(FileRead& player)
+    {
+        QObject::connect(&player, &FileRead::readingChanged, &m_shown, [this](bool on) { m_reading = on; });
+        QObject::connect(&player, &FileRead::totalFrame, &m_shown, [this](const QString& t) { m_total.append({t}); });
+        QObject::connect(&player, &FileRead::curFrame, &m_shown, [this](const QString& c) { m_cur.append({c}); });
+        QObject::connect(&player, &FileRead::tip, &m_shown, [this](const QString& text) { m_tips.append({text}); });
+    }
+
     QTemporaryDir m_dir;
     PacketRing m_ring;
-    InformationCenter m_center;
-    QSignalSpy m_total{&m_center, &InformationCenter::sigTotalFrame};
-    QSignalSpy m_cur{&m_center, &InformationCenter::sigCurFrame};
-    QSignalSpy m_tips{&m_center, &InformationCenter::sigTipsCMD};
+    QObject m_shown;
+    bool m_reading = false;
+    QList<QVariantList> m_total;
+    QList<QVariantList> m_cur;
+    QList<QVariantList> m_tips;
 };
 
 QByteArray frameBytes(const QByteArray& recording, int frame, int packetsPerFrame)
@@ -97,19 +107,20 @@ TEST(FileReadPacing, FiguresFromTheWorkCycleAndTheRate)
     EXPECT_EQ(FileRead::frameDelay(1e-30f, 1).count(), int64_t(24) * 3600 * 1000000);
 }
 
-TEST_F(FileReadTest, SpeedPauseAndRequestsFollowTheModelSignals)
+TEST_F(FileReadTest, SpeedPauseAndRequests)
 {
-    FileRead player(&m_ring, &m_center);
+    FileRead player(&m_ring);
+    watch(player);
     EXPECT_FLOAT_EQ(player.speedFactor(), 1.0f);
-    emit m_center.sigReadFileRate(4);
+    player.setRate(4);
     EXPECT_FLOAT_EQ(player.speedFactor(), 0.25f);
-    emit m_center.sigReadFileRate(0.25);
+    player.setRate(0.25);
     EXPECT_FLOAT_EQ(player.speedFactor(), 4.0f);
-    emit m_center.sigReadFileRate(0); // ignored
+    player.setRate(0); // ignored
     EXPECT_FLOAT_EQ(player.speedFactor(), 4.0f);
-    emit m_center.sigPause(true);
+    player.setPaused(true);
     EXPECT_TRUE(player.isPaused());
-    emit m_center.sigPause(false);
+    player.setPaused(false);
     EXPECT_FALSE(player.isPaused());
 }
 
@@ -136,10 +147,11 @@ TEST_F(FileReadTest, EdgeCases)
         m_cur.clear();
         m_tips.clear();
         taken();
-        FileRead player(&m_ring, &m_center);
-        emit m_center.sigReadFileRate(4); // 80 frames a second
+        FileRead player(&m_ring);
+        watch(player);
+        player.setRate(4); // 80 frames a second
         ASSERT_TRUE(player.openPlayback(file("edge.DB", c.bytes))) << c.name;
-        EXPECT_TRUE(m_center.isReadingFile()) << c.name;
+        EXPECT_TRUE(m_reading) << c.name;
         ASSERT_TRUE(waitUntil([&] { return m_total.count() == 1; })) << c.name;
         EXPECT_EQ(m_total.at(0).at(0).toString(), c.total) << c.name;
         if (c.frames == 0) {
@@ -156,7 +168,7 @@ TEST_F(FileReadTest, EdgeCases)
         ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2 * c.frames; })) << c.name;
         player.stopPlayback();
         QCoreApplication::processEvents(); // reports queued before the stop
-        EXPECT_FALSE(m_center.isReadingFile());
+        EXPECT_FALSE(m_reading);
         EXPECT_EQ(tips().last(), QStringLiteral("结束回放"));
         const QStringList cur = curFrames();
         for (int i = 0; i < cur.size(); ++i)
@@ -172,29 +184,30 @@ TEST_F(FileReadTest, EdgeCases)
 TEST_F(FileReadTest, PausedGoToSevenThenResume)
 {
     const QByteArray bytes = recording(10, 3, 1, 0.05f);
-    FileRead player(&m_ring, &m_center);
-    emit m_center.sigReadFileRate(2);
+    FileRead player(&m_ring);
+    watch(player);
+    player.setRate(2);
     ASSERT_TRUE(player.openPlayback(file("ten.DB", bytes)));
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2; }));
     // A frame under way when the pause comes is still shown; the jump to 7 comes after it.
-    emit m_center.sigPause(true);
-    emit m_center.sigGotoFrame(7);
+    player.setPaused(true);
+    player.gotoFrame(7);
     ASSERT_TRUE(waitUntil([&] { return !m_cur.isEmpty() && curFrames().last() == "7"; }));
     m_cur.clear();
     taken();
 
-    emit m_center.sigGotoFrame(7);
+    player.gotoFrame(7);
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1; }));
     EXPECT_TRUE(taken() == frameBytes(bytes, 7, 3));
     // Nothing else while paused: the next jump is the next frame shown.
-    emit m_center.sigGotoFrame(3);
+    player.gotoFrame(3);
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2; }));
     EXPECT_EQ(curFrames(), QStringList({"7", "3"}));
     EXPECT_TRUE(taken() == frameBytes(bytes, 3, 3));
     m_cur.clear();
 
     // Resumed from the frame shown last, that frame again first.
-    emit m_center.sigPause(false);
+    player.setPaused(false);
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 2; }));
     EXPECT_EQ(curFrames().mid(0, 2), QStringList({"3", "4"}));
     player.stopPlayback();
@@ -203,62 +216,60 @@ TEST_F(FileReadTest, PausedGoToSevenThenResume)
 TEST_F(FileReadTest, GoToOutsideTheFileWraps)
 {
     const QByteArray bytes = recording(5, 2, 1, 0.05f);
-    FileRead player(&m_ring, &m_center);
-    emit m_center.sigPause(true);
+    FileRead player(&m_ring);
+    watch(player);
+    player.setPaused(true);
     ASSERT_TRUE(player.openPlayback(file("five.DB", bytes)));
     // Paused from the start: the first frame is shown once.
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1 && player.frameCount() == 5; }));
     struct Case { int requested; const char* shown; };
     for (const Case& c : {Case{-1, "4"}, Case{5, "0"}, Case{3, "3"}, Case{4, "4"}, Case{100, "0"}}) {
         m_cur.clear();
-        emit m_center.sigGotoFrame(c.requested);
+        player.gotoFrame(c.requested);
         ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1; })) << c.requested;
         EXPECT_EQ(curFrames(), QStringList({c.shown})) << c.requested;
     }
     player.stopPlayback();
-    emit m_center.sigPause(false);
+    player.setPaused(false);
 }
 
 // A frame longer than the read buffer is read and pushed in parts, whole.
 TEST_F(FileReadTest, FrameLongerThanTheBuffer)
 {
     const QByteArray bytes = recording(1, 5003, 1, 0.05f) + recording(1, 2, 2, 0.05f);
-    FileRead player(&m_ring, &m_center);
-    emit m_center.sigPause(true);
+    FileRead player(&m_ring);
+    watch(player);
+    player.setPaused(true);
     ASSERT_TRUE(player.openPlayback(file("long.DB", bytes)));
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() == 1; }));
     EXPECT_EQ(m_total.at(0).at(0).toString(), "1");
     EXPECT_TRUE(taken() == frameBytes(bytes, 0, 5003));
     player.stopPlayback();
-    emit m_center.sigPause(false);
+    player.setPaused(false);
 }
 
 TEST_F(FileReadTest, OpenWhilePlayingStopsTheFirstFile)
 {
-    FileRead player(&m_ring, &m_center);
+    FileRead player(&m_ring);
+    watch(player);
     const QString first = file("a.DB", recording(3, 2, 1, 0.05f));
     const QString second = file("b.DB", recording(6, 2, 1, 0.05f));
     // From the open dialog, as a file URL.
-    emit m_center.sigReadFile(QUrl::fromLocalFile(first).toString());
+    player.readFile(QUrl::fromLocalFile(first).toString());
     ASSERT_TRUE(waitUntil([&] { return m_cur.count() >= 1; }));
-    emit m_center.sigReadFile(QUrl::fromLocalFile(second).toString());
+    player.readFile(QUrl::fromLocalFile(second).toString());
     ASSERT_TRUE(waitUntil([&] { return m_total.count() == 2; }));
     EXPECT_EQ(m_total.at(1).at(0).toString(), "5");
-    EXPECT_TRUE(m_center.isReadingFile());
+    EXPECT_TRUE(m_reading);
     const QStringList t = tips();
     EXPECT_EQ(t.mid(t.size() - 3),
               QStringList({"回放数据：" + first, "结束回放", "回放数据：" + second}));
 
-    // The model refuses to switch the frequency while a file plays.
-    m_center.setFrequency(1);
-    m_center.fUpdateFrequency(0);
-    EXPECT_EQ(m_center.frequency(), 1.0f);
-
-    emit m_center.sigStopReadFile();
-    EXPECT_FALSE(m_center.isReadingFile());
+    player.stopPlayback();
+    EXPECT_FALSE(m_reading);
     EXPECT_FALSE(player.isPlaying());
 
     // A file that cannot be opened starts nothing.
     EXPECT_FALSE(player.openPlayback(m_dir.filePath("missing.DB")));
-    EXPECT_FALSE(m_center.isReadingFile());
+    EXPECT_FALSE(m_reading);
 }

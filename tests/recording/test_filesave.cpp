@@ -17,7 +17,6 @@
 #include <QUrl>
 
 #include "FileSave.h"
-#include "InformationCenter.h"
 #include "PacketRing.h"
 #include "RecordingSupport.h"
 
@@ -87,11 +86,24 @@ protected:
         return out;
     }
 
+    // Keeps what the recorder reports as the state model would show it; the
+    // size it reports from its own thread arrives queued, in the test's thread.
+    void watch(FileSave& saver)
+    {
+        QObject::connect(&saver, &FileSave::savingChanged, &m_shown, [this](bool on) { m_saving = on; });
+        QObject::connect(&saver, &FileSave::savedBytesChanged, &m_shown, [this](double bytes) { m_savedBytes = bytes; });
+        QObject::connect(&saver, &FileSave::tip, &m_shown, [this](const QString& text) { m_tips.append({text}); });
+        QObject::connect(&saver, &FileSave::failureDialog, &m_shown,
+                         [this](const QString& title, const QString& text) { m_dialogs.append({title, text}); });
+    }
+
     QTemporaryDir m_dir;
     PacketRing m_ring;
-    InformationCenter m_center;
-    QSignalSpy m_tips{&m_center, &InformationCenter::sigTipsCMD};
-    QSignalSpy m_dialogs{&m_center, &InformationCenter::sigTipsDialog};
+    QObject m_shown;
+    bool m_saving = false;
+    double m_savedBytes = 0;
+    QList<QVariantList> m_tips;
+    QList<QVariantList> m_dialogs;
 };
 
 } // namespace
@@ -126,13 +138,14 @@ TEST_F(FileSaveTest, EdgeCases)
     for (const Case& c : cases) {
         const QString file = path("edge.DB");
         writeFile(file, QByteArray(3 * int(kPacket) + 17, 'o')); // overwritten
-        FileSave saver(&m_ring, &m_center);
+        FileSave saver(&m_ring);
+        watch(saver);
         push(m_ring, c.before);
         ASSERT_TRUE(saver.startRecording(file)) << c.name;
-        EXPECT_TRUE(m_center.isSavingFile()) << c.name;
+        EXPECT_TRUE(m_saving) << c.name;
         push(m_ring, c.pushed);
         saver.stopRecording();
-        EXPECT_FALSE(m_center.isSavingFile()) << c.name;
+        EXPECT_FALSE(m_saving) << c.name;
         const QByteArray written = readAll(file);
         EXPECT_EQ(written.size(), int(c.expected.size() * kPacket)) << c.name;
         EXPECT_TRUE(written == recordsOf(c.expected)) << c.name;
@@ -146,22 +159,24 @@ TEST_F(FileSaveTest, EdgeCases)
 // The path from the save dialog is a file URL; spaces arrive percent-encoded.
 TEST_F(FileSaveTest, DialogUrlIsConvertedToTheLocalPath)
 {
-    FileSave saver(&m_ring, &m_center);
+    FileSave saver(&m_ring);
+    watch(saver);
     const QString file = path("with space/survey 1.DB");
     ASSERT_TRUE(QDir().mkpath(path("with space")));
     const QString url = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
     ASSERT_TRUE(url.contains("%20"));
-    emit m_center.sigSaveFile(url);
+    saver.saveFile(url);
     EXPECT_TRUE(saver.isRecording());
     push(m_ring, frames(1, 3, 2));
-    emit m_center.sigStopSaveFile();
+    saver.stopRecording();
     EXPECT_EQ(readAll(file), recordsOf(frames(1, 3, 2)));
 }
 
 TEST_F(FileSaveTest, RolloverNamesComeFromTheFirstFile)
 {
     // Every frame reaches the threshold: one frame per file.
-    FileSave saver(&m_ring, &m_center, nullptr, 1);
+    FileSave saver(&m_ring, nullptr, 1);
+    watch(saver);
     const QString first = path("survey.DB");
     ASSERT_TRUE(saver.startRecording(first));
     push(m_ring, frames(1, 12, 2));
@@ -176,7 +191,8 @@ TEST_F(FileSaveTest, RolloverNamesComeFromTheFirstFile)
     EXPECT_EQ(saver.stats().framesWritten, 12u);
 
     // A threshold of two frames and a half: files of three frames.
-    FileSave wider(&m_ring, &m_center, nullptr, 5 * kPacket);
+    FileSave wider(&m_ring, nullptr, 5 * kPacket);
+    watch(wider);
     const QString second = path("run.DB");
     ASSERT_TRUE(wider.startRecording(second));
     push(m_ring, frames(1, 7, 2));
@@ -188,10 +204,11 @@ TEST_F(FileSaveTest, RolloverNamesComeFromTheFirstFile)
 
 TEST_F(FileSaveTest, WriteFailureStopsTheRecordingAndTellsTheOperator)
 {
-    FileSave saver(&m_ring, &m_center);
+    FileSave saver(&m_ring);
+    watch(saver);
     ASSERT_TRUE(saver.startRecording("/dev/full"));
     push(m_ring, frames(1, 3, 2));
-    ASSERT_TRUE(waitUntil([&] { return !m_center.isSavingFile(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_saving; }));
     EXPECT_FALSE(saver.isRecording());
     ASSERT_EQ(m_dialogs.count(), 1);
     EXPECT_EQ(m_dialogs.at(0).at(0).toString(), QStringLiteral("错误"));
@@ -216,13 +233,14 @@ TEST_F(FileSaveTest, ShortWriteKeepsTheLastWholeFrame)
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    FileSave saver(&m_ring, &m_center);
+    FileSave saver(&m_ring);
+    watch(saver);
     ASSERT_TRUE(saver.startRecording(file));
     rlimit limit = old;
     limit.rlim_cur = 2 * 3 * kPacket + 1000; // two frames and a bit
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     push(m_ring, frames(1, 4, 3));
-    const bool stopped = waitUntil([&] { return !m_center.isSavingFile(); });
+    const bool stopped = waitUntil([&] { return !m_saving; });
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(stopped);
@@ -239,7 +257,8 @@ TEST_F(FileSaveTest, PacketsOverwrittenBeforeTheRecorderTookThemAreReported)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    FileSave saver(&m_ring, &m_center);
+    FileSave saver(&m_ring);
+    watch(saver);
     ASSERT_TRUE(saver.startRecording(fifo));
     const auto pushed = frames(1, int(PacketRing::kSlotCount) / 2 + 1000, 2);
     push(m_ring, pushed);
@@ -267,10 +286,11 @@ TEST_F(FileSaveTest, ContinuationThatCannotBeOpenedStopsTheRecording)
 {
     const QString first = path("cont.DB");
     ASSERT_TRUE(QDir().mkpath(path("cont_1.DB"))); // a folder in the way
-    FileSave saver(&m_ring, &m_center, nullptr, 1);
+    FileSave saver(&m_ring, nullptr, 1);
+    watch(saver);
     ASSERT_TRUE(saver.startRecording(first));
     push(m_ring, frames(1, 3, 2));
-    ASSERT_TRUE(waitUntil([&] { return !m_center.isSavingFile(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_saving; }));
     saver.stopRecording();
     EXPECT_EQ(readAll(first), recordsOf(frames(1, 1, 2)));
     ASSERT_EQ(m_dialogs.count(), 1);
@@ -280,7 +300,8 @@ TEST_F(FileSaveTest, ContinuationThatCannotBeOpenedStopsTheRecording)
 
 TEST_F(FileSaveTest, RefusesASecondStartAndAnUnopenableFile)
 {
-    FileSave saver(&m_ring, &m_center);
+    FileSave saver(&m_ring);
+    watch(saver);
     ASSERT_TRUE(saver.startRecording(path("one.DB")));
     EXPECT_FALSE(saver.startRecording(path("two.DB")));
     EXPECT_FALSE(QFile::exists(path("two.DB")));
@@ -288,7 +309,7 @@ TEST_F(FileSaveTest, RefusesASecondStartAndAnUnopenableFile)
     saver.stopRecording();
 
     EXPECT_FALSE(saver.startRecording(path("no/such/folder/x.DB")));
-    EXPECT_FALSE(m_center.isSavingFile());
+    EXPECT_FALSE(m_saving);
     EXPECT_EQ(m_dialogs.count(), 1);
 }
 
@@ -298,7 +319,8 @@ TEST_F(FileSaveTest, DestructionWritesTheCompleteFrames)
 {
     const QString file = path("closing.DB");
     {
-        FileSave saver(&m_ring, &m_center);
+        FileSave saver(&m_ring);
+        watch(saver);
         ASSERT_TRUE(saver.startRecording(file));
         push(m_ring, frames(1, 3, 4) + head(frames(4, 1, 4), 3));
     }
@@ -313,15 +335,16 @@ TEST_F(FileSaveTest, TipsNameTheWholePathAndTheSizeIsPublished)
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
     const QString whole = QFileInfo(path("rel.DB")).absoluteFilePath();
-    m_center.setSavedBytes(123);
+    m_savedBytes = 123;
     {
-        FileSave saver(&m_ring, &m_center);
+        FileSave saver(&m_ring);
+        watch(saver);
         ASSERT_TRUE(saver.startRecording(QStringLiteral("rel.DB")));
-        EXPECT_EQ(m_center.savedBytes(), 0);
+        EXPECT_EQ(m_savedBytes, 0);
         push(m_ring, frames(1, 3, 2));
-        ASSERT_TRUE(waitUntil([&] { return m_center.savedBytes() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return m_savedBytes > 0; }));
         saver.stopRecording();
-        EXPECT_EQ(m_center.savedBytes(), double(saver.stats().bytesWritten));
+        EXPECT_EQ(m_savedBytes, double(saver.stats().bytesWritten));
     }
     QDir::setCurrent(before);
     EXPECT_TRUE(tips().contains(QStringLiteral("保存数据：") + whole));

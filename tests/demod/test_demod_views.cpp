@@ -191,7 +191,7 @@ protected:
         m_window = qobject_cast<QQuickWindow*>(m_root.get());
         ASSERT_TRUE(m_window);
         m_window->resize(size);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window, kWaitMs));
         m_overlay = m_root->findChild<QQuickItem*>(QStringLiteral("overlay"));
         ASSERT_TRUE(m_overlay);
         ASSERT_TRUE(waitUntil([&] { return m_overlay->width() == size.width(); }));

@@ -22,7 +22,7 @@ struct Stage {
         item->setSize(QSizeF(600, 600));
         QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
         // The first frame paints the item once.
         EXPECT_TRUE(waitUntil([&] { return swapped.count() > 0; }));
     }

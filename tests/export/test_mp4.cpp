@@ -16,6 +16,7 @@
 #include "ExportSupport.h"
 #include "OpenCVCreateVideo.h"
 #include "VideoFileWriter.h"
+#include "Wait.h"
 
 using namespace exporttest;
 
@@ -238,7 +239,7 @@ TEST(WindowVideo, FilmsTheWindowBesideTheRecording)
     window.setColor(QColor(0x20, 0x80, 0xc0));
     window.resize(321, 241);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
 
     OpenCVCreateVideo video;
     const QString recording = QUrl::fromLocalFile(dir.filePath("survey.DB")).toString();

@@ -67,7 +67,7 @@ TEST_F(ScreenShotTest, WindowShotsGoToOrvShot)
     window.setColor(Qt::darkCyan);
     window.resize(300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
     ASSERT_FALSE(QDir("OrvShot").exists());
 
     ScreenShot shot;
@@ -89,7 +89,7 @@ TEST_F(ScreenShotTest, NamedShotsNeverOverwrite)
     QQuickWindow window;
     window.resize(120, 80);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kWaitMs));
     QDir().mkpath("OrvShot");
     writeFile("OrvShot/sonar1_0.png", "first");
     writeFile("OrvShot/sonar1_1.png", "second");
@@ -167,7 +167,7 @@ TEST_F(ScreenShotTest, ToolbarMenu)
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
     QQuickItem* tool = root->findChild<QQuickItem*>("tool");
     ASSERT_TRUE(tool);
 
@@ -178,14 +178,14 @@ TEST_F(ScreenShotTest, ToolbarMenu)
     auto entry = [](int i) { return QPoint(10 + 30, 5 + 58 + 4 + 34 * i + 17); };
     auto openMenu = [&] {
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10 + 29, 5 + 29));
-        return QTest::qWaitFor([&] { return tool->property("menuOpen").toBool(); });
+        return waitUntil([&] { return tool->property("menuOpen").toBool(); });
     };
 
     ASSERT_TRUE(openMenu());
     window->grabWindow().save(artifact("toolbar_screenshot_menu.png"));
     QTest::mouseClick(window, Qt::LeftButton, {}, entry(1));
     EXPECT_EQ(image.count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->property("menuOpen").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !tool->property("menuOpen").toBool(); }));
 
     ASSERT_TRUE(openMenu());
     QTest::mouseClick(window, Qt::LeftButton, {}, entry(2));

@@ -5,6 +5,7 @@
 // are found as the white text in that picture.
 #include "MainScreenHarness.h"
 #include "PipelineSupport.h"
+#include "Wait.h"
 
 #include <QJSValue>
 #include <QRegularExpression>
@@ -111,7 +112,7 @@ protected:
         m_language->setLanguage(QString::fromLatin1(GetParam().language));
         m_window->resize(GetParam().width, GetParam().height);
         // The window's content follows its new size through the event queue.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return item("mainContent")->width() == GetParam().width
                    && item("mainContent")->height() + item("mainFooter")->height() == GetParam().height;
         }));
@@ -158,14 +159,13 @@ protected:
         QQuickItem* panel = item("settingsPanel");
         QQuickItem* tips = tipList();
         QObject* footer = find("mainFooter");
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(waitUntil(
             [&] {
                 return std::abs(content->width() - m_root->property("mainContentWidth").toDouble()) < 0.5
                        && std::abs(panel->width() - (m_window->width() - content->width())) < 0.5
                        && tips->height() == (footer->property("tipsExpanded").toBool() ? 5 : 1)
                                                 * footer->property("rowHeight").toDouble();
-            },
-            3000));
+            }));
         // A grab lays out the columns and rows the panels' places depend on.
         m_window->grabWindow();
         m_processing->fUpdate(m_frame, m_header);
@@ -483,7 +483,7 @@ TEST_F(LanguageSwitchTest, LongLabelsWrapAtWordsAndElideWithATooltip)
     m_center->f_setConnectStatusConnected();
     QMetaObject::invokeMethod(m_root.get(), "setSettingsOpen", Q_ARG(QVariant, true));
     find("settingsTabBar")->setProperty("currentIndex", 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return std::abs(item("settingsPanel")->width() - m_window->width() * 0.36) < 0.5;
     }));
     QList<QQuickItem*> labels;
@@ -520,7 +520,7 @@ TEST_F(LanguageSwitchTest, LongLabelsWrapAtWordsAndElideWithATooltip)
     QQmlProperty tipShown(label, "ToolTip.visible", qmlContext(label));
     EXPECT_EQ(tipText.read().toString(), longText);
     QTest::mouseMove(m_window, label->mapToScene(QPointF(label->width() / 2, label->height() / 2)).toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tipShown.read().toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return tipShown.read().toBool(); }));
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
     QQuickView* view = shown->view();
     EXPECT_EQ(view->screen(), screens.at(1));
     EXPECT_EQ(view->geometry(), screens.at(1)->availableGeometry());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view, kWaitMs));
     EXPECT_TRUE(m_center->isScreenProjection());
     ShowImage* second = shown->item();
     EXPECT_DOUBLE_EQ(m_center->screenProjectionWidth(), second->width());

@@ -19,6 +19,7 @@
 
 #include "InformationCenter.h"
 #include "VideoFileWriter.h"
+#include "Wait.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(Mp4CodecRowTest, ChoiceReachesTheStateModelAndIsKept)
     EXPECT_EQ(tips.count(), h264 ? 0 : 1);
 
     m_window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, kWaitMs));
     const QString artefacts = QStringLiteral(ORV_TEST_ARTIFACTS);
     QDir().mkpath(artefacts);
     EXPECT_TRUE(m_window.grabWindow().save(artefacts + "/mp4_codec_row.png"));

@@ -4,6 +4,7 @@
 // the display rows, what is kept between runs, the panel's geometry, the
 // English texts and a picture of each tab in both languages.
 #include "MainScreenHarness.h"
+#include "Wait.h"
 
 #include <QQmlContext>
 #include <QQmlError>
@@ -28,7 +29,7 @@ protected:
     {
         MainScreenHarness::SetUp();
         m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QVERIFY(QTest::qWaitForWindowActive(m_window, kWaitMs));
     }
 
     // Selects a tab and lets the page take its place.
@@ -283,7 +284,7 @@ TEST_F(SettingsPanelTest, VerticalAngleRowComesFirstOnlyWithTheFlag)
     QQuickItem* sync = item("syncModeRow");
     EXPECT_FALSE(vertical->isVisible());
     // The column places its rows when it next lays out.
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return sync->mapToScene({0, 0}).y() < item("signalModeRow")->mapToScene({0, 0}).y(); }));
     const double syncTop = sync->mapToScene({0, 0}).y();
 

@@ -3,6 +3,7 @@
 // passive detection, synchronous start/stop and the remote command.
 #include "MainScreenHarness.h"
 #include "PipelineSupport.h"
+#include "Wait.h"
 
 #include <QSignalSpy>
 
@@ -87,7 +88,7 @@ TEST_F(ToolbarTest, FlipsAndPaletteAreRememberedAcrossARestart)
     click(item("paletteButton"));
     ASSERT_TRUE(list->isVisible());
     // The toolbar row places the list when it next lays out.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->x() > 0; }));
+    EXPECT_TRUE(waitUntil([&] { return list->x() > 0; }));
     const qreal side = item("paletteButton")->height();
     EXPECT_DOUBLE_EQ(list->height(), side * 3.5);
     EXPECT_DOUBLE_EQ(list->width(), side * 3.5);

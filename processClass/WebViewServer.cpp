@@ -10,6 +10,7 @@
 #include <QWebSocketServer>
 
 #include <algorithm>
+#include <utility>
 
 #include "OrvLog.h"
 #include "WebViewRequest.h"
@@ -71,13 +72,23 @@ WebViewServer::~WebViewServer()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            for (auto it = m_viewers.begin(); it != m_viewers.end(); ++it) {
+            const QHash<QWebSocket*, Viewer> viewers = std::exchange(m_viewers, {});
+            for (auto it = viewers.begin(); it != viewers.end(); ++it) {
+                const QPointer<QTcpSocket> under = it->tcp;
+                it.key()->disconnect(this);
                 it.key()->abort();
                 delete it.key();
+                delete under.data();
             }
-            m_viewers.clear();
+            QList<QPointer<QTcpSocket>> handshaking;
+            for (QTcpSocket* s : std::exchange(m_handshaking, {})) {
+                s->disconnect(this);
+                handshaking.append(s);
+            }
             delete m_ws;
             m_ws = nullptr;
+            for (const QPointer<QTcpSocket>& s : handshaking)
+                delete s.data();
             delete m_tcp;
             m_tcp = nullptr;
             const QList<QObject*> rest = children();
@@ -227,15 +238,18 @@ void WebViewServer::serve(QTcpSocket* socket, const WebViewRequest& request)
             return;
         }
         emit viewersChanged(m_access.viewers());
-        // From here the WebSocket server owns the socket; its place is given
-        // back when the socket goes, whether the handshake failed or the
-        // viewer left.
+        // From here the WebSocket server reads the socket. Its place is given
+        // back when the handshake fails or, once it is a viewer, when the
+        // viewer leaves.
         socket->disconnect();
         qDeleteAll(socket->findChildren<QTimer*>());
-        socket->setParent(nullptr);
-        connect(socket, &QObject::destroyed, this, [this] {
+        m_handshaking.insert(socket);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (!m_handshaking.remove(socket))
+                return;
             m_access.release();
             emit viewersChanged(m_access.viewers());
+            socket->deleteLater();
         });
         m_ws->handleConnection(socket);
         return;
@@ -279,12 +293,27 @@ void WebViewServer::onWebSocket()
             sendNewest(viewer);
             updateBacklog();
         });
+        // Its connection: the admitted one with the same peer.
+        QPointer<QTcpSocket> tcp;
+        for (QTcpSocket* s : std::as_const(m_handshaking)) {
+            if (s->peerPort() == viewer->peerPort() && s->peerAddress() == viewer->peerAddress())
+                tcp = s;
+        }
+        m_handshaking.remove(tcp.data());
         connect(viewer, &QWebSocket::disconnected, this, [this, viewer] {
-            if (m_viewers.remove(viewer) > 0)
-                qCInfo(lcWeb) << "网页查看：观看者离开";
+            const auto it = m_viewers.find(viewer);
+            if (it == m_viewers.end())
+                return;
+            const QPointer<QTcpSocket> under = it->tcp;
+            m_viewers.erase(it);
+            m_access.release();
+            qCInfo(lcWeb) << "网页查看：观看者离开，现有" << m_access.viewers();
+            emit viewersChanged(m_access.viewers());
             viewer->deleteLater();
+            if (under)
+                under->deleteLater();
         });
-        m_viewers.insert(viewer, Viewer{});
+        m_viewers.insert(viewer, Viewer{0, tcp});
         qCInfo(lcWeb).noquote() << "网页查看：新观看者" << viewer->peerAddress().toString() << "，现有"
                                 << m_access.viewers();
         if (!m_status.isEmpty())

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -58,6 +60,7 @@ Q_SIGNALS:
 private:
     struct Viewer {
         quint64 lastSent = 0;
+        QPointer<QTcpSocket> tcp; // the connection under it
     };
 
     void startListening(const WebListen& where);
@@ -77,6 +80,8 @@ private:
     QWebSocketServer* m_ws = nullptr;
     int m_pending = 0;
     QHash<QWebSocket*, Viewer> m_viewers;
+    // Admitted connections whose WebSocket handshake is not done yet.
+    QSet<QTcpSocket*> m_handshaking;
     WebFramePtr m_newest;
     QByteArray m_status;
     std::atomic<quint64> m_framesSent{0};

@@ -139,6 +139,8 @@ QByteArray WebFrameHub::describe(quint64 sequence, const QImage& image, const Vi
         {QStringLiteral("depth"), double(info.press) / 100.0},
         {QStringLiteral("temperature"), double(info.temp1)},
         {QStringLiteral("frame"), double(info.frameSerialNum)},
+        // The head's stamp of the frame's last packet, ms since the epoch.
+        {QStringLiteral("stamp"), double(info.packTime1) * 1000.0 + double(info.packTime2)},
     };
     const QJsonObject all{
         {QStringLiteral("seq"), double(sequence)},

@@ -95,12 +95,16 @@ WebViewRequest WebViewRequest::parse(const QByteArray& bytes)
             r.hasBody = true;
     }
 
-    const QUrl url(QString::fromLatin1(parts.at(1)), QUrl::StrictMode);
-    if (!url.isValid())
-        return r;
+    // The target is split by hand: read as a URL, "//host/x" would name a
+    // host and lose its path.
+    const QByteArray target = parts.at(1);
+    const int question = target.indexOf('?');
     r.method = parts.at(0);
-    r.path = url.path(QUrl::FullyDecoded);
-    r.token = QUrlQuery(url).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    r.path = QString::fromUtf8(QByteArray::fromPercentEncoding(question < 0 ? target : target.left(question)));
+    if (question >= 0) {
+        const QUrlQuery query(QString::fromLatin1(target.mid(question + 1)));
+        r.token = query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    }
     r.webSocket = upgradeWebSocket && connectionUpgrade;
     r.state = State::Ok;
     return r;

@@ -16,13 +16,16 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -63,6 +66,42 @@ double threadCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of this process's threads with the given name (the view's
+// encoder and server name theirs).
+double namedThreadsCpuSeconds(const std::string& name)
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream comm(("/proc/self/task/" + tid + "/comm").toStdString());
+        std::string n;
+        std::getline(comm, n);
+        if (n != name)
+            continue;
+        std::ifstream stat(("/proc/self/task/" + tid + "/stat").toStdString());
+        std::string line;
+        std::getline(stat, line);
+        // Fields after the command's closing parenthesis: state is field 3,
+        // utime and stime are fields 14 and 15.
+        std::istringstream in(line.substr(line.rfind(')') + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14)
+                utime = std::atof(field.c_str());
+            if (i == 15)
+                stime = std::atof(field.c_str());
+        }
+        total += (utime + stime) / double(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
+double webThreadsCpuSeconds()
+{
+    return namedThreadsCpuSeconds("web-encoder") + namedThreadsCpuSeconds("web-server");
 }
 
 double rssMb()
@@ -126,6 +165,7 @@ public:
         m_ws = nullptr;
         delete m_tcp;
         m_tcp = nullptr;
+        qDeleteAll(findChildren<QTimer*>());
     }
 
     std::mutex m_mutex;
@@ -217,6 +257,7 @@ private:
 struct WebResult {
     double wallSeconds = 0;
     double stationCpuPercent = 0;
+    double webCpuPercent = 0;
     double rssEarlyMb = 0;
     double rssLateMb = 0;
     double maxBacklogKb = 0;
@@ -225,6 +266,7 @@ struct WebResult {
     std::vector<double> fastRates; // frames per second per fast reader
     double slowRate = -1;
     std::vector<double> latencyMs;
+    std::vector<double> displayLatencyMs; // to the frame worker's output, for comparison
     QString error;
 };
 
@@ -242,8 +284,10 @@ WebResult webRun(int fastReaders, bool throttled)
     QObject ui;
     QObject::connect(&processing, &Processing::sig_packageInfo, &info, &InformationCenter::updateFromPackageInfo);
     QObject::connect(&processing, &Processing::sig_packageInfo, &ui, [&](const VoDovuzidEVE::packageInfo& h) {
-        if (h.packNumPerFrame != 0)
-            ++r.framesShown;
+        if (h.packNumPerFrame == 0)
+            return;
+        ++r.framesShown;
+        r.displayLatencyMs.push_back(wallMs() - (double(h.packTime1) * 1000.0 + double(h.packTime2)));
     });
     // As the application wires it: the frame worker drops its picture at the hub.
     const std::shared_ptr<WebFrameHub> hub = view.hub();
@@ -310,6 +354,7 @@ WebResult webRun(int fastReaders, bool throttled)
                       QStringLiteral("127.0.0.1:%1").arg(dataPort), "--seconds", QString::number(g_seconds)});
     sim.setProcessChannelMode(QProcess::MergedChannels);
     const double cpu0 = processCpuSeconds();
+    const double webCpu0 = webThreadsCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     sim.start();
@@ -334,6 +379,7 @@ WebResult webRun(int fastReaders, bool throttled)
     }
     r.wallSeconds = double(wall.nsecsElapsed()) * 1e-9;
     r.rssLateMb = rssMb();
+    r.webCpuPercent = 100.0 * (webThreadsCpuSeconds() - webCpu0) / r.wallSeconds;
     double readersCpu = 0;
     for (std::size_t i = 0; i < readers.size(); ++i) {
         Reader* reader = readers[i];
@@ -374,6 +420,8 @@ void report(benchmark::State& state, const WebResult& r)
     if (r.slowRate >= 0)
         state.counters["slow_reader_fps"] = r.slowRate;
     state.counters["station_cpu_pct"] = r.stationCpuPercent;
+    state.counters["web_threads_cpu_pct"] = r.webCpuPercent;
+    state.counters["frame_worker_latency_median_ms"] = percentile(r.displayLatencyMs, 0.5);
     state.counters["rss_early_mb"] = r.rssEarlyMb;
     state.counters["rss_late_mb"] = r.rssLateMb;
     state.counters["backlog_max_kb"] = r.maxBacklogKb;

@@ -172,8 +172,6 @@ void WebViewServer::onRequestData(QTcpSocket* socket)
         return;
     socket->setProperty("orvPending", false);
     --m_pending;
-    for (QTimer* timer : socket->findChildren<QTimer*>())
-        timer->stop();
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     switch (request.state) {
     case WebViewRequest::State::TooLarge:
@@ -270,8 +268,11 @@ void WebViewServer::answer(QTcpSocket* socket, int status, const QByteArray& typ
     reply += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
     if (!headOnly)
         reply += body;
-    // Whatever else the client sent is not read.
+    // Whatever else the client sent is not read; a client that does not
+    // take the answer is cut off like one that does not send its head.
     socket->readAll();
+    for (QTimer* timer : socket->findChildren<QTimer*>())
+        timer->start(kHeadTimeoutMs);
     socket->write(reply);
     socket->disconnectFromHost();
 }

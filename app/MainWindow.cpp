@@ -16,6 +16,7 @@
 #include "SearchDev.h"
 #include "ShowImage.h"
 #include "UdpReceiver.h"
+#include "WebView.h"
 #include "OrvLog.h"
 
 namespace {
@@ -101,12 +102,14 @@ MainWindow::MainWindow(QObject* root)
 
     emit m_processing->sigShowInitImg();
     connect(m_center, &InformationCenter::sigDBToImage, m_processing, &Processing::DBToImage);
+    wireWebView();
 }
 
 MainWindow::~MainWindow()
 {
     // Normally gone already: the window stops projection as it closes.
     delete m_projection;
+    delete m_webView;
     // Playback first, so that the recorder's last frames are complete; the
     // recorder writes every complete frame and closes its file.
     delete m_player;

@@ -20,6 +20,7 @@ class ProjectionScreen;
 class SearchDev;
 class ShowImage;
 class UdpReceiver;
+class WebView;
 
 // Finds the native objects the main screen created, creates and owns the
 // packet ring and the workers, and wires the live data path.
@@ -42,6 +43,7 @@ public:
     FileRead* player() const { return m_player; }
     DemodulationCurve* chart() const { return m_chart; }
     ProjectionScreen* projection() const { return m_projection; }
+    WebView* webView() const { return m_webView; }
 
     // The wiring of one worker to the state model (and the command façade),
     // also for tests that need a worker together with the model.
@@ -61,6 +63,8 @@ private:
     void onDemodulatingChartChanged();
     void onStartScreenProjection();
     void onStopScreenProjection();
+    // The browser view, on and off with the state model's switch (MainWindowWeb.cpp).
+    void wireWebView();
 
     PacketRing* m_ring = nullptr;
     InformationCenter* m_center = nullptr;
@@ -77,4 +81,6 @@ private:
     FileWriteEchoView* m_evd = nullptr;
     // The second screen while projection is on (or was refused for want of one).
     ProjectionScreen* m_projection = nullptr;
+    // The browser view while it is on.
+    WebView* m_webView = nullptr;
 };

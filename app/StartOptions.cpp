@@ -6,6 +6,7 @@
 
 #include "InformationCenter.h"
 #include "OrvLog.h"
+#include "WebAccess.h"
 
 namespace {
 
@@ -77,6 +78,21 @@ StartOptions StartOptions::parse(const QStringList& arguments, bool strict)
             }
             continue;
         }
+        if (name == QLatin1String("--web")) {
+            if (!hasValue) {
+                if (i + 1 >= arguments.size()) {
+                    o.error = QStringLiteral("--web needs [ADDR:]PORT");
+                    break;
+                }
+                value = arguments.at(++i);
+            }
+            WebListen listen;
+            QString why;
+            if (!WebListen::parse(value, &listen, &why))
+                o.error = QStringLiteral("--web: %1").arg(why);
+            o.webListen = value;
+            continue;
+        }
         if (!strict)
             continue;
         if (a.startsWith(QLatin1Char('-')))
@@ -90,7 +106,7 @@ StartOptions StartOptions::parse(const QStringList& arguments, bool strict)
 QString StartOptions::helpText(const QString& program)
 {
     return QStringLiteral(
-               "Usage: %1 [--play FILE.DB] [--record FILE.DB]\n"
+               "Usage: %1 [--play FILE.DB] [--record FILE.DB] [--web [ADDR:]PORT]\n"
                "Display and control station of the Orvantis forward-looking imaging sonar.\n"
                "\n"
                "Options:\n"
@@ -99,6 +115,10 @@ QString StartOptions::helpText(const QString& program)
                "  --record FILE.DB   record the incoming data stream into FILE.DB from start-up\n"
                "                     until the window closes or the operator stops it; files\n"
                "                     continue in FILE_1.DB, FILE_2.DB, ... every 500 MiB\n"
+               "  --web [ADDR:]PORT  serve the live picture to browsers at PORT (on every\n"
+               "                     address of the machine, or only on ADDR); kept in the\n"
+               "                     settings like the display tab's switch. The address\n"
+               "                     with its access token is printed on standard output\n"
                "  -h, --help         show this text and exit\n"
                "\n"
                "Qt's own options (-platform, -style, ...) are accepted as well. An unknown\n"
@@ -110,6 +130,10 @@ void StartOptions::apply(InformationCenter* center) const
 {
     if (!center)
         return;
+    if (!webListen.isEmpty()) {
+        center->setWebViewListen(webListen);
+        center->setWebViewOn(true);
+    }
     if (!recordPath.isEmpty()) {
         const QString url = QUrl::fromLocalFile(recordPath).toString();
         qCDebug(lcInterface).noquote() << "保存文件：" << url;

@@ -6,13 +6,16 @@
 class InformationCenter;
 
 // The station's command line:
-//   orvstation [--play FILE.DB] [--record FILE.DB] [--help]
+//   orvstation [--play FILE.DB] [--record FILE.DB] [--web [ADDR:]PORT] [--help]
 // --play opens FILE.DB for playback at start-up as the playback button's
 // dialog would; --record starts recording the incoming stream into FILE.DB
-// at start-up (until the window closes or the operator stops it).
+// at start-up (until the window closes or the operator stops it); --web
+// turns the browser view on at [ADDR:]PORT and keeps that in the settings, as
+// the display tab's switch does.
 struct StartOptions {
     QString playPath;   // absolute, or empty
     QString recordPath; // absolute, or empty
+    QString webListen;  // "[ADDR:]PORT", or empty
     bool help = false;
     // Set when the command line is wrong; the station then prints it on
     // stderr and exits with status 2 before any window opens.
@@ -25,6 +28,6 @@ struct StartOptions {
     static QString helpText(const QString& program);
 
     // Sends the requests the file dialogs would send: sigSaveFile, then
-    // sigReadFile, each with the file's URL text.
+    // sigReadFile, each with the file's URL text; turns the browser view on.
     void apply(InformationCenter* center) const;
 };

@@ -1632,4 +1632,42 @@
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>WebViewRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="18"/>
+        <source>网页查看：</source>
+        <translation>Browser view:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="26"/>
+        <source>只读的实时画面，供本船网络上的浏览器查看。只填端口时监听本机所有地址。</source>
+        <translation>A read-only live picture for browsers on the vessel&apos;s network. With a port alone it listens on every address of this machine.</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="31"/>
+        <source>网页地址与端口：</source>
+        <translation>Browser view address and port:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="39"/>
+        <source>网页图像质量：</source>
+        <translation>Browser view picture quality:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="49"/>
+        <source>网页查看地址：</source>
+        <translation>Browser view address:</translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="63"/>
+        <source>无法启动：</source>
+        <translation>Cannot start: </translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="65"/>
+        <source>启动中…</source>
+        <translation>Starting…</translation>
+    </message>
+</context>
 </TS>

@@ -1614,4 +1614,42 @@
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>WebViewRow</name>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="18"/>
+        <source>网页查看：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="26"/>
+        <source>只读的实时画面，供本船网络上的浏览器查看。只填端口时监听本机所有地址。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="31"/>
+        <source>网页地址与端口：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="39"/>
+        <source>网页图像质量：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="49"/>
+        <source>网页查看地址：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="63"/>
+        <source>无法启动：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../qmlsource/Settings/WebViewRow.qml" line="65"/>
+        <source>启动中…</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -14,6 +14,7 @@ Q_LOGGING_CATEGORY(lcExport, "orv.export")
 Q_LOGGING_CATEGORY(lcRemote, "orv.remote")
 Q_LOGGING_CATEGORY(lcProjection, "orv.projection")
 Q_LOGGING_CATEGORY(lcInterface, "orv.interface")
+Q_LOGGING_CATEGORY(lcWeb, "orv.web")
 
 #include <algorithm>
 #include <limits>

@@ -18,6 +18,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcExport)      // orv.export: EVD and MP4 exports, wi
 Q_DECLARE_LOGGING_CATEGORY(lcRemote)      // orv.remote: UDP remote start/stop
 Q_DECLARE_LOGGING_CATEGORY(lcProjection)  // orv.projection: second screen
 Q_DECLARE_LOGGING_CATEGORY(lcInterface)   // orv.interface: start-up, main window, QML side
+Q_DECLARE_LOGGING_CATEGORY(lcWeb)         // orv.web: browser view (HTTP, WebSocket, frame encoding)
 
 #include <QString>
 

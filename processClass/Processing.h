@@ -23,6 +23,7 @@
 #include "MxForwardImage.h"
 #include "PackageInfoMeta.h"
 #include "SectorCanvas.h"
+#include "ViewGeometry.h"
 #include "WhileThread.h"
 #include "ZeroedBuffer.h"
 
@@ -129,6 +130,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void sigUpdatePixmap(QImage sectorImage);
+    // Where the head lies in the picture just sent by sigUpdatePixmap.
+    void sigViewGeometry(ViewGeometry geometry);
     void sigUpdatescreenProjectionPixmap(QImage sectorImage);
     void sig_packageInfo(VoDovuzidEVE::packageInfo a_curFrameInfo);
     void sigIsDoaType(bool isDoa);

@@ -428,4 +428,8 @@ void Processing::fUpdateSonarOrigin(const QImage& image, const packageInfo& head
     m_info->setSonarInScreenOriginX(originX);
     m_info->setSonarInScreenOriginY(originY);
     m_info->setScreenActualRatio(ratio);
+    const bool fan = header.packType == 0 || (header.packType >= 2 && header.packType <= 4)
+        || (header.packType == 1 && image.format() != QImage::Format_Indexed8);
+    emit sigViewGeometry(ViewGeometry{W, H, originX, originY, fan ? ratio : 0.0, VoDovuzidEVE::openingAngle(header),
+                                      m_mirrorHor, m_mirrorVec});
 }

@@ -230,6 +230,17 @@ public:
     // Codec of MP4 conversions: VideoFileWriter::Codec (0 MPEG-4 part 2, 1 H.264).
     ORV_STATE_PROPERTY(int, mp4Codec, setMp4Codec, mp4CodecChanged, 0);
 
+    // Browser view: the operator's switch and choices (kept in the settings)
+    // and, while it runs, its address, the address's QR code (a data URL of
+    // a PNG) or why it could not start.
+    ORV_STATE_PROPERTY(bool, webViewOn, setWebViewOn, webViewOnChanged, false);
+    ORV_STATE_PROPERTY(QString, webViewListen, setWebViewListen, webViewListenChanged, QStringLiteral("8090"));
+    ORV_STATE_PROPERTY(int, webViewQuality, setWebViewQuality, webViewQualityChanged, 75);
+    ORV_STATE_PROPERTY(QString, webViewToken, setWebViewToken, webViewTokenChanged, {});
+    ORV_STATE_PROPERTY(QString, webViewUrl, setWebViewUrl, webViewUrlChanged, {});
+    ORV_STATE_PROPERTY(QString, webViewQr, setWebViewQr, webViewQrChanged, {});
+    ORV_STATE_PROPERTY(QString, webViewError, setWebViewError, webViewErrorChanged, {});
+
 private:
     // True when the caller is not on the model's thread; the call is then
     // queued to it and the caller must return.

@@ -87,6 +87,7 @@ SettingsPage {
             label: qsTr("DB 转 mp4：")
             onFilesChosen: (files) => page.center.sigDBToMP4(files)
         }
+        WebViewRow { objectName: "webViewRow"; width: rows.width; center: page.center }
         Mp4CodecRow {
             objectName: "mp4CodecRow"
             width: rows.width

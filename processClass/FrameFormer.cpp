@@ -1,13 +1,8 @@
-// Image formation, frame mixing, playback correction, crop, fan mask and
-// export of the frame pipeline.
-#include "Processing.h"
+// Image formation by packet type, frame mixing and playback correction.
+#include "FrameFormer.h"
 
-#include <QDebug>
 #include <QBuffer>
-#include <QDir>
 #include <QImageReader>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -15,14 +10,10 @@
 #include <vector>
 
 #include "ColorTable.h"
-#include "InformationCenter.h"
 #include "OrvLog.h"
 
 using VoDovuzidEVE::packageInfo;
-
 namespace {
-
-const QColor kBackground(0x00, 0x1d, 0x41);
 
 // Chord of a fan of radius r and opening angle a (degrees), in single
 // precision like the crop widths it decides.
@@ -36,7 +27,7 @@ float chordLength(float r, double a)
 // the fan's chord whatever the picture's width, so a tall, narrow picture
 // would become a huge one (48 x 16160 pixels: 28000 wide, gigabytes of
 // display copies); a real fan picture is about as wide as its chord.
-constexpr qint64 kMaxStripPixels = 4 * qint64(Processing::kDecodedImageSize);
+constexpr qint64 kMaxStripPixels = 4 * qint64(FrameFormer::kDecodedImageSize);
 
 // False, with its log line, for a chord that is no number (an opening angle
 // of NaN or infinity) or that makes the strip too large.
@@ -93,12 +84,12 @@ QByteArray pngPictureChunks(const uint8_t* data, std::size_t size)
 std::size_t mixBufferSize(int packType)
 {
     switch (packType) {
-    case 0: return std::size_t(Processing::kSectorWidth) * Processing::kSectorWidth;
-    case 2: return Processing::kDecodedImageSize;
-    case 1:
-    case 3:
-    case 4:
-    case 5: return VoDovuzidEVE::kFrameBufferSize;
+    case VoDovuzidEVE::PacketType::BeamData: return std::size_t(FrameFormer::kSectorWidth) * FrameFormer::kSectorWidth;
+    case VoDovuzidEVE::PacketType::SectorRaw: return FrameFormer::kDecodedImageSize;
+    case VoDovuzidEVE::PacketType::Demodulation:
+    case VoDovuzidEVE::PacketType::SectorPng:
+    case VoDovuzidEVE::PacketType::SectorJpeg:
+    case VoDovuzidEVE::PacketType::Doa: return VoDovuzidEVE::kFrameBufferSize;
     default: return 0;
     }
 }
@@ -133,32 +124,66 @@ void meanOf(uint8_t* out, const std::vector<const uint8_t*>& in, std::size_t len
 
 } // namespace
 
-bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, std::size_t length)
+FrameFormer::Buffers::Buffers()
+    : forwardImage(kSectorWidth, kSectorHeight),
+      sector(std::size_t(kSectorWidth) * kSectorWidth),
+      decoded(kDecodedImageSize),
+      doubleSamples(VoDovuzidEVE::kFrameBufferSize),
+      byteSamples(VoDovuzidEVE::kFrameBufferSize)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+}
+
+FrameFormer::FrameFormer() = default;
+FrameFormer::~FrameFormer() = default;
+
+FrameFormer::Buffers& FrameFormer::buffers()
+{
+    if (!m_buffers)
+        m_buffers = std::make_unique<Buffers>();
+    return *m_buffers;
+}
+
+void FrameFormer::setSettings(const DisplaySettings& settings)
+{
+    const int mixCount = m_settings.mixCount;
+    m_settings = settings;
+    if (settings.mixCount <= 0) {
+        // Refused rather than ending the application: the current count stays.
+        qCDebug(lcFrames).noquote() << "混合图片至少需要混合一张，即显示原图";
+        m_settings.mixCount = mixCount;
+    }
+}
+
+QList<QRgb> FrameFormer::palette() const
+{
+    return ColorTable::instance().palette(ColorTable::colorName(m_settings.colorTable));
+}
+
+bool FrameFormer::form(const packageInfo& header, const uint8_t* data, std::size_t length)
+{
     packageInfo h = header;
+    m_extras = Extras();
     updateMixList(h.packType);
-    emit sigIsDoaType(h.packType == 5);
 
     switch (h.packType) {
-    case 0:
+    case VoDovuzidEVE::PacketType::BeamData:
         if (!formBeamImage(h, data, length))
             return false;
         break;
-    case 2:
+    case VoDovuzidEVE::PacketType::SectorRaw:
         if (!formDeviceImage(h, data, length))
             return false;
         break;
-    case 3:
-    case 4:
+    case VoDovuzidEVE::PacketType::SectorPng:
+    case VoDovuzidEVE::PacketType::SectorJpeg:
         if (!formCompressedImage(h, data, length))
             return false;
         break;
-    case 1:
+    case VoDovuzidEVE::PacketType::Demodulation:
         if (!formDemodulationImage(h, data, length))
             return false;
         break;
-    case 5:
+    case VoDovuzidEVE::PacketType::Doa:
         if (!formDoaImage(h, data, length))
             return false;
         break;
@@ -166,26 +191,17 @@ bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, s
         break;
     }
 
-    m_curHeader = h;
-    if (m_curImage.format() == QImage::Format_Indexed8)
-        m_curImage.setColorTable(selectedPalette());
-    if (m_curImage.isNull()) {
+    m_header = h;
+    if (m_image.format() == QImage::Format_Indexed8)
+        m_image.setColorTable(palette());
+    if (m_image.isNull()) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("声呐图片为空，不显示"));
         return false;
     }
-    if (m_feedingVideo) {
-        fUpdateMp4(m_curImage, h);
-        return true;
-    }
-    if (m_exportImage)
-        exportImage(h);
-    fUpdate(m_curImage, h);
-    if (m_settings.screenProjection)
-        fUpdateScreenProjectionPixmap(m_curImage, h);
     return true;
 }
 
-bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::size_t length)
+bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::size_t length)
 {
     // The generator reads rows x beams samples without knowing the frame
     // length, so a header that claims more rows than arrived is refused.
@@ -205,24 +221,24 @@ bool Processing::formBeamImage(const packageInfo& h, const uint8_t* data, std::s
     if (!fullCircle && !stripFits(chord, outHeight))
         return false;
     double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
-    imageBuffers().forwardImage.generateForwardImage(h, data, imageBuffers().sector.data(), metresPerPixel);
+    buffers().forwardImage.generateForwardImage(h, data, buffers().sector.data(), metresPerPixel);
 
-    if (!f_mixImgColor(imageBuffers().sector.data(), pixels)) {
+    if (!f_mixImgColor(buffers().sector.data(), pixels)) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
-    playbackCorrection(imageBuffers().sector.data(), pixels, h);
-    const QImage wrapped(imageBuffers().sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
+    playbackCorrection(buffers().sector.data(), pixels, h);
+    const QImage wrapped(buffers().sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
 
     const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
     if (fullCircle)
-        m_curImage = wrapped.copy(0, 0, kSectorWidth, rows);
+        m_image = wrapped.copy(0, 0, kSectorWidth, rows);
     else
-        m_curImage = cropToChord(wrapped, chord, rows);
+        m_image = cropToChord(wrapped, chord, rows);
     return true;
 }
 
-bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std::size_t length)
+bool FrameFormer::formDeviceImage(const packageInfo& h, const uint8_t* data, std::size_t length)
 {
     const std::size_t rows = h.dataHeight;
     const std::size_t cols = h.numPerRow;
@@ -241,12 +257,12 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
     if (angle != 360.0 && !stripFits(chord, int(rows)))
         return false;
 
-    imageBuffers().doubleSamples.clearUsed();
-    imageBuffers().byteSamples.clearUsed();
-    imageBuffers().forwardImage.preprocessData(h, data, imageBuffers().doubleSamples.data());
-    imageBuffers().doubleSamples.markUsed(pixels);
-    const double* samples = imageBuffers().doubleSamples.data();
-    uint8_t* out = imageBuffers().decoded.data();
+    buffers().doubleSamples.clearUsed();
+    buffers().byteSamples.clearUsed();
+    buffers().forwardImage.preprocessData(h, data, buffers().doubleSamples.data());
+    buffers().doubleSamples.markUsed(pixels);
+    const double* samples = buffers().doubleSamples.data();
+    uint8_t* out = buffers().decoded.data();
     const double divisor = h.dataWidth != 0 ? 256.0 : 1.0;
     for (std::size_t i = 0; i < pixels; ++i)
         out[i] = uint8_t(int64_t(samples[i] / divisor));
@@ -258,19 +274,19 @@ bool Processing::formDeviceImage(const packageInfo& h, const uint8_t* data, std:
     playbackCorrection(out, pixels, h);
     const QImage wrapped(out, int(cols), int(rows), int(cols), QImage::Format_Indexed8);
     if (angle != 360.0)
-        m_curImage = cropToChord(wrapped, chord, int(rows));
+        m_image = cropToChord(wrapped, chord, int(rows));
     else
-        m_curImage = wrapped.copy();
+        m_image = wrapped.copy();
     return true;
 }
 
-bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::size_t length)
+bool FrameFormer::formCompressedImage(packageInfo& h, const uint8_t* data, std::size_t length)
 {
     const std::size_t offered = std::min(std::size_t(h.packNumPerFrame) * VoDovuzidEVE::kPayloadPerPacket, length);
     // Only what a head sends is decoded, PNG or JPEG: no other image plugin
     // (SVG renders at any size it declares) ever parses outside data.
     const bool png = offered >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0;
-    if (h.packType == 3 && !png)
+    if (h.packType == VoDovuzidEVE::PacketType::SectorPng && !png)
         return false;
     QByteArray file = png ? pngPictureChunks(data, offered)
                           : QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(offered));
@@ -305,7 +321,7 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
         return false;
 
     const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);
-    uint8_t* out = imageBuffers().decoded.data();
+    uint8_t* out = buffers().decoded.data();
     for (std::size_t y = 0; y < height; ++y)
         std::memcpy(out + y * width, grey.constScanLine(int(y)), width);
     const std::size_t pixels = width * height;
@@ -316,24 +332,25 @@ bool Processing::formCompressedImage(packageInfo& h, const uint8_t* data, std::s
     playbackCorrection(out, pixels, h);
     const QImage wrapped(out, int(width), int(height), int(width), QImage::Format_Indexed8);
 
-    if (m_isAvoidCollision) {
+    if (m_settings.avoidCollision) {
         // The target block follows the image file; only the frame's own bytes are offered.
         const std::size_t offset = std::min<std::size_t>(h.dataHeight, length);
         const QString msgs = m_avoidCollision.fGetTargetMsgs(reinterpret_cast<const char*>(data) + offset,
                                                              length - offset);
-        m_info->postUpdateAvoidCollisionMsgs(msgs);
+        m_extras.hasAvoidance = true;
+        m_extras.avoidance = msgs;
     }
 
     h.numPerRow = uint16_t(width);
     h.dataHeight = uint32_t(height);
     if (angle != 360.0)
-        m_curImage = cropToChord(wrapped, chord, int(height));
+        m_image = cropToChord(wrapped, chord, int(height));
     else
-        m_curImage = wrapped.copy();
+        m_image = wrapped.copy();
     return true;
 }
 
-void Processing::updateMixList(int packType)
+void FrameFormer::updateMixList(int packType)
 {
     if (packType != m_mixType) {
         m_mixType = packType;
@@ -342,10 +359,10 @@ void Processing::updateMixList(int packType)
             m_mixList.pop_front();
             ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("清空容器"));
         }
-        f_addMixBuffer(m_mixMaxCount, packType);
+        f_addMixBuffer(m_settings.mixCount, packType);
         m_mixIndex = 0;
     }
-    const std::size_t count = std::size_t(m_mixMaxCount.load());
+    const std::size_t count = std::size_t(m_settings.mixCount);
     if (count > m_mixList.size()) {
         f_addMixBuffer(int(count - m_mixList.size()), packType);
     } else if (count < m_mixList.size()) {
@@ -362,7 +379,7 @@ void Processing::updateMixList(int packType)
     }
 }
 
-void Processing::f_addMixBuffer(int count, int packType)
+void FrameFormer::f_addMixBuffer(int count, int packType)
 {
     ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("增加容器数据 ") + QString::number(count));
     const std::size_t size = mixBufferSize(packType);
@@ -375,12 +392,12 @@ void Processing::f_addMixBuffer(int count, int packType)
     }
 }
 
-bool Processing::f_mixImgColor(uint8_t* pixels, std::size_t length)
+bool FrameFormer::f_mixImgColor(uint8_t* pixels, std::size_t length)
 {
-    if (m_mixMaxCount == 1)
+    if (m_settings.mixCount == 1)
         return true;
     if (m_mixList.empty()) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("除0 错误： Processing::f_mixImgColor"));
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("除0 错误： FrameFormer::f_mixImgColor"));
         return false;
     }
     if (m_mixIndex >= m_mixList.size())
@@ -398,12 +415,12 @@ bool Processing::f_mixImgColor(uint8_t* pixels, std::size_t length)
     return true;
 }
 
-void Processing::playbackCorrection(uint8_t* pixels, std::size_t length, const packageInfo& header)
+void FrameFormer::playbackCorrection(uint8_t* pixels, std::size_t length, const packageInfo& header) const
 {
-    if (!m_isReadingFile)
+    if (!m_settings.readingFile)
         return;
-    const double g = m_gammaOffset;
-    const double k = m_brightness;
+    const double g = m_settings.gammaOffset;
+    const double k = m_settings.brightness;
     const bool gamma = std::fabs(g) > 0.001;
     const bool bright = std::fabs(k - 1.0) > 0.001;
     if (!gamma && !bright)
@@ -429,126 +446,4 @@ void Processing::playbackCorrection(uint8_t* pixels, std::size_t length, const p
     }
     for (std::size_t i = 0; i < length; ++i)
         pixels[i] = table[pixels[i]];
-}
-
-void Processing::exportImage(const packageInfo& header)
-{
-    QDir().mkpath(m_exportFolder);
-    const QString path = QStringLiteral("%1/%2.%3")
-                             .arg(m_exportFolder)
-                             .arg(header.frameSerialNum)
-                             .arg(m_exportJpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
-    if (!m_curImage.save(path))
-        ORV_LOG_REPEATED(lcImage, QtWarningMsg, QStringLiteral("保存失败:") + path);
-}
-
-QList<QRgb> Processing::selectedPalette() const
-{
-    return ColorTable::instance().palette(ColorTable::colorName(m_settings.colorTable));
-}
-
-QImage Processing::prepareDisplayImage(const QImage& image, const packageInfo& header, double W, double H, double r,
-                                       const char* caller, SectorCanvas& canvas)
-{
-    const bool fan = header.packType == 0 || (header.packType >= 2 && header.packType <= 4);
-    // The fan view of demodulation data is the one type-1 image in colour; it
-    // is rendered apex down, so turned over it is shown like the other fans.
-    const bool demodFan = header.packType == 1 && image.format() != QImage::Format_Indexed8;
-    QImage shown;
-    if (fan && composeSectorDisplay(shown, image, header, W, H, r, canvas))
-        return shown;
-    if (demodFan && composeSectorDisplay(shown, image.mirrored(false, true), header, W, H, r, canvas))
-        return shown;
-
-    QImage copy = image.mirrored(m_mirrorHor, !m_mirrorVec);
-    if (copy.format() == QImage::Format_Indexed8)
-        copy.setColorTable(selectedPalette());
-    switch (header.packType) {
-    case 0:
-    case 2:
-    case 3:
-    case 4:
-        fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), kBackground);
-        fDrawSectorScale(copy, header, W, H, r, kBackground);
-        break;
-    case 1:
-        if (!demodFan) {
-            fDrawHorScale(copy, header, W, H, r);
-        } else {
-            copy = copy.mirrored(false, true);
-            fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), kBackground);
-            fDrawSectorScale(copy, header, W, H, r, kBackground);
-        }
-        break;
-    case 5:
-        fDrawDoaGrid(copy, header, W, H, r, kBackground);
-        break;
-    default:
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未出来该类型的图像数据，不进行任何处理 ") + QLatin1String(caller));
-        break;
-    }
-    return copy;
-}
-
-void Processing::fUpdate(const QImage& image, const packageInfo& header)
-{
-    const DisplaySettings& s = m_settings;
-    const QImage shown = prepareDisplayImage(image, header, s.showWidth, s.showHeight, s.showPixelRatio,
-                                             "Processing::fUpdate", m_displayCanvas);
-    emit sigUpdatePixmap(shown);
-    emit sig_packageInfo(header);
-    m_curHeader = header;
-    fUpdateSonarOrigin(image, header, s.showWidth, s.showHeight);
-}
-
-void Processing::fUpdateScreenProjectionPixmap(const QImage& image, const packageInfo& header)
-{
-    const DisplaySettings& s = m_settings;
-    emit sigUpdatescreenProjectionPixmap(prepareDisplayImage(image, header, s.projectionWidth, s.projectionHeight,
-                                                             s.projectionPixelRatio,
-                                                             "Processing::fUpdateScreenProjectionPixmap",
-                                                             m_projectionCanvas));
-}
-
-bool Processing::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour)
-{
-    if (image.isNull()) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("需要创建扇形遮罩的图片为空,不进行任何操作 Processing::fCutSectorFromMask"));
-        return false;
-    }
-    const double a = openingAngle;
-    if (!(a > 0.0)) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不进行遮罩：") + QString::number(a));
-        return false;
-    }
-    if (a != 360.0 && a > 180.0) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理开角大于180 且不等于360 的情况 Processing::fCutSectorFromMask"));
-        return false;
-    }
-    const QPainterPath fan = fanPath(image.width(), image.height(), a, m_mirrorVec);
-    QImage masked(image.size(), QImage::Format_ARGB32_Premultiplied);
-    masked.fill(colour);
-    QPainter painter(&masked);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
-    painter.drawPath(fan);
-    painter.end();
-    image = masked;
-    return true;
-}
-
-QPainterPath Processing::fanPath(double w, double h, double openingAngle, bool mirrorVec)
-{
-    QPainterPath fan;
-    if (openingAngle == 360.0) {
-        fan.addEllipse(QPointF(w / 2, h / 2), h / 2, h / 2);
-    } else {
-        const QPointF apex(w / 2, mirrorVec ? 0.0 : h);
-        const double start = (mirrorVec ? 180.0 : 0.0) + (180.0 - openingAngle) / 2;
-        fan.moveTo(apex);
-        fan.arcTo(QRectF(apex.x() - h, apex.y() - h, 2 * h, 2 * h), start, openingAngle);
-        fan.closeSubpath();
-    }
-    return fan;
 }

@@ -15,6 +15,7 @@
 
 #include "AllocatorTuning.h"
 #include "FrameAssembler.h"
+#include "FrameWorkerLink.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
 #include "Processing.h"
@@ -105,7 +106,8 @@ struct Station {
     {
         info.setShowImageWidth(1024);
         info.setShowImageHeight(768);
-        processing = std::make_unique<Processing>(&ring, &info);
+        processing = std::make_unique<Processing>(&ring);
+        link = std::make_unique<FrameWorkerLink>(&info, processing.get(), nullptr);
         QObject::connect(processing.get(), &Processing::sig_packageInfo, processing.get(),
                          [this](const packageInfo&) { ++shown; }, Qt::DirectConnection);
         // The queued start-up redraw, so that it does not land in a measurement.
@@ -114,6 +116,7 @@ struct Station {
     InformationCenter info;
     PacketRing ring;
     std::unique_ptr<Processing> processing;
+    std::unique_ptr<FrameWorkerLink> link;
     long shown = 0;
 };
 

@@ -46,12 +46,10 @@ const char* callerName(FrameComposer::Output output)
 
 FrameComposer::FrameComposer(Output output) : m_output(output) {}
 
-void FrameComposer::setDoaBounds(float minFre, float maxFre, float minAngle, float maxAngle)
+void FrameComposer::setSettings(const DisplaySettings& settings)
 {
-    m_doaMinFre = minFre;
-    m_doaMaxFre = maxFre;
-    m_doaMinAngle = minAngle;
-    m_doaMaxAngle = maxAngle;
+    m_settings = settings;
+    m_overlays.setSettings(settings);
 }
 
 QList<QRgb> FrameComposer::palette() const
@@ -72,7 +70,7 @@ QImage FrameComposer::compose(const QImage& image, const packageInfo& header)
         const double height =
             header.packType == VoDovuzidEVE::PacketType::BeamData && s.showHeight > 0 ? s.showHeight : kVideoHeight;
         QImage frame = composeInArea(image, header, kVideoWidth, height, 1.0);
-        fDrawFrameText(frame, header);
+        m_overlays.fDrawFrameText(frame, header);
         return frame;
     }
     case Output::Screenshot:
@@ -100,12 +98,12 @@ QImage FrameComposer::gridShot(const QImage& image, const packageInfo& header) c
     QImage shot = image.mirrored(mh, !mv);
     if (header.packType == VoDovuzidEVE::PacketType::Demodulation && !demodFan) {
         shot = shot.mirrored(mh, !mv);
-        fDrawHorScale(shot, header, shot.width(), shot.height(), 1.0);
+        m_overlays.fDrawHorScale(shot, header, shot.width(), shot.height(), 1.0);
     } else {
         if (demodFan)
             shot = shot.mirrored(false, true);
-        fCutSectorFromMask(shot, float(VoDovuzidEVE::openingAngle(header)), background());
-        fDrawSectorScale(shot, header, shot.width(), shot.height(), 1.0, background());
+        m_overlays.fCutSectorFromMask(shot, float(VoDovuzidEVE::openingAngle(header)), background());
+        m_overlays.fDrawSectorScale(shot, header, shot.width(), shot.height(), 1.0, background());
     }
     return shot;
 }
@@ -130,20 +128,20 @@ QImage FrameComposer::composeInArea(const QImage& image, const packageInfo& head
     case VoDovuzidEVE::PacketType::SectorRaw:
     case VoDovuzidEVE::PacketType::SectorPng:
     case VoDovuzidEVE::PacketType::SectorJpeg:
-        fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), background());
-        fDrawSectorScale(copy, header, W, H, r, background());
+        m_overlays.fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), background());
+        m_overlays.fDrawSectorScale(copy, header, W, H, r, background());
         break;
     case VoDovuzidEVE::PacketType::Demodulation:
         if (!demodFan) {
-            fDrawHorScale(copy, header, W, H, r);
+            m_overlays.fDrawHorScale(copy, header, W, H, r);
         } else {
             copy = copy.mirrored(false, true);
-            fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), background());
-            fDrawSectorScale(copy, header, W, H, r, background());
+            m_overlays.fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), background());
+            m_overlays.fDrawSectorScale(copy, header, W, H, r, background());
         }
         break;
     case VoDovuzidEVE::PacketType::Doa:
-        fDrawDoaGrid(copy, header, W, H, r, background());
+        m_overlays.fDrawDoaGrid(copy, header, W, H, r, background());
         break;
     default:
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未出来该类型的图像数据，不进行任何处理 ") + QLatin1String(callerName(m_output)));
@@ -194,49 +192,6 @@ ViewGeometry FrameComposer::fUpdateSonarOrigin(const QImage& image, const packag
     return g;
 }
 
-bool FrameComposer::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour) const
-{
-    if (image.isNull()) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("需要创建扇形遮罩的图片为空,不进行任何操作 Processing::fCutSectorFromMask"));
-        return false;
-    }
-    const double a = openingAngle;
-    if (!(a > 0.0)) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不进行遮罩：") + QString::number(a));
-        return false;
-    }
-    if (a != 360.0 && a > 180.0) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理开角大于180 且不等于360 的情况 Processing::fCutSectorFromMask"));
-        return false;
-    }
-    const QPainterPath fan = fanPath(image.width(), image.height(), a, m_settings.mirrorVec);
-    QImage masked(image.size(), QImage::Format_ARGB32_Premultiplied);
-    masked.fill(colour);
-    QPainter painter(&masked);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
-    painter.drawPath(fan);
-    painter.end();
-    image = masked;
-    return true;
-}
-
-QPainterPath FrameComposer::fanPath(double w, double h, double openingAngle, bool mirrorVec)
-{
-    QPainterPath fan;
-    if (openingAngle == 360.0) {
-        fan.addEllipse(QPointF(w / 2, h / 2), h / 2, h / 2);
-    } else {
-        const QPointF apex(w / 2, mirrorVec ? 0.0 : h);
-        const double start = (mirrorVec ? 180.0 : 0.0) + (180.0 - openingAngle) / 2;
-        fan.moveTo(apex);
-        fan.arcTo(QRectF(apex.x() - h, apex.y() - h, 2 * h, 2 * h), start, openingAngle);
-        fan.closeSubpath();
-    }
-    return fan;
-}
-
 bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const packageInfo& header, double W,
                                          double H, double r)
 {
@@ -284,7 +239,7 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
     }
     double left = 0;
     double top = 0;
-    const QImage scaled = fitIntoArea(probe, g.width * g.pixelRatio, g.height * g.pixelRatio, left, top);
+    const QImage scaled = m_overlays.fitIntoArea(probe, g.width * g.pixelRatio, g.height * g.pixelRatio, left, top);
     if (scaled.isNull()) {
         m_canvas.markUnusable(g);
         return;
@@ -298,16 +253,16 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
-        painter.drawPath(fanPath(w, h, g.angle, g.mirrorVec));
+        painter.drawPath(FrameOverlays::fanPath(w, h, g.angle, g.mirrorVec));
     }
 
     const QSize size(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top));
     QImage base(size, QImage::Format_ARGB32_Premultiplied);
     base.fill(QColor::fromRgba(g.background));
-    drawSectorMarks(base, header, scaled.height(), top, g.pixelRatio);
+    m_overlays.drawSectorMarks(base, header, scaled.height(), top, g.pixelRatio);
     QImage marks(size, QImage::Format_ARGB32_Premultiplied);
     marks.fill(Qt::transparent);
-    drawSectorMarks(marks, header, scaled.height(), top, g.pixelRatio);
+    m_overlays.drawSectorMarks(marks, header, scaled.height(), top, g.pixelRatio);
 
     m_canvas.build(g, coverage, scaled, QPoint(int(left), int(top)), base, marks);
 }

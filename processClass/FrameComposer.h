@@ -1,23 +1,20 @@
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QRgb>
 
 #include "DisplaySettings.h"
-#include "DoaGridCanvas.h"
+#include "FrameOverlays.h"
 #include "SectorCanvas.h"
 #include "ViewGeometry.h"
 #include "packageInfo.h"
 
-class QPainterPath;
-
 // Turns a formed frame picture into the picture of one output: mirrored,
 // the fan cut out of the background, fitted into the output's area with the
 // margin, with the sector scale, the channel scale or the direction-of-
-// arrival grid, and for videos the frame texts. Fan frames come from a
-// canvas cached per geometry. One thread at a time.
+// arrival grid (FrameOverlays), and for videos the frame texts. Fan frames
+// come from a canvas cached per geometry. One thread at a time.
 class FrameComposer
 {
 public:
@@ -29,10 +26,13 @@ public:
 
     explicit FrameComposer(Output output);
 
-    void setSettings(const DisplaySettings& settings) { m_settings = settings; }
+    void setSettings(const DisplaySettings& settings);
     const DisplaySettings& settings() const { return m_settings; }
     // Bounds of the latest direction-of-arrival frame, for the grid labels.
-    void setDoaBounds(float minFre, float maxFre, float minAngle, float maxAngle);
+    void setDoaBounds(float minFre, float maxFre, float minAngle, float maxAngle)
+    {
+        m_overlays.setDoaBounds(minFre, maxFre, minAngle, maxAngle);
+    }
 
     // The output's picture of a frame.
     QImage compose(const QImage& image, const VoDovuzidEVE::packageInfo& header);
@@ -41,15 +41,8 @@ public:
     // The screenshot of the frame alone: as displayed, demodulation as formed.
     QImage onlySonar(const QImage& image, const VoDovuzidEVE::packageInfo& header) const;
 
-    // The steps, on their own. W x H is the drawing area in display units,
-    // r the device pixels per display unit.
-    bool fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour) const;
-    bool fDrawSectorScale(QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r,
-                          const QColor& background) const;
-    bool fDrawHorScale(QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r) const;
-    bool fDrawDoaGrid(QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r,
-                      const QColor& background);
-    bool fDrawFrameText(QImage& image, const VoDovuzidEVE::packageInfo& header) const;
+    // The mask, scales, grid and texts it draws with, on their own.
+    FrameOverlays& overlays() { return m_overlays; }
 
     // The drawing area of video frames, display units at ratio 1.
     static constexpr double kVideoWidth = 1024;
@@ -62,17 +55,6 @@ private:
                          double r);
     QImage gridShot(const QImage& image, const VoDovuzidEVE::packageInfo& header) const;
 
-    // The fan with its apex where the display shows it, for an image of w x h
-    // in display orientation.
-    static QPainterPath fanPath(double w, double h, double openingAngle, bool mirrorVec);
-    // Scales a fan image into the area X x Y (device pixels) with the margin;
-    // left and top receive its offsets on the canvas.
-    QImage fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const;
-    // Outline, arcs, bearing lines and labels of the sector scale on a canvas
-    // of the fitted image; K is the fan radius in device pixels.
-    void drawSectorMarks(QImage& canvas, const VoDovuzidEVE::packageInfo& header, int K, double top,
-                         double r) const;
-
     // The picture of a fan frame from the cached canvas: the same picture as
     // mirroring, fCutSectorFromMask and fDrawSectorScale give. False when the
     // frame needs the drawing path instead.
@@ -82,10 +64,6 @@ private:
 
     Output m_output;
     DisplaySettings m_settings;
-    float m_doaMinFre = 0;
-    float m_doaMaxFre = 0;
-    float m_doaMinAngle = 0;
-    float m_doaMaxAngle = 0;
     SectorCanvas m_canvas;
-    DoaGridCanvas m_doaGrid;
+    FrameOverlays m_overlays;
 };

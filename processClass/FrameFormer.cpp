@@ -1,4 +1,4 @@
-// Image formation by packet type, frame mixing and playback correction.
+// Image formation by packet type and playback correction.
 #include "FrameFormer.h"
 
 #include <QBuffer>
@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "ColorTable.h"
 #include "OrvLog.h"
@@ -81,47 +80,6 @@ QByteArray pngPictureChunks(const uint8_t* data, std::size_t size)
     return out + kEnd;
 }
 
-std::size_t mixBufferSize(int packType)
-{
-    switch (packType) {
-    case VoDovuzidEVE::PacketType::BeamData: return std::size_t(FrameFormer::kSectorWidth) * FrameFormer::kSectorWidth;
-    case VoDovuzidEVE::PacketType::SectorRaw: return FrameFormer::kDecodedImageSize;
-    case VoDovuzidEVE::PacketType::Demodulation:
-    case VoDovuzidEVE::PacketType::SectorPng:
-    case VoDovuzidEVE::PacketType::SectorJpeg:
-    case VoDovuzidEVE::PacketType::Doa: return VoDovuzidEVE::kFrameBufferSize;
-    default: return 0;
-    }
-}
-
-// Integer mean, truncated, of equal-length buffers into out. The counts the
-// interface offers get loops with a fixed divisor and the buffers in locals,
-// which the compiler vectorises; this runs over every pixel of every frame.
-void meanOf(uint8_t* out, const std::vector<const uint8_t*>& in, std::size_t length)
-{
-    if (in.size() == 2) {
-        const uint8_t* a = in[0];
-        const uint8_t* b = in[1];
-        for (std::size_t i = 0; i < length; ++i)
-            out[i] = uint8_t((unsigned(a[i]) + b[i]) / 2);
-        return;
-    }
-    if (in.size() == 3) {
-        const uint8_t* a = in[0];
-        const uint8_t* b = in[1];
-        const uint8_t* c = in[2];
-        for (std::size_t i = 0; i < length; ++i)
-            out[i] = uint8_t((unsigned(a[i]) + b[i] + c[i]) / 3);
-        return;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned sum = 0;
-        for (const uint8_t* b : in)
-            sum += b[i];
-        out[i] = uint8_t(sum / in.size());
-    }
-}
-
 } // namespace
 
 FrameFormer::Buffers::Buffers()
@@ -163,7 +121,7 @@ bool FrameFormer::form(const packageInfo& header, const uint8_t* data, std::size
 {
     packageInfo h = header;
     m_extras = Extras();
-    updateMixList(h.packType);
+    m_mixer.update(h.packType, m_settings.mixCount);
 
     switch (h.packType) {
     case VoDovuzidEVE::PacketType::BeamData:
@@ -223,7 +181,7 @@ bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::
     double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
     buffers().forwardImage.generateForwardImage(h, data, buffers().sector.data(), metresPerPixel);
 
-    if (!f_mixImgColor(buffers().sector.data(), pixels)) {
+    if (!m_mixer.f_mixImgColor(buffers().sector.data(), pixels)) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
@@ -267,7 +225,7 @@ bool FrameFormer::formDeviceImage(const packageInfo& h, const uint8_t* data, std
     for (std::size_t i = 0; i < pixels; ++i)
         out[i] = uint8_t(int64_t(samples[i] / divisor));
 
-    if (!f_mixImgColor(out, pixels)) {
+    if (!m_mixer.f_mixImgColor(out, pixels)) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
@@ -325,7 +283,7 @@ bool FrameFormer::formCompressedImage(packageInfo& h, const uint8_t* data, std::
     for (std::size_t y = 0; y < height; ++y)
         std::memcpy(out + y * width, grey.constScanLine(int(y)), width);
     const std::size_t pixels = width * height;
-    if (!f_mixImgColor(out, pixels)) {
+    if (!m_mixer.f_mixImgColor(out, pixels)) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
         return false;
     }
@@ -347,71 +305,6 @@ bool FrameFormer::formCompressedImage(packageInfo& h, const uint8_t* data, std::
         m_image = cropToChord(wrapped, chord, int(height));
     else
         m_image = wrapped.copy();
-    return true;
-}
-
-void FrameFormer::updateMixList(int packType)
-{
-    if (packType != m_mixType) {
-        m_mixType = packType;
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("清空容器"));
-        while (!m_mixList.empty()) {
-            m_mixList.pop_front();
-            ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("清空容器"));
-        }
-        f_addMixBuffer(m_settings.mixCount, packType);
-        m_mixIndex = 0;
-    }
-    const std::size_t count = std::size_t(m_settings.mixCount);
-    if (count > m_mixList.size()) {
-        f_addMixBuffer(int(count - m_mixList.size()), packType);
-    } else if (count < m_mixList.size()) {
-        const std::size_t surplus = m_mixList.size() - count;
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("删除容器数据 ") + QString::number(surplus));
-        for (std::size_t i = 0; i < surplus; ++i) {
-            if (m_mixList.empty()) {
-                ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("容器为空，操作删除容器中一个内存失败!!!"));
-                break;
-            }
-            m_mixList.pop_front();
-        }
-        m_mixIndex = 0;
-    }
-}
-
-void FrameFormer::f_addMixBuffer(int count, int packType)
-{
-    ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("增加容器数据 ") + QString::number(count));
-    const std::size_t size = mixBufferSize(packType);
-    for (int i = 0; i < count; ++i) {
-        if (size == 0) {
-            ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开辟内存失败，未设置该类型的开辟内存规则 Processing::f_addMixBuffer"));
-            continue;
-        }
-        m_mixList.emplace_back(size);
-    }
-}
-
-bool FrameFormer::f_mixImgColor(uint8_t* pixels, std::size_t length)
-{
-    if (m_settings.mixCount == 1)
-        return true;
-    if (m_mixList.empty()) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("除0 错误： FrameFormer::f_mixImgColor"));
-        return false;
-    }
-    if (m_mixIndex >= m_mixList.size())
-        m_mixIndex = 0;
-    if (length > m_mixList[m_mixIndex].capacity())
-        return false;
-    std::memcpy(m_mixList[m_mixIndex].data(), pixels, length);
-
-    std::vector<const uint8_t*> buffers;
-    buffers.reserve(m_mixList.size());
-    for (const ZeroedBuffer<uint8_t>& b : m_mixList)
-        buffers.push_back(b.data());
-    meanOf(pixels, buffers, length);
-    ++m_mixIndex;
     return true;
 }
 

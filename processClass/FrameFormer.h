@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "AvoidCollision.h"
 #include "DemodulationFan.h"
 #include "DisplaySettings.h"
+#include "FrameMixer.h"
 #include "MxForwardImage.h"
 #include "ZeroedBuffer.h"
 #include "packageInfo.h"
@@ -22,7 +22,7 @@
 // Header and payload of a completed frame in, the picture for its packet
 // type out: the fan of beam data, the device's own pictures (raw, PNG,
 // JPEG), the demodulation channels or their fan view, the direction-of-
-// arrival waterfall. Mixes the last frames of one type, corrects playback
+// arrival waterfall. Mixes the last frames of one type (FrameMixer), corrects playback
 // brightness and gamma, and colours 8-bit pictures with the palette. One
 // thread at a time; no signals and no state model.
 class FrameFormer
@@ -63,10 +63,7 @@ public:
     const VoDovuzidEVE::packageInfo& header() const { return m_header; }
     const Extras& extras() const { return m_extras; }
 
-    // Frame mixing: adds `count` buffers for the packet type; averages
-    // `pixels` with the last frames in place (false when nothing to mix with).
-    void f_addMixBuffer(int count, int packType);
-    bool f_mixImgColor(uint8_t* pixels, std::size_t length);
+    FrameMixer& mixer() { return m_mixer; }
 
     QList<QRgb> palette() const;
 
@@ -76,7 +73,6 @@ private:
     bool formCompressedImage(VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
     bool formDemodulationImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
     bool formDoaImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
-    void updateMixList(int packType);
     void playbackCorrection(uint8_t* pixels, std::size_t length, const VoDovuzidEVE::packageInfo& header) const;
 
     // The imaging tables and sample buffers (several hundred MB of address
@@ -99,9 +95,7 @@ private:
     VoDovuzidEVE::packageInfo m_header;
     Extras m_extras;
 
-    std::deque<ZeroedBuffer<uint8_t>> m_mixList;
-    std::size_t m_mixIndex = 0;
-    int m_mixType = 0;
+    FrameMixer m_mixer;
 
     AvoidCollision m_avoidCollision;
     DemodulationFan m_demodFan;

@@ -87,7 +87,7 @@ TEST(ImagePipeline, MixesTheLastFramesOfOneType)
         EXPECT_EQ(pixel(f.proc.currentImage(), 1, 1), fr.shown) << int(fr.value);
     }
 
-    f.proc.f_setMixMaxImgCount(1);
+    emit f.info.sigMixImgPixCount(1);
     LogCapture log;
     ASSERT_TRUE(process(f.proc, h, filled(12, 20)));
     EXPECT_EQ(pixel(f.proc.currentImage(), 1, 1), 20);
@@ -106,7 +106,7 @@ TEST(ImagePipeline, MixesThreeAndFourFramesWithTruncatedMeans)
     };
     for (const auto& c : cases) {
         PipelineFixture f;
-        f.proc.f_setMixMaxImgCount(c.count);
+        emit f.info.sigMixImgPixCount(c.count);
         const packageInfo h = deviceHeader(40, 3);
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             ASSERT_TRUE(process(f.proc, h, filled(120, c.values[i])));
@@ -120,7 +120,7 @@ TEST(ImagePipeline, NonPositiveMixCountIsRefusedAndKept)
     for (int n : {0, -3}) {
         PipelineFixture f;
         LogCapture log;
-        f.proc.f_setMixMaxImgCount(n);
+        emit f.info.sigMixImgPixCount(n);
         EXPECT_TRUE(log.contains(QStringLiteral("混合图片至少需要混合一张，即显示原图")));
         ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
         EXPECT_EQ(pixel(f.proc.currentImage(), 0, 0), 50) << "count 2 still in force after " << n;
@@ -158,7 +158,7 @@ TEST_P(PlaybackCorrection, AppliesOnlyDuringPlayback)
 {
     const CorrectionCase& c = GetParam();
     PipelineFixture f;
-    f.proc.f_setMixMaxImgCount(1);
+    emit f.info.sigMixImgPixCount(1);
     f.info.setIsReadingFile(c.reading);
     emit f.info.sigGammaOffset(QString::fromLatin1(c.gammaOffset));
     emit f.info.sigBrightnessOffset(c.brightnessOffset);
@@ -361,7 +361,7 @@ TEST(ImagePipeline, PngChunksMustFitTheFrame)
     };
     for (const auto& c : cases) {
         PipelineFixture f;
-        f.proc.f_setMixMaxImgCount(1);
+        emit f.info.sigMixImgPixCount(1);
         // The worker's buffers are made with its first frame: not counted.
         ASSERT_TRUE(process(f.proc, compressedHeader(3, png.size(), png.size()), png));
         rusage before{};
@@ -424,7 +424,7 @@ TEST(ImagePipeline, ImagesBeyondTheDecodedBufferAreRefused)
 TEST(ImagePipeline, DeviceImageIsConvertedAndCut)
 {
     PipelineFixture f;
-    f.proc.f_setMixMaxImgCount(1);
+    emit f.info.sigMixImgPixCount(1);
     // 16-bit samples are shown divided by 256.
     packageInfo h = deviceHeader(200, 100, 60);
     h.dataWidth = 1;

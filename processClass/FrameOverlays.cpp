@@ -1,5 +1,5 @@
-// Scales, grid and frame texts of the composed pictures.
-#include "FrameComposer.h"
+// Fan mask, scales, grid and frame texts of the composed pictures.
+#include "FrameOverlays.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -118,7 +119,7 @@ QString beijingTime(quint64 utcMilliseconds)
 
 } // namespace
 
-bool FrameComposer::fDrawSectorScale(QImage& image, const packageInfo& header, double W, double H, double r,
+bool FrameOverlays::fDrawSectorScale(QImage& image, const packageInfo& header, double W, double H, double r,
                                      const QColor& background) const
 {
     if (image.isNull()) {
@@ -144,7 +145,7 @@ bool FrameComposer::fDrawSectorScale(QImage& image, const packageInfo& header, d
     return true;
 }
 
-QImage FrameComposer::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
+QImage FrameOverlays::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
 {
     const double w = source.width();
     const double h = source.height();
@@ -162,7 +163,15 @@ QImage FrameComposer::fitIntoArea(const QImage& source, double X, double Y, doub
     return scaled;
 }
 
-void FrameComposer::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r) const
+void FrameOverlays::setDoaBounds(float minFre, float maxFre, float minAngle, float maxAngle)
+{
+    m_doaMinFre = minFre;
+    m_doaMaxFre = maxFre;
+    m_doaMinAngle = minAngle;
+    m_doaMaxAngle = maxAngle;
+}
+
+void FrameOverlays::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r) const
 {
     const double A = VoDovuzidEVE::openingAngle(header);
     if (!(A > 0.0)) {
@@ -315,7 +324,7 @@ void FrameComposer::drawSectorMarks(QImage& canvas, const packageInfo& header, i
     }
 }
 
-bool FrameComposer::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r) const
+bool FrameOverlays::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r) const
 {
     if (image.isNull()) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("在图像中间绘制刻度失败，图片为空 Processing::fDrawHorScale"));
@@ -353,7 +362,7 @@ bool FrameComposer::fDrawHorScale(QImage& image, const packageInfo& header, doub
     return true;
 }
 
-bool FrameComposer::fDrawDoaGrid(QImage& image, const packageInfo& header, double W, double H, double r,
+bool FrameOverlays::fDrawDoaGrid(QImage& image, const packageInfo& header, double W, double H, double r,
                                  const QColor& background)
 {
     Q_UNUSED(header);
@@ -381,7 +390,7 @@ bool FrameComposer::fDrawDoaGrid(QImage& image, const packageInfo& header, doubl
     return true;
 }
 
-bool FrameComposer::fDrawFrameText(QImage& image, const packageInfo& header) const
+bool FrameOverlays::fDrawFrameText(QImage& image, const packageInfo& header) const
 {
     if (image.isNull())
         return false;
@@ -421,4 +430,47 @@ bool FrameComposer::fDrawFrameText(QImage& image, const packageInfo& header) con
     for (int i = 0; i < lines.size(); ++i)
         p.drawText(QPointF(3, 3 + i * lineStep + ascent), lines[i]);
     return true;
+}
+
+bool FrameOverlays::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour) const
+{
+    if (image.isNull()) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("需要创建扇形遮罩的图片为空,不进行任何操作 Processing::fCutSectorFromMask"));
+        return false;
+    }
+    const double a = openingAngle;
+    if (!(a > 0.0)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不进行遮罩：") + QString::number(a));
+        return false;
+    }
+    if (a != 360.0 && a > 180.0) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理开角大于180 且不等于360 的情况 Processing::fCutSectorFromMask"));
+        return false;
+    }
+    const QPainterPath fan = fanPath(image.width(), image.height(), a, m_settings.mirrorVec);
+    QImage masked(image.size(), QImage::Format_ARGB32_Premultiplied);
+    masked.fill(colour);
+    QPainter painter(&masked);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+    painter.drawPath(fan);
+    painter.end();
+    image = masked;
+    return true;
+}
+
+QPainterPath FrameOverlays::fanPath(double w, double h, double openingAngle, bool mirrorVec)
+{
+    QPainterPath fan;
+    if (openingAngle == 360.0) {
+        fan.addEllipse(QPointF(w / 2, h / 2), h / 2, h / 2);
+    } else {
+        const QPointF apex(w / 2, mirrorVec ? 0.0 : h);
+        const double start = (mirrorVec ? 180.0 : 0.0) + (180.0 - openingAngle) / 2;
+        fan.moveTo(apex);
+        fan.arcTo(QRectF(apex.x() - h, apex.y() - h, 2 * h, 2 * h), start, openingAngle);
+        fan.closeSubpath();
+    }
+    return fan;
 }

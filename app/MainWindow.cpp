@@ -113,6 +113,8 @@ MainWindow::~MainWindow()
         m_receiver->stop();
         delete m_receiver;
     }
+    // The link first: nothing posts to the worker once it is gone.
+    delete m_frameLink;
     m_mp4->stop();
     delete m_mp4;
     m_processing->stop();

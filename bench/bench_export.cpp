@@ -59,7 +59,7 @@ QByteArray recording(const Case& c, int frames)
     std::vector<uint8_t> slot(kPacketSize);
     for (int f = 0; f < frames; ++f) {
         packageInfo h;
-        h.packType = 0;
+        h.packType = VoDovuzidEVE::PacketType::BeamData;
         h.dataWidth = c.dataWidth;
         h.numPerRow = c.beams;
         h.rowNumPerPack = c.rowsPerPacket;

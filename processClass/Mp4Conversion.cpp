@@ -121,6 +121,7 @@ void Mp4Conversion::fStartMp4(const QStringList& inFileName)
     emit sigPauseWindow(true);
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_stopRequested = false;
         m_mp4Mode = true;
     }
     m_wake.notify_all();

@@ -17,7 +17,7 @@ using VoDovuzidEVE::packageInfo;
 
 namespace {
 
-const QColor kBackground(0x00, 0x1d, 0x41);
+const QColor kBackground = QColor::fromRgba(StationConstants::kBackground);
 
 bool process(Processing& proc, const packageInfo& h, const std::vector<uint8_t>& payload)
 {
@@ -29,7 +29,7 @@ bool process(Processing& proc, const packageInfo& h, const std::vector<uint8_t>&
 packageInfo demodHeader(int rows, int channels, uint8_t dataWidth = 0, uint8_t brightness = 17)
 {
     packageInfo h;
-    h.packType = 1;
+    h.packType = VoDovuzidEVE::PacketType::Demodulation;
     h.dataWidth = dataWidth;
     h.numPerRow = uint16_t(channels);
     h.rowNumPerPack = 1;
@@ -62,7 +62,7 @@ void appendFloat(std::vector<uint8_t>& out, float v)
 packageInfo doaHeader(int bins)
 {
     packageInfo h;
-    h.packType = 5;
+    h.packType = VoDovuzidEVE::PacketType::Doa;
     h.dataWidth = 2;
     h.numPerRow = uint16_t(bins);
     h.rowNumPerPack = 4;
@@ -352,7 +352,7 @@ TEST(DoaFrame, SharesTheSampleBufferWithDemodulationAndDeviceImages)
     // After a demodulation frame the waterfall continues from its samples,
     // after a device image from zeros.
     packageInfo device = demodHeader(2, 8);
-    device.packType = 2;
+    device.packType = VoDovuzidEVE::PacketType::SectorRaw;
     device.dataHeight = 2;
     device.horAngleReso = 360;
     for (bool deviceImage : {false, true}) {

@@ -16,7 +16,7 @@ using VoDovuzidEVE::packageInfo;
 
 namespace {
 
-const QColor kBackground(0x00, 0x1d, 0x41);
+const QColor kBackground = QColor::fromRgba(StationConstants::kBackground);
 const QColor kFan(40, 40, 40);
 
 QImage plain(int w, int h, const QColor& c = kFan)
@@ -29,7 +29,7 @@ QImage plain(int w, int h, const QColor& c = kFan)
 packageInfo fanHeader(float angle, float range)
 {
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.horAngleReso = angle;
     h.maxDist = range;
     h.numPerRow = 64;
@@ -137,7 +137,7 @@ TEST_P(HorScale, TicksAtLabelledColumns)
     PipelineFixture f;
     f.info.setIsMirrorHor(c.mirror);
     packageInfo h;
-    h.packType = 1;
+    h.packType = VoDovuzidEVE::PacketType::Demodulation;
     h.numPerRow = c.columns;
     QImage img = plain(c.columns, 10, Qt::black);
     const double X = 640;
@@ -168,7 +168,7 @@ TEST(DoaGrid, PanelsSideBySideWithAGap)
     PipelineFixture f;
     QImage img = plain(64, 100, QColor(200, 0, 0));
     packageInfo h;
-    h.packType = 5;
+    h.packType = VoDovuzidEVE::PacketType::Doa;
     ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawDoaGrid(img, h, 800, 600, 1.0, kBackground));
     ASSERT_EQ(img.size(), QSize(800, 600));
     // Panels of (800 - 56) / 2 = 372 pixels at x = 16 and x = 412, from y = 81.6.

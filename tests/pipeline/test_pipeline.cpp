@@ -27,7 +27,7 @@ bool process(Processing& proc, const packageInfo& h, const QByteArray& payload)
 packageInfo deviceHeader(int width, int height, float angle = 360)
 {
     packageInfo h;
-    h.packType = 2;
+    h.packType = VoDovuzidEVE::PacketType::SectorRaw;
     h.numPerRow = uint16_t(width);
     h.dataHeight = uint32_t(height);
     h.rowNumPerPack = 1;
@@ -192,7 +192,7 @@ TEST(ImagePipeline, BeamFramesAreCutToTheChordStrip)
     for (const auto& c : cases) {
         PipelineFixture f;
         packageInfo h;
-        h.packType = 0;
+        h.packType = VoDovuzidEVE::PacketType::BeamData;
         h.numPerRow = c.beams;
         h.dataHeight = 50;
         h.rowNumPerPack = 1;
@@ -221,7 +221,7 @@ TEST(ImagePipeline, PerBeamAngleIsShownAsTheWholeOpening)
         auto show = [&](float angle, QImage& image, QImage& shown, double& originY) {
             PipelineFixture f;
             packageInfo h;
-            h.packType = 0;
+            h.packType = VoDovuzidEVE::PacketType::BeamData;
             h.numPerRow = 256;
             h.dataHeight = 50;
             h.maxDist = 25;
@@ -252,7 +252,7 @@ TEST(ImagePipeline, StripWiderThanTheSectorReadsZerosOutside)
 {
     PipelineFixture f;
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.numPerRow = 64;
     h.dataHeight = 60;
     h.maxDist = 25;
@@ -270,7 +270,7 @@ TEST(ImagePipeline, BeamFrameClaimingMoreRowsThanArrivedIsRefused)
 {
     PipelineFixture f;
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.numPerRow = 64;
     h.dataHeight = 500; // only 50 rows in the frame
     h.maxDist = 25;
@@ -393,7 +393,7 @@ TEST(ImagePipeline, StripsFarWiderThanThePictureAreRefused)
     for (float angle : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
         EXPECT_FALSE(process(f.proc, deviceHeader(16, 10, angle), filled(160, 5)));
         packageInfo beams = deviceHeader(16, 10, angle);
-        beams.packType = 0;
+        beams.packType = VoDovuzidEVE::PacketType::BeamData;
         beams.maxDist = 10;
         beams.distReso = 1;
         EXPECT_FALSE(process(f.proc, beams, filled(160, 5)));
@@ -511,7 +511,7 @@ TEST(ImagePipeline, PlaceholderShowsAnEmptySixtyDegreeFan)
     EXPECT_EQ(headers[0].horAngleReso, 60.f);
     EXPECT_EQ(headers[0].maxDist, 90.f);
     EXPECT_EQ(f.proc.currentImage().size(), QSize(640, 512));
-    EXPECT_EQ(f.proc.currentImage().pixelColor(5, 5), QColor(0x00, 0x1d, 0x41));
+    EXPECT_EQ(f.proc.currentImage().pixelColor(5, 5), QColor::fromRgba(StationConstants::kBackground));
     EXPECT_EQ(f.lastPixmap.size(), QSize(800, 600));
     EXPECT_DOUBLE_EQ(f.info.sonarInScreenOriginX(), 400.0);
 }

@@ -11,6 +11,7 @@
 #include "InformationCenter.h"
 #include "PackageInfoMeta.h"
 #include "PacketRing.h"
+#include "FrameWorkerLink.h"
 #include "Mp4Conversion.h"
 #include "Processing.h"
 #include "ProjectionScreen.h"

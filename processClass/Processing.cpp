@@ -18,6 +18,23 @@ namespace {
 // The completed-frame buffer has a little room past the frame capacity: the
 // sector generator's interpolation may touch the sample just after the last row.
 constexpr std::size_t kFrameSlack = 16;
+
+// Shown until the first frame: an empty 60-degree fan of 90 m.
+packageInfo placeholderHeader()
+{
+    packageInfo header;
+    header.packType = VoDovuzidEVE::PacketType::BeamData;
+    header.horAngleReso = 60;
+    header.maxDist = 90;
+    return header;
+}
+
+QImage placeholderImage()
+{
+    QImage image(640, 512, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(StationConstants::kBackground));
+    return image;
+}
 } // namespace
 
 Processing::Processing(PacketRing* ring, QObject* parent)
@@ -80,6 +97,12 @@ void Processing::post(const DisplaySettings& settings, int redraw)
 void Processing::requestPlaceholder()
 {
     {
+        // Screenshots taken before the worker draws it see it already.
+        std::lock_guard<std::mutex> lock(m_currentLock);
+        m_sharedImage = placeholderImage();
+        m_sharedHeader = placeholderHeader();
+    }
+    {
         std::lock_guard<std::mutex> lock(m_mailLock);
         m_mailPlaceholder = true;
         m_mail.store(true, std::memory_order_release);
@@ -127,12 +150,8 @@ void Processing::fTakeSettings()
 
 void Processing::showPlaceholder()
 {
-    packageInfo header;
-    header.packType = VoDovuzidEVE::PacketType::BeamData;
-    header.horAngleReso = 60;
-    header.maxDist = 90;
-    QImage image(640, 512, QImage::Format_ARGB32);
-    image.fill(QColor::fromRgba(StationConstants::kBackground));
+    const QImage image = placeholderImage();
+    const packageInfo header = placeholderHeader();
     setCurrent(image, header);
     fUpdate(image, header);
 }

@@ -32,8 +32,8 @@ class PacketRing;
 // Created on the interface thread, which wires it and starts it. Everything
 // below runs on the worker thread, except post(), stats(), currentImage(),
 // currentFrameInfo() and screenShot(), which any thread may call. Display
-// settings arrive as one value through a mailbox the loop drains, newest
-// first; the redraws they ask for are done by the worker. Without a worker
+// settings arrive as one value through a mailbox the loop drains (the newest
+// value wins); the redraws they ask for are done by the worker. Without a worker
 // thread (tests, tools) the caller is the worker: post() applies at once.
 class Processing : public QObject, public WhileThread
 {

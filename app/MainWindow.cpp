@@ -11,6 +11,8 @@
 #include "InformationCenter.h"
 #include "PackageInfoMeta.h"
 #include "PacketRing.h"
+#include "FrameWorkerLink.h"
+#include "Mp4Conversion.h"
 #include "Processing.h"
 #include "ProjectionScreen.h"
 #include "SearchDev.h"
@@ -62,8 +64,11 @@ MainWindow::MainWindow(QObject* root)
     m_cmd = findChildNamed<CmdDialog>(root, "c_cppCmdDialog");
     m_ini = findChildNamed<IniInfo>(root, "c_cppIniInfo");
 
-    m_processing = new Processing(m_ring, m_center);
+    m_processing = new Processing(m_ring);
+    m_mp4 = new Mp4Conversion;
+    wireFrameWorker();
     m_processing->start();
+    m_mp4->start();
 
     startReceiver(QStringLiteral("0.0.0.0"));
     connect(m_center, &InformationCenter::connectStatusChanged, this, &MainWindow::onConnectStatusChanged);
@@ -79,19 +84,9 @@ MainWindow::MainWindow(QObject* root)
                 if (!error.isEmpty())
                     emit m_center->sigTipsCMD(tr("DB 转 evd 失败：%1（%2）").arg(in, error));
             });
-    connect(m_processing, &Processing::sigMp4FileDone, this,
-            [this](const QString& in, const QString&, const QString& error) {
-                if (!error.isEmpty())
-                    emit m_center->sigTipsCMD(tr("DB 转 mp4 失败：%1（%2）").arg(in, error));
-            });
 
     connect(m_showImage, &ShowImage::pixelRatioChanged, this,
             [this] { m_center->setShowImagePixelRatio(m_showImage->pixelRatio()); });
-    connect(m_processing, &Processing::sigUpdatePixmap, m_showImage, &ShowImage::setImage);
-    // The façade holds the newest header before the state model is updated.
-    connect(m_processing, &Processing::sig_packageInfo, m_cmd, &CmdDialog::getCurInfo);
-    connect(m_processing, &Processing::sig_packageInfo, this, &MainWindow::onPackageInfo);
-    connect(m_processing, &Processing::sigUpdateDemodulatingChart, this, &MainWindow::onDemodulatingChart);
     connect(m_center, &InformationCenter::isDemodulatingCharChanged, this, &MainWindow::onDemodulatingChartChanged);
     connect(m_center, &InformationCenter::sigStartScreenProjection, this, &MainWindow::onStartScreenProjection);
     connect(m_center, &InformationCenter::sigStopScreenProjection, this, &MainWindow::onStopScreenProjection);
@@ -101,7 +96,6 @@ MainWindow::MainWindow(QObject* root)
     });
 
     emit m_processing->sigShowInitImg();
-    connect(m_center, &InformationCenter::sigDBToImage, m_processing, &Processing::DBToImage);
     wireWebView();
 }
 
@@ -118,6 +112,10 @@ MainWindow::~MainWindow()
         m_receiver->stop();
         delete m_receiver;
     }
+    // The link first: nothing posts to the worker once it is gone.
+    delete m_frameLink;
+    m_mp4->stop();
+    delete m_mp4;
     m_processing->stop();
     delete m_processing;
     if (m_chart) {

@@ -13,7 +13,9 @@ class FileRead;
 class FileSave;
 class FileWriteEchoView;
 class IniInfo;
+class FrameWorkerLink;
 class InformationCenter;
+class Mp4Conversion;
 class PacketRing;
 class Processing;
 class ProjectionScreen;
@@ -37,6 +39,7 @@ public:
 
     UdpReceiver* receiver() const { return m_receiver; }
     Processing* processing() const { return m_processing; }
+    Mp4Conversion* mp4Conversion() const { return m_mp4; }
     SearchDev* search() const { return m_search; }
     InformationCenter* center() const { return m_center; }
     FileSave* recorder() const { return m_recorder; }
@@ -54,6 +57,9 @@ public:
 private:
     // Creates the recorder, the playback and the discovery and wires them.
     void wireRecordingAndSearch();
+    // The frame worker and the video conversion to the state model and the
+    // display items (MainWindowFrames.cpp).
+    void wireFrameWorker();
     void startReceiver(const QString& bindAddress);
     void onDataPort(const QString& port);
     void onConnectStatusChanged();
@@ -72,6 +78,8 @@ private:
     CmdDialog* m_cmd = nullptr;
     IniInfo* m_ini = nullptr;
     Processing* m_processing = nullptr;
+    Mp4Conversion* m_mp4 = nullptr;
+    FrameWorkerLink* m_frameLink = nullptr;
     SearchDev* m_search = nullptr;
     UdpReceiver* m_receiver = nullptr;
     FileSave* m_recorder = nullptr;

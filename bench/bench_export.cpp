@@ -22,10 +22,10 @@
 
 #include "AllocatorTuning.h"
 #include "FileWriteEchoView.h"
-#include "InformationCenter.h"
+#include "DisplaySettings.h"
 #include "NetCdfExport.h"
 #include "PacketRing.h"
-#include "Processing.h"
+#include "Mp4Conversion.h"
 #include "VideoFileWriter.h"
 
 using VoDovuzidEVE::kPacketSize;
@@ -59,7 +59,7 @@ QByteArray recording(const Case& c, int frames)
     std::vector<uint8_t> slot(kPacketSize);
     for (int f = 0; f < frames; ++f) {
         packageInfo h;
-        h.packType = 0;
+        h.packType = VoDovuzidEVE::PacketType::BeamData;
         h.dataWidth = c.dataWidth;
         h.numPerRow = c.beams;
         h.rowNumPerPack = c.rowsPerPacket;
@@ -194,13 +194,12 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     QTemporaryDir dir;
     const QString path = dir.filePath("bench.DB");
     writeFile(path, recording(c, frames));
-    InformationCenter info;
-    info.setShowImageWidth(1024);
-    info.setShowImageHeight(768);
-    info.setMp4Codec(int(codec));
-    PacketRing ring;
-    Processing processing(&ring, &info);
-    QCoreApplication::processEvents();
+    DisplaySettings settings;
+    settings.showWidth = 1024;
+    settings.showHeight = 768;
+    Mp4Conversion processing;
+    processing.post(settings);
+    processing.setCodec(codec);
 
     std::vector<cv::Mat> formed;
     double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0;

@@ -41,6 +41,7 @@
 #include "AllocatorTuning.h"
 #include "BenchHost.h"
 #include "FileSave.h"
+#include "FrameWorkerLink.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
 #include "Processing.h"
@@ -143,7 +144,8 @@ LiveResult liveRecording()
     info.setShowImageHeight(768);
     PacketRing ring;
     ring.commitMemory();
-    Processing processing(&ring, &info);
+    Processing processing(&ring);
+    FrameWorkerLink link(&info, &processing, nullptr);
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
     // Half a GiB of file rollover, as in the station.
     FileSave recorder(&ring);

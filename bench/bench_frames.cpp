@@ -11,7 +11,7 @@
 
 #include "AllocatorTuning.h"
 #include "FrameAssembler.h"
-#include "InformationCenter.h"
+#include "DisplaySettings.h"
 #include "PacketRing.h"
 #include "Processing.h"
 
@@ -75,12 +75,13 @@ void BM_AssembleFrame(benchmark::State& state)
 struct Pipeline {
     Pipeline()
     {
-        info.setShowImageWidth(1280);
-        info.setShowImageHeight(800);
+        DisplaySettings s;
+        s.showWidth = 1280;
+        s.showHeight = 800;
+        proc.post(s);
     }
-    InformationCenter info;
     PacketRing ring;
-    Processing proc{&ring, &info};
+    Processing proc{&ring};
 };
 
 // One beam-data frame through formation, mixing, mask and sector scale for a
@@ -89,7 +90,7 @@ void BM_ProcessBeamFrame(benchmark::State& state)
 {
     Pipeline p;
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.numPerRow = 256;
     h.dataHeight = 1000;
     h.maxDist = 50;
@@ -118,7 +119,7 @@ void BM_ProcessPngFrame(benchmark::State& state)
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, "PNG");
     packageInfo h;
-    h.packType = 3;
+    h.packType = VoDovuzidEVE::PacketType::SectorPng;
     h.numPerRow = 5544;
     h.rowNumPerPack = 1;
     h.packNumPerFrame = uint16_t(png.size() / 5544 + 1);

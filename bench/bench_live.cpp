@@ -27,6 +27,7 @@
 
 #include "AllocatorTuning.h"
 #include "BenchHost.h"
+#include "FrameWorkerLink.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
 #include "Processing.h"
@@ -103,7 +104,8 @@ LiveResult liveRun()
     ShowImage display;
     PacketRing ring;
     ring.commitMemory();
-    Processing processing(&ring, &info);
+    Processing processing(&ring);
+    FrameWorkerLink link(&info, &processing, nullptr);
     UdpReceiver receiver(&ring, QStringLiteral("127.0.0.1"));
 
     // Receivers live on this (UI) thread: worker emissions arrive queued, as in the application.

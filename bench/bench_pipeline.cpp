@@ -15,6 +15,7 @@
 
 #include "AllocatorTuning.h"
 #include "FrameAssembler.h"
+#include "FrameWorkerLink.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
 #include "Processing.h"
@@ -45,7 +46,7 @@ Packets makePackets(const Case& c)
     const int b = c.dataWidth == 1 ? 2 : 1;
     const int packets = (c.rows + c.rowsPerPacket - 1) / c.rowsPerPacket;
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.dataWidth = c.dataWidth;
     h.numPerRow = c.beams;
     h.rowNumPerPack = c.rowsPerPacket;
@@ -105,7 +106,8 @@ struct Station {
     {
         info.setShowImageWidth(1024);
         info.setShowImageHeight(768);
-        processing = std::make_unique<Processing>(&ring, &info);
+        processing = std::make_unique<Processing>(&ring);
+        link = std::make_unique<FrameWorkerLink>(&info, processing.get(), nullptr);
         QObject::connect(processing.get(), &Processing::sig_packageInfo, processing.get(),
                          [this](const packageInfo&) { ++shown; }, Qt::DirectConnection);
         // The queued start-up redraw, so that it does not land in a measurement.
@@ -114,6 +116,7 @@ struct Station {
     InformationCenter info;
     PacketRing ring;
     std::unique_ptr<Processing> processing;
+    std::unique_ptr<FrameWorkerLink> link;
     long shown = 0;
 };
 
@@ -241,7 +244,7 @@ Packets makeTypedPackets(const TypedCase& c)
     const std::size_t packetBytes = rowBytes * c.rowsPerPacket;
     const int rows = c.rowsPerPacket * c.packets;
     std::vector<uint8_t> payload(packetBytes * c.packets, 0);
-    if (c.packType == 5) {
+    if (c.packType == VoDovuzidEVE::PacketType::Doa) {
         // Frequency bins, their strengths, bearing bins, their strengths.
         const int n = c.numPerRow;
         std::vector<float> values(std::size_t(4 * n));
@@ -252,7 +255,7 @@ Packets makeTypedPackets(const TypedCase& c)
             values[std::size_t(3 * n + i)] = 60000.f + 50000.f * float(std::cos(i / 11.0));
         }
         std::memcpy(payload.data(), values.data(), values.size() * sizeof(float));
-    } else if (c.packType == 1) {
+    } else if (c.packType == VoDovuzidEVE::PacketType::Demodulation) {
         for (std::size_t k = 0; k < payload.size() / 2; ++k) {
             const auto v = int16_t(60 * std::sin(double(k) / 17.0) + 30 * std::cos(double(k / c.numPerRow) / 9.0));
             std::memcpy(payload.data() + 2 * k, &v, 2);
@@ -268,7 +271,7 @@ Packets makeTypedPackets(const TypedCase& c)
     h.numPerRow = c.numPerRow;
     h.rowNumPerPack = c.rowsPerPacket;
     h.packNumPerFrame = c.packets;
-    h.dataHeight = c.packType == 5 ? 4 : uint32_t(rows);
+    h.dataHeight = c.packType == VoDovuzidEVE::PacketType::Doa ? 4 : uint32_t(rows);
     h.brightness = 17;
     h.maxDist = 15.f;
     h.distReso = 15.f / float(rows);

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the fuzz targets: the Qt application they need, a silent log, the
-// state model, ring and frame worker built once, the framing that cuts one
+// state model, ring, frame worker and video conversion built once, the framing that cuts one
 // input into several messages, and recording files made from an input. Every
 // target's LLVMFuzzerInitialize is the one in FuzzSupport.cpp.
 
@@ -14,7 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "DisplaySettings.h"
 #include "InformationCenter.h"
+#include "Mp4Conversion.h"
 #include "PacketRing.h"
 #include "Processing.h"
 #include "RecordingFile.h"
@@ -36,18 +38,29 @@ inline void initialiseQt()
     new QGuiApplication(argc, argv);
 }
 
-// The state model, packet ring and frame worker of the targets that draw
-// frames, on a small display. Built once per process: with their large
-// buffers, building them per input under AddressSanitizer would take a second.
+// The display settings of the targets that draw frames: a small display.
+inline DisplaySettings smallDisplay()
+{
+    DisplaySettings s;
+    s.showWidth = 160;
+    s.showHeight = 120;
+    return s;
+}
+
+// The state model (for playback and the headers of shown frames), packet
+// ring, frame worker and video conversion of the targets that draw frames,
+// on a small display. Built once per process: with their large buffers,
+// building them per input under AddressSanitizer would take a second.
 struct Pipeline {
     Pipeline()
     {
-        info.setShowImageWidth(160);
-        info.setShowImageHeight(120);
+        proc->post(smallDisplay());
+        mp4->post(smallDisplay());
     }
     InformationCenter info;
     std::unique_ptr<PacketRing> ring = std::make_unique<PacketRing>();
-    std::unique_ptr<Processing> proc = std::make_unique<Processing>(ring.get(), &info);
+    std::unique_ptr<Processing> proc = std::make_unique<Processing>(ring.get());
+    std::unique_ptr<Mp4Conversion> mp4 = std::make_unique<Mp4Conversion>();
 };
 
 inline Pipeline& pipeline()

@@ -1,7 +1,8 @@
 // A datagram sequence through the receiver's slot rule, the packet ring, the
 // frame assembler and the frame pipeline, for every packet type, on a small
 // display; the shown frames' headers go into the state model as in the
-// station. The first byte chooses display settings; the rest is datagrams
+// station. The first byte chooses the display settings, posted as the
+// interface posts them; the rest is datagrams
 // (fuzz::Chunks framing).
 //
 // The worker and its ring are built once (fuzz::pipeline()). Each input starts with the assembler empty (a one-packet frame of
@@ -35,18 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     while (ring->displayHasData())
         proc->fTakePacket();
 
-    const uint8_t settings = data[0];
-    info.setShowImageWidth(160);
-    info.setShowImageHeight(120);
-    info.setIsMirrorHor(settings & 0x01);
-    info.setIsMirrorVec(settings & 0x02);
-    info.setIsAvoidCollision(settings & 0x04);
-    info.setIsScreenProjection(settings & 0x08);
-    info.setScreenProjectionWidth(100);
-    info.setScreenProjectionHeight(80);
-    info.setDemodulation(settings & 0x10);
-    info.setIsReadingFile(settings & 0x20);
-    proc->f_setMixMaxImgCount(1 + (settings >> 6) % 3);
+    const uint8_t flags = data[0];
+    DisplaySettings s = fuzz::smallDisplay();
+    s.mirrorHor = flags & 0x01;
+    s.mirrorVec = flags & 0x02;
+    s.avoidCollision = flags & 0x04;
+    s.screenProjection = flags & 0x08;
+    s.projectionWidth = 100;
+    s.projectionHeight = 80;
+    s.demodulation = flags & 0x10;
+    s.readingFile = flags & 0x20;
+    s.mixCount = 1 + (flags >> 6) % 3;
+    proc->post(s, Processing::RedrawDisplay | Processing::RedrawProjection);
     QCoreApplication::processEvents();
 
     fuzz::Chunks datagrams(data + 1, size - 1);

@@ -1,14 +1,14 @@
-// The PNG/JPEG path of the frame pipeline: a compressed-image frame whose file
-// (and the avoidance block after it) is the input. The first 8 bytes choose
+// The PNG/JPEG path of the frame former and the display composer: a
+// compressed-image frame whose file (and the avoidance block after it) is
+// the input. The first 8 bytes choose
 // the packet type, the length the header announces, the opening angle and
 // the settings; the rest is the frame's payload.
 #include <cstring>
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "InformationCenter.h"
-#include "PacketRing.h"
-#include "Processing.h"
+#include "FrameComposer.h"
+#include "FrameFormer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -16,16 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     fuzz::initialiseQt();
     // Built once, as in fuzz_frames.
-    static InformationCenter info;
-    static auto ring = std::make_unique<PacketRing>();
-    static Processing proc(ring.get(), &info);
-    info.setShowImageWidth(160);
-    info.setShowImageHeight(120);
-    info.setIsAvoidCollision(data[0] & 0x02);
-    info.setIsMirrorVec(data[0] & 0x04);
+    static FrameFormer former;
+    static FrameComposer composer(FrameComposer::Output::Display);
+    DisplaySettings s = fuzz::smallDisplay();
+    s.avoidCollision = data[0] & 0x02;
+    s.mirrorVec = data[0] & 0x04;
+    former.setSettings(s);
+    composer.setSettings(s);
 
     VoDovuzidEVE::packageInfo h;
-    h.packType = data[0] & 0x01 ? 4 : 3;
+    h.packType = data[0] & 0x01 ? VoDovuzidEVE::PacketType::SectorJpeg : VoDovuzidEVE::PacketType::SectorPng;
     uint32_t announced = 0;
     std::memcpy(&announced, data + 1, sizeof announced);
     const std::size_t payload = size - 8;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     h.numPerRow = uint16_t(std::min<std::size_t>(payload, 5544));
     h.rowNumPerPack = 1;
     h.packNumPerFrame = uint16_t(h.numPerRow ? (payload + h.numPerRow - 1) / h.numPerRow : 1);
-    proc.fProcessFrame(h, data + 8, payload);
-    QCoreApplication::processEvents();
+    if (former.form(h, data + 8, payload))
+        composer.compose(former.image(), former.header());
     return 0;
 }

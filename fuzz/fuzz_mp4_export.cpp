@@ -8,19 +8,17 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "InformationCenter.h"
-#include "PacketRing.h"
-#include "Processing.h"
+#include "Mp4Conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    Processing* proc = fuzz::pipeline().proc.get();
+    Mp4Conversion* proc = fuzz::pipeline().mp4.get();
 
     const QString path = fuzz::writeRecording(data, size, QStringLiteral("video.DB"));
     QString output;
     QString error = QStringLiteral("not reported");
     QObject context;
-    QObject::connect(proc, &Processing::sigMp4FileDone, &context,
+    QObject::connect(proc, &Mp4Conversion::sigMp4FileDone, &context,
                      [&](const QString&, const QString& out, const QString& why) {
                          output = out;
                          error = why;

@@ -1,15 +1,16 @@
 #include "Processing.h"
 
+#include <QColor>
 #include <QDebug>
+#include <QDir>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
-#include "InformationCenter.h"
-#include "PacketRing.h"
 #include "OrvLog.h"
+#include "PackageInfoMeta.h"
+#include "PacketRing.h"
 
 using VoDovuzidEVE::packageInfo;
 
@@ -17,45 +18,37 @@ namespace {
 // The completed-frame buffer has a little room past the frame capacity: the
 // sector generator's interpolation may touch the sample just after the last row.
 constexpr std::size_t kFrameSlack = 16;
+
+// Shown until the first frame: an empty 60-degree fan of 90 m.
+packageInfo placeholderHeader()
+{
+    packageInfo header;
+    header.packType = VoDovuzidEVE::PacketType::BeamData;
+    header.horAngleReso = 60;
+    header.maxDist = 90;
+    return header;
+}
+
+QImage placeholderImage()
+{
+    QImage image(640, 512, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(StationConstants::kBackground));
+    return image;
+}
 } // namespace
 
-Processing::Processing(PacketRing* ring, InformationCenter* info, QObject* parent)
+Processing::Processing(PacketRing* ring, QObject* parent)
     : QObject(parent),
-      m_ring(ring),
-      m_info(info)
+      m_ring(ring)
 {
     registerPackageInfoMetaType();
-    syncSettings();
-    m_isAvoidCollision = m_info->isAvoidCollision();
-    m_isReadingFile = m_info->isReadingFile();
-    connectStateModel();
-    connectDemodulation();
-    connect(this, &Processing::sigShowInitImg, this, &Processing::slotsShowInitImg);
-    // The mirror flags may have been restored before this object existed.
-    QMetaObject::invokeMethod(this, &Processing::slotsRedraw, Qt::QueuedConnection);
-}
-
-Processing::ImageBuffers::ImageBuffers()
-    : forwardImage(kSectorWidth, kSectorHeight),
-      sector(std::size_t(kSectorWidth) * kSectorWidth),
-      decoded(kDecodedImageSize),
-      doubleSamples(VoDovuzidEVE::kFrameBufferSize),
-      byteSamples(VoDovuzidEVE::kFrameBufferSize)
-{
-}
-
-Processing::ImageBuffers& Processing::imageBuffers()
-{
-    std::call_once(m_imageBuffersMade, [this] { m_imageBuffers = std::make_unique<ImageBuffers>(); });
-    return *m_imageBuffers;
-}
-
-ZeroedBuffer<uint8_t>& Processing::frameBuffer()
-{
-    std::call_once(m_frameMade, [this] {
-        m_frame = std::make_unique<ZeroedBuffer<uint8_t>>(VoDovuzidEVE::kFrameBufferSize + kFrameSlack);
+    qRegisterMetaType<ViewGeometry>();
+    qRegisterMetaType<DisplaySettings>();
+    m_former.setDemodulationSink([this](const packageInfo& h, const uint8_t* bytes, const uint8_t* raw, bool fan) {
+        m_chart.takeFrame(h, bytes, raw, fan);
     });
-    return *m_frame;
+    // Emitted on any thread; the placeholder is drawn by the worker.
+    connect(this, &Processing::sigShowInitImg, this, &Processing::requestPlaceholder, Qt::DirectConnection);
 }
 
 Processing::~Processing()
@@ -88,127 +81,92 @@ Processing::Stats Processing::stats() const
     return s;
 }
 
-void Processing::connectStateModel()
+void Processing::post(const DisplaySettings& settings, int redraw)
 {
-    InformationCenter* ic = m_info;
-    connect(ic, &InformationCenter::isAvoidCollisionChanged, this,
-            [this] { m_isAvoidCollision = m_info->isAvoidCollision(); });
-    for (auto redraw : {&InformationCenter::colorTableChanged, &InformationCenter::showImageWidthChanged,
-                        &InformationCenter::showImageHeightChanged, &InformationCenter::showImagePixelRatioChanged,
-                        &InformationCenter::isShowSonarScaleChanged, &InformationCenter::mirrorHorChanged,
-                        &InformationCenter::isMirrorVecChanged})
-        connect(ic, redraw, this, &Processing::slotsRedraw);
-    for (auto projection : {&InformationCenter::isScreenProjectionChanged, &InformationCenter::screenProjectionWidthChanged,
-                            &InformationCenter::screenProjectionHeightChanged,
-                            &InformationCenter::screenProjectionPixelRatioChanged})
-        connect(ic, projection, this, &Processing::slotsRedrawProjection);
-    connect(ic, &InformationCenter::demodulationChanged, this, &Processing::slotsSyncSettings);
-    connect(ic, &InformationCenter::sigBrightnessOffset, this, &Processing::slotsBrightnessOffset);
-    connect(ic, &InformationCenter::sigGammaOffset, this, &Processing::slotsGammaOffset);
-    connect(ic, &InformationCenter::isReadingFileChanged, this, &Processing::slotsReadingFileChanged);
-    connect(ic, &InformationCenter::sigMixImgPixCount, this, &Processing::f_setMixMaxImgCount,
-            Qt::QueuedConnection);
-    connect(this, &Processing::sigIsDoaType, ic, &InformationCenter::slotsIsDoaData);
-    connect(ic, &InformationCenter::sigDBToMP4, this, &Processing::fStartMp4);
-    connect(ic, &InformationCenter::sigScreenShotOnlySonar, this, &Processing::slotsScreenShotOnlySonar,
-            Qt::QueuedConnection);
-    connect(ic, &InformationCenter::sigScreenShotGrid, this, &Processing::slotsScreenShotGrid, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(m_mailLock);
+        m_mailSettings = settings;
+        m_mailHasSettings = true;
+        m_mailRedraw |= redraw;
+        m_mail.store(true, std::memory_order_release);
+    }
+    if (isRunning())
+        wake();
+    else
+        fTakeSettings();
 }
 
-void Processing::syncSettings()
+void Processing::requestPlaceholder()
 {
-    DisplaySettings s;
-    s.colorTable = m_info->colorTable();
-    s.showWidth = m_info->showImageWidth();
-    s.showHeight = m_info->showImageHeight();
-    s.showPixelRatio = m_info->showImagePixelRatio();
-    s.showSonarScale = m_info->isShowSonarScale();
-    s.screenProjection = m_info->isScreenProjection();
-    s.projectionWidth = m_info->screenProjectionWidth();
-    s.projectionHeight = m_info->screenProjectionHeight();
-    s.projectionPixelRatio = m_info->screenProjectionPixelRatio();
-    s.demodulation = m_info->demodulation();
-    s.margin = m_info->showImageMargin();
-    m_settings = s;
-    m_mirrorHor = m_info->isMirrorHor();
-    m_mirrorVec = m_info->isMirrorVec();
+    {
+        // Screenshots taken before the worker draws it see it already.
+        std::lock_guard<std::mutex> lock(m_currentLock);
+        m_sharedImage = placeholderImage();
+        m_sharedHeader = placeholderHeader();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mailLock);
+        m_mailPlaceholder = true;
+        m_mail.store(true, std::memory_order_release);
+    }
+    if (isRunning())
+        wake();
+    else
+        fTakeSettings();
 }
 
-void Processing::slotsSyncSettings()
+void Processing::fTakeSettings()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    syncSettings();
-}
-
-void Processing::slotsRedraw()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    syncSettings();
-    if (m_curImage.isNull())
-        return;
-    fUpdate(m_curImage, m_curHeader);
-    if (m_settings.screenProjection)
-        fUpdateScreenProjectionPixmap(m_curImage, m_curHeader);
-}
-
-void Processing::slotsRedrawProjection()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    syncSettings();
-    if (m_settings.screenProjection && !m_curImage.isNull())
-        fUpdateScreenProjectionPixmap(m_curImage, m_curHeader);
-}
-
-void Processing::slotsShowInitImg()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    syncSettings();
-    m_curHeader = packageInfo();
-    m_curHeader.packType = 0;
-    m_curHeader.horAngleReso = 60;
-    m_curHeader.maxDist = 90;
-    m_curImage = QImage(640, 512, QImage::Format_ARGB32);
-    m_curImage.fill(QColor(0x00, 0x1d, 0x41));
-    fUpdate(m_curImage, m_curHeader);
-}
-
-void Processing::slotsBrightnessOffset(int inOffset)
-{
-    const double root2 = std::sqrt(2.0);
-    double k = 1.0;
-    for (int i = 0; i < std::abs(inOffset); ++i)
-        k = inOffset > 0 ? k * root2 : k / root2;
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    m_brightness = k;
-    qCDebug(lcFrames).noquote() << "亮度偏移：" << k;
-}
-
-void Processing::slotsGammaOffset(const QString& inGammaOffset)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    m_gammaOffset = inGammaOffset.toDouble();
-}
-
-void Processing::slotsReadingFileChanged()
-{
-    const bool reading = m_info->isReadingFile();
-    m_isReadingFile = reading;
-    if (!reading)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    m_brightness = 1.0;
-    m_gammaOffset = 0.0;
-    qCDebug(lcFrames).noquote() << "亮度偏移：" << m_brightness;
-}
-
-void Processing::f_setMixMaxImgCount(int inMixMaxImgCount)
-{
-    if (inMixMaxImgCount <= 0) {
-        // Refused rather than ending the application: the current count stays.
-        qCDebug(lcFrames).noquote() << "混合图片至少需要混合一张，即显示原图";
+    bool hasSettings = false;
+    int redraw = RedrawNone;
+    bool placeholder = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mailLock);
+        m_mail.store(false, std::memory_order_relaxed);
+        if (m_mailHasSettings)
+            m_settings = m_mailSettings;
+        hasSettings = m_mailHasSettings;
+        redraw = m_mailRedraw;
+        placeholder = m_mailPlaceholder;
+        m_mailHasSettings = false;
+        m_mailRedraw = RedrawNone;
+        m_mailPlaceholder = false;
+    }
+    if (hasSettings) {
+        m_former.setSettings(m_settings);
+        m_display.setSettings(m_settings);
+        m_projection.setSettings(m_settings);
+        m_chart.setSumEnabled(m_settings.sumDemodulation);
+        std::lock_guard<std::mutex> lock(m_currentLock);
+        m_sharedSettings = m_settings;
+    }
+    if (placeholder) {
+        showPlaceholder();
         return;
     }
-    m_mixMaxCount = inMixMaxImgCount;
+    if (m_curImage.isNull())
+        return;
+    if (redraw & RedrawDisplay)
+        fUpdate(m_curImage, m_curHeader);
+    if ((redraw & (RedrawDisplay | RedrawProjection)) && m_settings.screenProjection)
+        fUpdateScreenProjectionPixmap(m_curImage, m_curHeader);
+}
+
+void Processing::showPlaceholder()
+{
+    const QImage image = placeholderImage();
+    const packageInfo header = placeholderHeader();
+    setCurrent(image, header);
+    fUpdate(image, header);
+}
+
+void Processing::setCurrent(const QImage& image, const packageInfo& header)
+{
+    m_curImage = image;
+    m_curHeader = header;
+    std::lock_guard<std::mutex> lock(m_currentLock);
+    m_sharedImage = image;
+    m_sharedHeader = header;
 }
 
 void Processing::DBToImage(int inFormat, bool inOn)
@@ -219,30 +177,98 @@ void Processing::DBToImage(int inFormat, bool inOn)
 
 void Processing::setImageExportFolder(const QString& folder)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
+    std::lock_guard<std::mutex> lock(m_currentLock);
     m_exportFolder = folder;
 }
 
 QImage Processing::currentImage() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    return m_curImage;
+    std::lock_guard<std::mutex> lock(m_currentLock);
+    return m_sharedImage;
 }
 
 packageInfo Processing::currentFrameInfo() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_frameLock);
-    return m_curHeader;
+    std::lock_guard<std::mutex> lock(m_currentLock);
+    return m_sharedHeader;
+}
+
+QImage Processing::screenShot(bool withGrid) const
+{
+    QImage image;
+    packageInfo header;
+    DisplaySettings settings;
+    {
+        std::lock_guard<std::mutex> lock(m_currentLock);
+        image = m_sharedImage;
+        header = m_sharedHeader;
+        settings = m_sharedSettings;
+    }
+    FrameComposer composer(FrameComposer::Output::Screenshot);
+    composer.setSettings(settings);
+    return withGrid ? composer.compose(image, header) : composer.onlySonar(image, header);
+}
+
+bool Processing::fProcessFrame(const packageInfo& header, const uint8_t* data, std::size_t length)
+{
+    emit sigIsDoaType(header.packType == VoDovuzidEVE::PacketType::Doa);
+    if (!m_former.form(header, data, length))
+        return false;
+    const FrameFormer::Extras& extras = m_former.extras();
+    if (extras.hasAvoidance)
+        emit sigAvoidCollisionMsgs(extras.avoidance);
+    if (extras.doa) {
+        m_display.setDoaBounds(extras.minFre, extras.maxFre, extras.minAngle, extras.maxAngle);
+        m_projection.setDoaBounds(extras.minFre, extras.maxFre, extras.minAngle, extras.maxAngle);
+        m_chart.takeDoaBounds(extras.minFre, extras.maxFre, extras.minAngle, extras.maxAngle);
+    }
+    const QImage image = m_former.image();
+    const packageInfo& h = m_former.header();
+    setCurrent(image, h);
+    if (m_exportImage)
+        exportImage(image, h);
+    fUpdate(image, h);
+    if (m_settings.screenProjection)
+        fUpdateScreenProjectionPixmap(image, h);
+    return true;
+}
+
+void Processing::fUpdate(const QImage& image, const packageInfo& header)
+{
+    emit sigUpdatePixmap(m_display.compose(image, header));
+    emit sig_packageInfo(header);
+    const ViewGeometry geometry = m_display.fUpdateSonarOrigin(image, header);
+    if (!image.isNull())
+        emit sigViewGeometry(geometry);
+}
+
+void Processing::fUpdateScreenProjectionPixmap(const QImage& image, const packageInfo& header)
+{
+    emit sigUpdatescreenProjectionPixmap(m_projection.compose(image, header));
+}
+
+void Processing::exportImage(const QImage& image, const packageInfo& header)
+{
+    QString folder;
+    {
+        std::lock_guard<std::mutex> lock(m_currentLock);
+        folder = m_exportFolder;
+    }
+    QDir().mkpath(folder);
+    const QString path = QStringLiteral("%1/%2.%3")
+                             .arg(folder)
+                             .arg(header.frameSerialNum)
+                             .arg(m_exportJpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
+    if (!image.save(path))
+        ORV_LOG_REPEATED(lcImage, QtWarningMsg, QStringLiteral("保存失败:") + path);
 }
 
 void Processing::run()
 {
     while (m_running) {
         OrvRepeatedLog::flushDue();
-        if (m_mp4Mode) {
-            fMp4Step();
-            continue;
-        }
+        if (m_mail.load(std::memory_order_acquire))
+            fTakeSettings();
         if (!m_ring->displayHasData()) {
             // Sleeps until the writer publishes a packet (or stop() wakes it);
             // the bound lets summed log lines out while the head is silent.
@@ -280,8 +306,10 @@ void Processing::fTakePacket()
     if (result == FrameAssembler::Stored)
         return;
 
+    if (!m_frame)
+        m_frame = std::make_unique<ZeroedBuffer<uint8_t>>(VoDovuzidEVE::kFrameBufferSize + kFrameSlack);
     packageInfo header;
-    const std::size_t length = m_assembler.takeFrame(header, frameBuffer());
+    const std::size_t length = m_assembler.takeFrame(header, *m_frame);
     const int accepted = m_assembler.completedPackets();
 
     // Too far behind the receiver: drop whole frames rather than queue them.
@@ -292,14 +320,14 @@ void Processing::fTakePacket()
         m_framesBehind.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (header.packType == 4 && accepted != int(header.packNumPerFrame)) {
+    if (header.packType == VoDovuzidEVE::PacketType::SectorJpeg && accepted != int(header.packNumPerFrame)) {
         ORV_LOG_REPEATED(lcFrames, QtDebugMsg,
                          QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
                              QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
         m_framesDamaged.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (fProcessFrame(header, frameBuffer().data(), length))
+    if (fProcessFrame(header, m_frame->data(), length))
         m_framesShown.fetch_add(1, std::memory_order_relaxed);
     else
         m_framesRefused.fetch_add(1, std::memory_order_relaxed);

@@ -17,7 +17,7 @@ using VoDovuzidEVE::packageInfo;
 
 namespace {
 
-const QColor kBackground(0x00, 0x1d, 0x41);
+const QColor kBackground = QColor::fromRgba(StationConstants::kBackground);
 
 bool process(Processing& proc, const packageInfo& h, const std::vector<uint8_t>& payload)
 {
@@ -29,7 +29,7 @@ bool process(Processing& proc, const packageInfo& h, const std::vector<uint8_t>&
 packageInfo demodHeader(int rows, int channels, uint8_t dataWidth = 0, uint8_t brightness = 17)
 {
     packageInfo h;
-    h.packType = 1;
+    h.packType = VoDovuzidEVE::PacketType::Demodulation;
     h.dataWidth = dataWidth;
     h.numPerRow = uint16_t(channels);
     h.rowNumPerPack = 1;
@@ -62,7 +62,7 @@ void appendFloat(std::vector<uint8_t>& out, float v)
 packageInfo doaHeader(int bins)
 {
     packageInfo h;
-    h.packType = 5;
+    h.packType = VoDovuzidEVE::PacketType::Doa;
     h.dataWidth = 2;
     h.numPerRow = uint16_t(bins);
     h.rowNumPerPack = 4;
@@ -102,7 +102,7 @@ struct ChartRecord {
 
 void recordCharts(Processing& proc, ChartRecord& rec)
 {
-    QObject::connect(&proc, &Processing::sigUpdateDemodulatingChart,
+    QObject::connect(proc.chart(), &DemodulationChart::sigUpdateDemodulatingChart,
                      [&rec](const QList<QPointF>& s, const QList<QPointF>& p, const QList<QPointF>& c) {
                          ++rec.count;
                          rec.strength = s;
@@ -264,12 +264,12 @@ TEST(DemodulationFrame, StrongestChannel)
         int strongest;
     } cases[] = {{150, 3}, {200, 3}, {400, 5}, {300, 5}};
     for (const auto& c : cases)
-        EXPECT_EQ(Processing::fStrongestChannel(bytes(c.rows).data(), c.rows, 8), c.strongest) << c.rows << " rows";
+        EXPECT_EQ(DemodulationChart::fStrongestChannel(bytes(c.rows).data(), c.rows, 8), c.strongest) << c.rows << " rows";
 
     const std::vector<uint8_t> zeros(8 * 10, 0);
-    EXPECT_EQ(Processing::fStrongestChannel(zeros.data(), 10, 8), 0);
+    EXPECT_EQ(DemodulationChart::fStrongestChannel(zeros.data(), 10, 8), 0);
     const std::vector<uint8_t> tie = demodBytes(10, 8, [](int, int c) { return c == 2 || c == 6 ? 9 : 0; });
-    EXPECT_EQ(Processing::fStrongestChannel(tie.data(), 10, 8), 2) << "the first of equal sums";
+    EXPECT_EQ(DemodulationChart::fStrongestChannel(tie.data(), 10, 8), 2) << "the first of equal sums";
 
     // Published with each frame while the readout is on.
     PipelineFixture f;
@@ -293,7 +293,7 @@ TEST(DoaFrame, WaterfallStacksTheNewestSpectrumOnTop)
 
     const QImage img = f.proc.currentImage();
     ASSERT_EQ(img.format(), QImage::Format_Indexed8);
-    ASSERT_EQ(img.size(), QSize(8, Processing::kWaterfallRows));
+    ASSERT_EQ(img.size(), QSize(8, FrameFormer::kWaterfallRows));
     const int expected[] = {30, 20, 10, 0};
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(img.pixelIndex(0, row), expected[row]) << "frequency, row " << row;
@@ -315,8 +315,8 @@ TEST(DoaFrame, WaterfallStacksTheNewestSpectrumOnTop)
 TEST(DoaFrame, BinRangesReachTheStateModelAndTheGrid)
 {
     PipelineFixture f;
-    QSignalSpy fre(&f.proc, &Processing::sigDoaFre);
-    QSignalSpy angle(&f.proc, &Processing::sigDoaAngle);
+    QSignalSpy fre(f.proc.chart(), &DemodulationChart::sigDoaFre);
+    QSignalSpy angle(f.proc.chart(), &DemodulationChart::sigDoaAngle);
     Spectrum s = flatSpectrum(5, 100, 100);
     s.angle = {10, -60, 0, 60, 20};
     ASSERT_TRUE(process(f.proc, doaHeader(5), doaPayload(s)));
@@ -336,11 +336,11 @@ TEST(DoaFrame, BinRangesReachTheStateModelAndTheGrid)
     QImage waterfall = f.proc.currentImage();
     const packageInfo h = doaHeader(5);
     QImage first = waterfall.copy();
-    ASSERT_TRUE(f.proc.fDrawDoaGrid(first, h, 800, 600, 1.0, kBackground));
+    ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawDoaGrid(first, h, 800, 600, 1.0, kBackground));
     s.freq = {20000, 30000, 40000, 50000, 60000};
     ASSERT_TRUE(process(f.proc, doaHeader(5), doaPayload(s)));
     QImage second = waterfall.copy();
-    ASSERT_TRUE(f.proc.fDrawDoaGrid(second, h, 800, 600, 1.0, kBackground));
+    ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawDoaGrid(second, h, 800, 600, 1.0, kBackground));
     const QRect labels(0, 530, 400, 70);
     EXPECT_NE(first.copy(labels), second.copy(labels)) << "frequency labels";
     const QRect angleLabels(410, 530, 390, 70);
@@ -352,7 +352,7 @@ TEST(DoaFrame, SharesTheSampleBufferWithDemodulationAndDeviceImages)
     // After a demodulation frame the waterfall continues from its samples,
     // after a device image from zeros.
     packageInfo device = demodHeader(2, 8);
-    device.packType = 2;
+    device.packType = VoDovuzidEVE::PacketType::SectorRaw;
     device.dataHeight = 2;
     device.horAngleReso = 360;
     for (bool deviceImage : {false, true}) {

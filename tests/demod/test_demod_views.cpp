@@ -147,7 +147,7 @@ TEST(ChartWindow, LivesWhileTheChartFlagIsOn)
 
     // The worker's series reach the window.
     const QList<QPointF> strength{{0, 4}, {1, 5}};
-    emit main->processing()->sigUpdateDemodulatingChart(strength, {}, {{0, 1}});
+    emit main->processing()->chart()->sigUpdateDemodulatingChart(strength, {}, {{0, 1}});
     EXPECT_EQ(chart->series(DemodulationCurve::Strength)->points(), strength);
 
     chart->rangeInput(DemodulationCurve::StrengthX)->setText(QStringLiteral("0,500,6"));
@@ -155,7 +155,7 @@ TEST(ChartWindow, LivesWhileTheChartFlagIsOn)
     center->setIsDemodulatingChart(false);
     EXPECT_FALSE(chart) << "deleted";
     EXPECT_FALSE(main->chart());
-    emit main->processing()->sigUpdateDemodulatingChart(strength, {}, {}); // dropped
+    emit main->processing()->chart()->sigUpdateDemodulatingChart(strength, {}, {}); // dropped
 
     center->setIsDemodulatingChart(true);
     ASSERT_TRUE(main->chart());

@@ -6,6 +6,7 @@
 
 #include "SameValue.h"
 #include "ShowImage.h"
+#include "StationConstants.h"
 #include "Wait.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(ShowImage, PaintsOnePicturePixelPerDevicePixel)
 
     // The placeholder: 512 x 512 of #001d41 in device pixels (the grab is in device pixels).
     QImage shot = stage.grab();
-    EXPECT_EQ(shot.pixelColor(508, 5), QColor(0x00, 0x1d, 0x41));
+    EXPECT_EQ(shot.pixelColor(508, 5), QColor::fromRgba(StationConstants::kBackground));
 
     QImage red(100, 50, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -89,6 +90,6 @@ TEST(ShowImage, ReportsTheWindowsDevicePixelRatioOnce)
     EXPECT_DOUBLE_EQ(stage.item->pixelRatio(), 2.0);
     // At ratio 2 the 512-pixel placeholder covers 256 logical pixels.
     const QImage shot = stage.grab();
-    EXPECT_EQ(shot.pixelColor(2 * 250, 10), QColor(0x00, 0x1d, 0x41));
-    EXPECT_NE(shot.pixelColor(2 * 260, 10), QColor(0x00, 0x1d, 0x41));
+    EXPECT_EQ(shot.pixelColor(2 * 250, 10), QColor::fromRgba(StationConstants::kBackground));
+    EXPECT_NE(shot.pixelColor(2 * 260, 10), QColor::fromRgba(StationConstants::kBackground));
 }

@@ -52,7 +52,7 @@ inline QByteArray frameRecords(packageInfo h, const QByteArray& bytes, int perPa
 inline packageInfo beamHeader(uint32_t frame, uint16_t W, uint32_t H, float workCycle = 0.1f)
 {
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.dataWidth = 0;
     h.numPerRow = W;
     h.rowNumPerPack = 1;
@@ -91,7 +91,7 @@ inline QByteArray beamRecording(int frames, float workCycle = 0.1f, uint32_t fir
 // 200 bytes a packet; dataHeight holds the picture's byte count.
 inline QByteArray imageFrame(uint32_t frame, int packType, const QImage& picture, QList<int> lost = {})
 {
-    const QByteArray file = ::encodeImage(picture, packType == 3 ? "PNG" : "JPEG");
+    const QByteArray file = ::encodeImage(picture, packType == VoDovuzidEVE::PacketType::SectorPng ? "PNG" : "JPEG");
     packageInfo h = beamHeader(frame, 200, 0);
     h.packType = uint8_t(packType);
     h.dataHeight = uint32_t(file.size());

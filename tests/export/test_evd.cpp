@@ -131,7 +131,7 @@ TEST(EvdExport, ImagesBecome768Beams)
     QTemporaryDir dir;
     const QImage grey = greyImage(40, 30, 100);
     packageInfo raw = beamHeader(1, 40, 30);
-    raw.packType = 2;
+    raw.packType = VoDovuzidEVE::PacketType::SectorRaw;
     struct Case {
         const char* name;
         QByteArray frame;
@@ -174,7 +174,7 @@ TEST(EvdExport, ResamplingFollowsTheRays)
         for (int x = 0; x < W; ++x)
             pixels += char(10 * (x + 1));
     packageInfo h = beamHeader(1, uint16_t(W), uint32_t(H));
-    h.packType = 2;
+    h.packType = VoDovuzidEVE::PacketType::SectorRaw;
     h.horAngleReso = 60;
     writeFile(dir.filePath("rays.DB"), frameRecords(h, pixels, W));
     FileWriteEchoView exporter;
@@ -209,7 +209,7 @@ TEST(EvdExport, UnhandledFramesAreSkippedAndTheirNeighboursWritten)
     const QByteArray samples(12, char(10));
     const QByteArray notPng = frameRecords([] {
         packageInfo h = beamHeader(4, 200, 0);
-        h.packType = 3;
+        h.packType = VoDovuzidEVE::PacketType::SectorPng;
         h.dataHeight = 150;
         return h;
     }(), QByteArray(150, 'x'), 200);

@@ -1,4 +1,4 @@
-// Recording-to-MP4 conversion in the frame worker, and the window video:
+// Recording-to-MP4 conversion, and the window video:
 // frame rates, every complete frame in the video (read back with ffprobe),
 // several recordings, damaged JPEG frames, stopping, the fitting rule.
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 
 #include "ExportFile.h"
 #include "ExportSupport.h"
+#include "FrameWorkerLink.h"
+#include "Mp4Conversion.h"
 #include "OpenCVCreateVideo.h"
 #include "VideoFileWriter.h"
 #include "Wait.h"
@@ -28,8 +30,8 @@ QString artifact(const QString& name)
     return QStringLiteral(ORV_TEST_ARTIFACTS "/") + name;
 }
 
-// The frame worker on a state model with a 1024 x 768 display, and what a
-// conversion reports.
+// The video conversion wired to a state model with a 1024 x 768 display as
+// the station wires it, and what a conversion reports.
 struct Mp4Fixture {
     Mp4Fixture()
     {
@@ -38,7 +40,7 @@ struct Mp4Fixture {
         QObject::connect(&info, &InformationCenter::sigTipsCMD, &context, [this](const QString& t) { tips << t; });
         QObject::connect(&info, &InformationCenter::sigDBToMP4ChangedRatio, &context,
                          [this](double r) { ratios << r; });
-        QObject::connect(&proc, &Processing::sigMp4FileDone, &context,
+        QObject::connect(&proc, &Mp4Conversion::sigMp4FileDone, &context,
                          [this](const QString& in, const QString& out, const QString& error) {
                              done << QStringList{in, out, error};
                          });
@@ -59,7 +61,9 @@ struct Mp4Fixture {
 
     InformationCenter info;
     PacketRing ring;
-    Processing proc{&ring, &info};
+    Processing worker{&ring};
+    Mp4Conversion proc;
+    FrameWorkerLink link{&info, &worker, &proc};
     QObject context;
     QStringList tips;
     QList<double> ratios;

@@ -101,7 +101,8 @@ protected:
             return;
         m_image = m_root->findChild<ShowImage*>("c_cppShowImage");
         ASSERT_TRUE(m_image);
-        m_processing = std::make_unique<Processing>(&m_ring, m_center);
+        m_processing = std::make_unique<Processing>(&m_ring);
+        m_link = std::make_unique<FrameWorkerLink>(m_center, m_processing.get(), nullptr);
         QObject::connect(m_processing.get(), &Processing::sigUpdatePixmap, m_image, [this](const QImage& img) {
             m_picture = img;
             m_image->setImage(img);
@@ -125,6 +126,7 @@ protected:
 
     void TearDown() override
     {
+        m_link.reset();
         m_processing.reset();
         MainScreenHarness::TearDown();
     }
@@ -272,6 +274,7 @@ protected:
 
     PacketRing m_ring;
     std::unique_ptr<Processing> m_processing;
+    std::unique_ptr<FrameWorkerLink> m_link;
     ShowImage* m_image = nullptr;
     QImage m_picture;
     QImage m_frame;

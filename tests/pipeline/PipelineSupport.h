@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "FrameWorkerLink.h"
 #include "InformationCenter.h"
 #include "LogCapture.h"
 #include "OrvLog.h"
@@ -44,8 +45,9 @@ inline QImage greyImage(int w, int h, uint8_t value)
     return img;
 }
 
-// A processing worker on a live state model and ring, not started: tests
-// drive it synchronously and record what it emits.
+// A processing worker on a live state model and ring, wired to the model as
+// the station wires it, not started: tests drive it synchronously (settings
+// posted through the link apply at once) and record what it emits.
 struct PipelineFixture {
     PipelineFixture()
     {
@@ -58,7 +60,8 @@ struct PipelineFixture {
 
     InformationCenter info;
     PacketRing ring;
-    Processing proc{&ring, &info};
+    Processing proc{&ring};
+    FrameWorkerLink link{&info, &proc, nullptr};
     QList<uint32_t> shown;
     QImage lastPixmap;
 };

@@ -24,7 +24,7 @@ std::vector<uint8_t> makePacket(const Pkt& p, uint16_t numPerRow = 8, uint16_t r
 {
     std::vector<uint8_t> slot(VoDovuzidEVE::kPacketSize, 0);
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.dataWidth = p.dataWidth;
     h.numPerRow = numPerRow;
     h.rowNumPerPack = rows;

@@ -16,7 +16,7 @@ using VoDovuzidEVE::packageInfo;
 
 namespace {
 
-const QColor kBackground(0x00, 0x1d, 0x41);
+const QColor kBackground = QColor::fromRgba(StationConstants::kBackground);
 const QColor kFan(40, 40, 40);
 
 QImage plain(int w, int h, const QColor& c = kFan)
@@ -29,7 +29,7 @@ QImage plain(int w, int h, const QColor& c = kFan)
 packageInfo fanHeader(float angle, float range)
 {
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.horAngleReso = angle;
     h.maxDist = range;
     h.numPerRow = 64;
@@ -66,8 +66,8 @@ TEST(SectorScale, FanWithRangeArcsAndLabels)
     // The 120-degree strip the beam path cuts: chord of 486.4 pixels.
     QImage img = plain(842, 486);
     const packageInfo h = fanHeader(120, 40);
-    ASSERT_TRUE(f.proc.fCutSectorFromMask(img, 120, kBackground));
-    ASSERT_TRUE(f.proc.fDrawSectorScale(img, h, 800, 600, 1.0, kBackground));
+    ASSERT_TRUE(f.proc.displayComposer().overlays().fCutSectorFromMask(img, 120, kBackground));
+    ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawSectorScale(img, h, 800, 600, 1.0, kBackground));
     ASSERT_TRUE(img.save(artifactPath(QStringLiteral("sector_scale_120_40m.png"))));
 
     // Fitted by width: 672 x 388 at (64, 106), apex at (400, 494).
@@ -97,7 +97,7 @@ TEST(SectorScale, UnhandledAngleGivesOnlyTheMarginCanvas)
         PipelineFixture f;
         LogCapture log;
         QImage img = plain(400, 300);
-        ASSERT_TRUE(f.proc.fDrawSectorScale(img, fanHeader(c.angle, 40), 800, 600, 1.0, kBackground)) << c.angle;
+        ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawSectorScale(img, fanHeader(c.angle, 40), 800, 600, 1.0, kBackground)) << c.angle;
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.log))) << c.angle;
         ASSERT_EQ(img.size(), QSize(800, 600));
         for (int y = 0; y < img.height(); y += 3)
@@ -112,7 +112,7 @@ TEST(SectorScale, FullCircleInnerScaleFollowsTheSetting)
         PipelineFixture f;
         f.info.setIsShowSonarScale(inner);
         QImage img = plain(400, 400);
-        ASSERT_TRUE(f.proc.fDrawSectorScale(img, fanHeader(360, 40), 800, 600, 1.0, kBackground));
+        ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawSectorScale(img, fanHeader(360, 40), 800, 600, 1.0, kBackground));
         // Fitted by height: radius 252 around (400, 300).
         EXPECT_EQ(anyNear(img, 400, 300, 1, isGrey), inner) << "diameters";
         EXPECT_EQ(anyNear(img, 526, 300, 1, isGrey), inner) << "inner circle";
@@ -137,11 +137,11 @@ TEST_P(HorScale, TicksAtLabelledColumns)
     PipelineFixture f;
     f.info.setIsMirrorHor(c.mirror);
     packageInfo h;
-    h.packType = 1;
+    h.packType = VoDovuzidEVE::PacketType::Demodulation;
     h.numPerRow = c.columns;
     QImage img = plain(c.columns, 10, Qt::black);
     const double X = 640;
-    ASSERT_TRUE(f.proc.fDrawHorScale(img, h, X, 100, 1.0));
+    ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawHorScale(img, h, X, 100, 1.0));
     ASSERT_EQ(img.size(), QSize(640, 100));
 
     QFont font(QStringLiteral("Times New Roman"));
@@ -168,8 +168,8 @@ TEST(DoaGrid, PanelsSideBySideWithAGap)
     PipelineFixture f;
     QImage img = plain(64, 100, QColor(200, 0, 0));
     packageInfo h;
-    h.packType = 5;
-    ASSERT_TRUE(f.proc.fDrawDoaGrid(img, h, 800, 600, 1.0, kBackground));
+    h.packType = VoDovuzidEVE::PacketType::Doa;
+    ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawDoaGrid(img, h, 800, 600, 1.0, kBackground));
     ASSERT_EQ(img.size(), QSize(800, 600));
     // Panels of (800 - 56) / 2 = 372 pixels at x = 16 and x = 412, from y = 81.6.
     EXPECT_EQ(img.pixelColor(100, 200), QColor(200, 0, 0));
@@ -187,7 +187,7 @@ TEST(FrameText, WarnsWhenTheImageIsTooShortButDrawsAnyway)
         packageInfo h;
         h.frameSerialNum = 12;
         std::memcpy(h.deviceName, "ORV-1", 5);
-        ASSERT_TRUE(f.proc.fDrawFrameText(img, h));
+        ASSERT_TRUE(f.proc.displayComposer().overlays().fDrawFrameText(img, h));
         EXPECT_EQ(log.contains(QStringLiteral("Text exceeds image bounds!")), height == 40) << height;
         EXPECT_TRUE(anyNear(img, 30, 12, 10, isWhite)) << "time line";
     }
@@ -211,7 +211,7 @@ TEST(SonarOrigin, PlacesTheApexAndScale)
     for (const auto& c : cases) {
         PipelineFixture f;
         f.info.setIsMirrorVec(c.mirrorVec);
-        f.proc.fUpdateSonarOrigin(plain(c.image.width(), c.image.height()), fanHeader(c.angle, 40), 800, 600);
+        f.proc.fUpdate(plain(c.image.width(), c.image.height()), fanHeader(c.angle, 40));
         EXPECT_DOUBLE_EQ(f.info.sonarInScreenOriginX(), c.x) << c.name;
         EXPECT_NEAR(f.info.sonarInScreenOriginY(), c.y, 1e-9) << c.name;
         EXPECT_NEAR(f.info.screenActualRatio(), c.ratio, 1e-9) << c.name;
@@ -227,14 +227,14 @@ TEST(Overlay, NullImagesAreRefusedWithTheirLog)
         std::function<bool(QImage&)> call;
     } cases[] = {
         {"绘制网格刻度失败，图片为空",
-         [&](QImage& i) { return f.proc.fDrawSectorScale(i, h, 800, 600, 1, kBackground); }},
-        {"在图像中间绘制刻度失败，图片为空", [&](QImage& i) { return f.proc.fDrawHorScale(i, h, 800, 600, 1); }},
-        {"图片为空，不绘制doa 的网格", [&](QImage& i) { return f.proc.fDrawDoaGrid(i, h, 800, 600, 1, kBackground); }},
+         [&](QImage& i) { return f.proc.displayComposer().overlays().fDrawSectorScale(i, h, 800, 600, 1, kBackground); }},
+        {"在图像中间绘制刻度失败，图片为空", [&](QImage& i) { return f.proc.displayComposer().overlays().fDrawHorScale(i, h, 800, 600, 1); }},
+        {"图片为空，不绘制doa 的网格", [&](QImage& i) { return f.proc.displayComposer().overlays().fDrawDoaGrid(i, h, 800, 600, 1, kBackground); }},
         {"需要创建扇形遮罩的图片为空,不进行任何操作",
-         [&](QImage& i) { return f.proc.fCutSectorFromMask(i, 90, kBackground); }},
+         [&](QImage& i) { return f.proc.displayComposer().overlays().fCutSectorFromMask(i, 90, kBackground); }},
         {"图片为空，计算声纳坐标失败",
          [&](QImage& i) {
-             f.proc.fUpdateSonarOrigin(i, h, 800, 600);
+             f.proc.displayComposer().fUpdateSonarOrigin(i, h);
              return false;
          }},
     };
@@ -245,7 +245,7 @@ TEST(Overlay, NullImagesAreRefusedWithTheirLog)
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.log))) << c.log;
     }
     QImage empty;
-    EXPECT_FALSE(f.proc.fDrawFrameText(empty, h));
+    EXPECT_FALSE(f.proc.displayComposer().overlays().fDrawFrameText(empty, h));
 }
 
 struct MaskCase {
@@ -267,7 +267,7 @@ TEST_P(FanMask, KeepsTheFanAndPaintsTheRest)
     f.info.setIsMirrorVec(c.mirrorVec);
     LogCapture log;
     QImage img = plain(200, 100);
-    EXPECT_EQ(f.proc.fCutSectorFromMask(img, c.angle, kBackground), c.masked);
+    EXPECT_EQ(f.proc.displayComposer().overlays().fCutSectorFromMask(img, c.angle, kBackground), c.masked);
     EXPECT_EQ(img.pixelColor(c.inside), kFan);
     EXPECT_EQ(img.pixelColor(c.outside), c.masked ? kBackground : kFan);
     EXPECT_EQ(log.contains(QString::fromUtf8(c.log)), !c.masked);
@@ -299,8 +299,8 @@ QImage drawnDisplayCopy(PipelineFixture& f, const QImage& frame, const packageIn
     QImage copy = frame.mirrored(f.info.isMirrorHor(), !f.info.isMirrorVec());
     if (copy.format() == QImage::Format_Indexed8)
         copy.setColorTable(ColorTable::instance().palette(ColorTable::colorName(f.info.colorTable())));
-    f.proc.fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(h)), kBackground);
-    f.proc.fDrawSectorScale(copy, h, W, H, r, kBackground);
+    f.proc.displayComposer().overlays().fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(h)), kBackground);
+    f.proc.displayComposer().overlays().fDrawSectorScale(copy, h, W, H, r, kBackground);
     return copy;
 }
 

@@ -27,7 +27,7 @@ bool process(Processing& proc, const packageInfo& h, const QByteArray& payload)
 packageInfo deviceHeader(int width, int height, float angle = 360)
 {
     packageInfo h;
-    h.packType = 2;
+    h.packType = VoDovuzidEVE::PacketType::SectorRaw;
     h.numPerRow = uint16_t(width);
     h.dataHeight = uint32_t(height);
     h.rowNumPerPack = 1;
@@ -87,7 +87,7 @@ TEST(ImagePipeline, MixesTheLastFramesOfOneType)
         EXPECT_EQ(pixel(f.proc.currentImage(), 1, 1), fr.shown) << int(fr.value);
     }
 
-    f.proc.f_setMixMaxImgCount(1);
+    emit f.info.sigMixImgPixCount(1);
     LogCapture log;
     ASSERT_TRUE(process(f.proc, h, filled(12, 20)));
     EXPECT_EQ(pixel(f.proc.currentImage(), 1, 1), 20);
@@ -106,7 +106,7 @@ TEST(ImagePipeline, MixesThreeAndFourFramesWithTruncatedMeans)
     };
     for (const auto& c : cases) {
         PipelineFixture f;
-        f.proc.f_setMixMaxImgCount(c.count);
+        emit f.info.sigMixImgPixCount(c.count);
         const packageInfo h = deviceHeader(40, 3);
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             ASSERT_TRUE(process(f.proc, h, filled(120, c.values[i])));
@@ -120,7 +120,7 @@ TEST(ImagePipeline, NonPositiveMixCountIsRefusedAndKept)
     for (int n : {0, -3}) {
         PipelineFixture f;
         LogCapture log;
-        f.proc.f_setMixMaxImgCount(n);
+        emit f.info.sigMixImgPixCount(n);
         EXPECT_TRUE(log.contains(QStringLiteral("混合图片至少需要混合一张，即显示原图")));
         ASSERT_TRUE(process(f.proc, deviceHeader(4, 3), filled(12, 100)));
         EXPECT_EQ(pixel(f.proc.currentImage(), 0, 0), 50) << "count 2 still in force after " << n;
@@ -158,7 +158,7 @@ TEST_P(PlaybackCorrection, AppliesOnlyDuringPlayback)
 {
     const CorrectionCase& c = GetParam();
     PipelineFixture f;
-    f.proc.f_setMixMaxImgCount(1);
+    emit f.info.sigMixImgPixCount(1);
     f.info.setIsReadingFile(c.reading);
     emit f.info.sigGammaOffset(QString::fromLatin1(c.gammaOffset));
     emit f.info.sigBrightnessOffset(c.brightnessOffset);
@@ -192,7 +192,7 @@ TEST(ImagePipeline, BeamFramesAreCutToTheChordStrip)
     for (const auto& c : cases) {
         PipelineFixture f;
         packageInfo h;
-        h.packType = 0;
+        h.packType = VoDovuzidEVE::PacketType::BeamData;
         h.numPerRow = c.beams;
         h.dataHeight = 50;
         h.rowNumPerPack = 1;
@@ -221,7 +221,7 @@ TEST(ImagePipeline, PerBeamAngleIsShownAsTheWholeOpening)
         auto show = [&](float angle, QImage& image, QImage& shown, double& originY) {
             PipelineFixture f;
             packageInfo h;
-            h.packType = 0;
+            h.packType = VoDovuzidEVE::PacketType::BeamData;
             h.numPerRow = 256;
             h.dataHeight = 50;
             h.maxDist = 25;
@@ -252,7 +252,7 @@ TEST(ImagePipeline, StripWiderThanTheSectorReadsZerosOutside)
 {
     PipelineFixture f;
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.numPerRow = 64;
     h.dataHeight = 60;
     h.maxDist = 25;
@@ -270,7 +270,7 @@ TEST(ImagePipeline, BeamFrameClaimingMoreRowsThanArrivedIsRefused)
 {
     PipelineFixture f;
     packageInfo h;
-    h.packType = 0;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
     h.numPerRow = 64;
     h.dataHeight = 500; // only 50 rows in the frame
     h.maxDist = 25;
@@ -361,7 +361,7 @@ TEST(ImagePipeline, PngChunksMustFitTheFrame)
     };
     for (const auto& c : cases) {
         PipelineFixture f;
-        f.proc.f_setMixMaxImgCount(1);
+        emit f.info.sigMixImgPixCount(1);
         // The worker's buffers are made with its first frame: not counted.
         ASSERT_TRUE(process(f.proc, compressedHeader(3, png.size(), png.size()), png));
         rusage before{};
@@ -393,7 +393,7 @@ TEST(ImagePipeline, StripsFarWiderThanThePictureAreRefused)
     for (float angle : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
         EXPECT_FALSE(process(f.proc, deviceHeader(16, 10, angle), filled(160, 5)));
         packageInfo beams = deviceHeader(16, 10, angle);
-        beams.packType = 0;
+        beams.packType = VoDovuzidEVE::PacketType::BeamData;
         beams.maxDist = 10;
         beams.distReso = 1;
         EXPECT_FALSE(process(f.proc, beams, filled(160, 5)));
@@ -424,7 +424,7 @@ TEST(ImagePipeline, ImagesBeyondTheDecodedBufferAreRefused)
 TEST(ImagePipeline, DeviceImageIsConvertedAndCut)
 {
     PipelineFixture f;
-    f.proc.f_setMixMaxImgCount(1);
+    emit f.info.sigMixImgPixCount(1);
     // 16-bit samples are shown divided by 256.
     packageInfo h = deviceHeader(200, 100, 60);
     h.dataWidth = 1;
@@ -511,7 +511,7 @@ TEST(ImagePipeline, PlaceholderShowsAnEmptySixtyDegreeFan)
     EXPECT_EQ(headers[0].horAngleReso, 60.f);
     EXPECT_EQ(headers[0].maxDist, 90.f);
     EXPECT_EQ(f.proc.currentImage().size(), QSize(640, 512));
-    EXPECT_EQ(f.proc.currentImage().pixelColor(5, 5), QColor(0x00, 0x1d, 0x41));
+    EXPECT_EQ(f.proc.currentImage().pixelColor(5, 5), QColor::fromRgba(StationConstants::kBackground));
     EXPECT_EQ(f.lastPixmap.size(), QSize(800, 600));
     EXPECT_DOUBLE_EQ(f.info.sonarInScreenOriginX(), 400.0);
 }

@@ -17,7 +17,7 @@ namespace {
 packageInfo deviceFrameHeader(uint32_t frame, uint16_t serial, uint16_t packets)
 {
     packageInfo h;
-    h.packType = 2;
+    h.packType = VoDovuzidEVE::PacketType::SectorRaw;
     h.dataWidth = 0;
     h.numPerRow = 16;
     h.rowNumPerPack = 1;
@@ -111,7 +111,7 @@ TEST_P(JpegCompleteness, DamagedFrameIsDroppedAndTheNextShown)
     payload.resize(6 * 200, '\0');
     auto push = [&](uint32_t frame, uint16_t serial) {
         packageInfo h;
-        h.packType = 4;
+        h.packType = VoDovuzidEVE::PacketType::SectorJpeg;
         h.numPerRow = 200;
         h.rowNumPerPack = 1;
         h.packSerialNum = serial;
@@ -166,7 +166,7 @@ TEST(ProcessingLoop, OvertakenAndRepeatedPacketsShowEachFrameOnce)
     payload.resize(6 * 200, '\0');
     for (uint16_t serial : {0, 1, 2, 2, 3, 4, 5}) {
         packageInfo h;
-        h.packType = 4;
+        h.packType = VoDovuzidEVE::PacketType::SectorJpeg;
         h.numPerRow = 200;
         h.rowNumPerPack = 1;
         h.packSerialNum = serial;
@@ -242,7 +242,7 @@ TEST(ProcessingLoop, MalformedFloodIsSummedInTheLog)
         bad.dataWidth = 4;
         f.ring.push(makeSlot(bad, row.data(), 16).data(), VoDovuzidEVE::kPacketSize);
         packageInfo jpeg = deviceFrameHeader(i, 0, 6);
-        jpeg.packType = 4;
+        jpeg.packType = VoDovuzidEVE::PacketType::SectorJpeg;
         f.ring.push(makeSlot(jpeg, row.data(), 16).data(), VoDovuzidEVE::kPacketSize);
         drain(f);
     }

@@ -10,7 +10,7 @@
 
 #include "ConvertProgress.h"
 #include "FileWriteEchoView.h"
-#include "InformationCenter.h"
+#include "Mp4Conversion.h"
 #include "NetCdfExport.h"
 #include "PacketRing.h"
 #include "Processing.h"
@@ -87,20 +87,20 @@ int evd(const ConvertOptions& options, ConvertProgress& progress, const std::ato
 
 int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::atomic<bool>& keepGoing)
 {
-    // A state model as a 1024 x 768 display leaves it, so that beam frames
-    // get the same video size as the other types.
-    InformationCenter center;
-    center.setShowImageWidth(1024);
-    center.setShowImageHeight(768);
+    // Settings as a 1024 x 768 display leaves them, so that beam frames get
+    // the same video size as the other types.
+    DisplaySettings settings;
+    settings.showWidth = 1024;
+    settings.showHeight = 768;
+    Mp4Conversion conversion;
+    conversion.post(settings);
     if (options.h264) {
-        center.setMp4Codec(int(VideoFileWriter::Codec::H264));
+        conversion.setCodec(VideoFileWriter::Codec::H264);
         if (!VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264))
             std::fputs("orv-convert: no H.264 encoder in this FFmpeg: the videos are MPEG-4 part 2 (mp4v); "
                        "install FFmpeg's libavcodec with libx264 for H.264\n",
                        stderr);
     }
-    PacketRing ring;
-    Processing processing(&ring, &center);
     int status = AllConverted;
     for (const QString& path : options.files) {
         if (const QString error = unreadable(path); !error.isEmpty()) {
@@ -112,12 +112,12 @@ int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::ato
         QString output;
         QString error = QStringLiteral("not converted");
         QObject context;
-        QObject::connect(&processing, &Processing::sigMp4FileDone, &context,
+        QObject::connect(&conversion, &Mp4Conversion::sigMp4FileDone, &context,
                          [&](const QString&, const QString& out, const QString& why) {
                              output = out;
                              error = why;
                          });
-        QObject::connect(&center, &InformationCenter::sigDBToMP4ChangedRatio, &context,
+        QObject::connect(&conversion, &Mp4Conversion::sigProgress, &context,
                          [&](double ratio) {
                              // A negative ratio is the final report of a failure: the
                              // failure itself comes with sigMp4FileDone.
@@ -125,13 +125,13 @@ int mp4(const ConvertOptions& options, ConvertProgress& progress, const std::ato
                                  progress.update(uint64_t(ratio * double(size)));
                          });
         progress.begin(path, size);
-        processing.fStartMp4({path});
-        while (processing.isConvertingMp4()) {
+        conversion.fStartMp4({path});
+        while (conversion.isConvertingMp4()) {
             if (!keepGoing) {
-                processing.fStopMp4();
+                conversion.fStopMp4();
                 return Interrupted;
             }
-            processing.fMp4Step();
+            conversion.fMp4Step();
         }
         if (error.isEmpty()) {
             progress.succeeded(output);
@@ -151,9 +151,8 @@ int images(const ConvertOptions& options, ConvertProgress& progress, const std::
         progress.failed(folder, QStringLiteral("cannot write pictures in this folder"));
         return SomeFailed;
     }
-    InformationCenter center;
     PacketRing ring;
-    Processing processing(&ring, &center);
+    Processing processing(&ring);
     processing.setImageExportFolder(folder);
     processing.DBToImage(suffix == QLatin1String("jpg") ? 1 : 0, true);
     QList<uint32_t> shown;

@@ -1,15 +1,18 @@
-// Scales, grid, frame texts and the sonar's place on the display.
-#include "Processing.h"
+// Fan mask, scales, grid and frame texts of the composed pictures.
+#include "FrameOverlays.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 #include <cmath>
 
-#include "InformationCenter.h"
 #include "OrvLog.h"
 
 using VoDovuzidEVE::packageInfo;
@@ -91,10 +94,33 @@ QImage doaAxes(const DoaGridCanvas::Layout& l)
     return canvas;
 }
 
+// A label value with `precision` decimals, trailing zeros and a trailing dot removed.
+QString fixedWithoutZeros(double value, int precision)
+{
+    QString text = QString::number(value, 'f', precision);
+    if (!text.contains(QLatin1Char('.'))) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("没有小数点不进行任何处理"));
+        return text;
+    }
+    static const QRegularExpression trailingZeros(QStringLiteral("0*$"));
+    text.remove(trailingZeros);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+// The frame's time of day as the head's operators read it (UTC+8).
+QString beijingTime(quint64 utcMilliseconds)
+{
+    static const QTimeZone beijing(8 * 3600);
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(utcMilliseconds), beijing)
+        .toString(QStringLiteral("yy/MM/dd hh:mm:ss"));
+}
+
 } // namespace
 
-bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, double W, double H, double r,
-                                  const QColor& background)
+bool FrameOverlays::fDrawSectorScale(QImage& image, const packageInfo& header, double W, double H, double r,
+                                     const QColor& background) const
 {
     if (image.isNull()) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("绘制网格刻度失败，图片为空"));
@@ -119,7 +145,7 @@ bool Processing::fDrawSectorScale(QImage& image, const packageInfo& header, doub
     return true;
 }
 
-QImage Processing::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
+QImage FrameOverlays::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
 {
     const double w = source.width();
     const double h = source.height();
@@ -137,7 +163,15 @@ QImage Processing::fitIntoArea(const QImage& source, double X, double Y, double&
     return scaled;
 }
 
-void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r)
+void FrameOverlays::setDoaBounds(float minFre, float maxFre, float minAngle, float maxAngle)
+{
+    m_doaMinFre = minFre;
+    m_doaMaxFre = maxFre;
+    m_doaMinAngle = minAngle;
+    m_doaMaxAngle = maxAngle;
+}
+
+void FrameOverlays::drawSectorMarks(QImage& canvas, const packageInfo& header, int K, double top, double r) const
 {
     const double A = VoDovuzidEVE::openingAngle(header);
     if (!(A > 0.0)) {
@@ -158,7 +192,7 @@ void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int 
     const QPen white(Qt::white);
     const bool inner = m_settings.showSonarScale;
     const double cw = canvas.width();
-    auto fmt = [this](double value, int decimals) { return m_info->fToFixedRemoveInvalidZeroAndDot(value, decimals); };
+    auto fmt = [](double value, int decimals) { return fixedWithoutZeros(value, decimals); };
     const QString rangeText = fmt(header.maxDist, 1) + QStringLiteral("m");
     const QString angleText = fmt(A, 1) + QStringLiteral("°");
     const QString apexText = QStringLiteral("0.0m");
@@ -181,7 +215,7 @@ void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int 
             text.centredAt(-k * rho / 4, 3, label);
             text.centredAt(k * rho / 4, 3, label);
         }
-    } else if (A <= 180.0 && m_mirrorVec) {
+    } else if (A <= 180.0 && m_settings.mirrorVec) {
         // Sonar at the top, the fan opening downward.
         const double rightEdge = (180.0 - A) / 2;
         p.translate(cw / 2, top);
@@ -290,7 +324,7 @@ void Processing::drawSectorMarks(QImage& canvas, const packageInfo& header, int 
     }
 }
 
-bool Processing::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r)
+bool FrameOverlays::fDrawHorScale(QImage& image, const packageInfo& header, double W, double H, double r) const
 {
     if (image.isNull()) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("在图像中间绘制刻度失败，图片为空 Processing::fDrawHorScale"));
@@ -317,7 +351,7 @@ bool Processing::fDrawHorScale(QImage& image, const packageInfo& header, double 
     p.translate(0, Y / 2 - fontHeight / 2);
     for (int l = 0; l < columns; l += step) {
         double x = X / columns * l + X / columns * 0.5;
-        if (m_mirrorHor)
+        if (m_settings.mirrorHor)
             x = X - x;
         p.drawLine(QPointF(x, 0), QPointF(x, 6));
         const QString label = QString::number(l);
@@ -328,8 +362,8 @@ bool Processing::fDrawHorScale(QImage& image, const packageInfo& header, double 
     return true;
 }
 
-bool Processing::fDrawDoaGrid(QImage& image, const packageInfo& header, double W, double H, double r,
-                              const QColor& background)
+bool FrameOverlays::fDrawDoaGrid(QImage& image, const packageInfo& header, double W, double H, double r,
+                                 const QColor& background)
 {
     Q_UNUSED(header);
     if (image.isNull()) {
@@ -352,11 +386,11 @@ bool Processing::fDrawDoaGrid(QImage& image, const packageInfo& header, double W
     layout.minAngle = m_doaMinAngle;
     layout.maxAngle = m_doaMaxAngle;
     layout.background = background.rgba();
-    image = m_doaGrid.compose(layout, [&layout] { return doaAxes(layout); }, image, m_mirrorHor, !m_mirrorVec);
+    image = m_doaGrid.compose(layout, [&layout] { return doaAxes(layout); }, image, m_settings.mirrorHor, !m_settings.mirrorVec);
     return true;
 }
 
-bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
+bool FrameOverlays::fDrawFrameText(QImage& image, const packageInfo& header) const
 {
     if (image.isNull())
         return false;
@@ -376,7 +410,7 @@ bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
     const double lineStep = metrics.height() + 4;
     const double ascent = metrics.ascent();
     const QStringList lines = {
-        m_info->fGetBeiJingTimeFromUTC(header.utcTime),
+        beijingTime(header.utcTime),
         QString::fromLocal8Bit(header.deviceNameText().c_str()),
         QStringLiteral("帧号：") + QString::number(header.frameSerialNum),
         QStringLiteral("模式：") + QString::number(header.workMode),
@@ -398,38 +432,45 @@ bool Processing::fDrawFrameText(QImage& image, const packageInfo& header)
     return true;
 }
 
-void Processing::fUpdateSonarOrigin(const QImage& image, const packageInfo& header, double W, double H)
+bool FrameOverlays::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour) const
 {
     if (image.isNull()) {
-        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("图片为空，计算声纳坐标失败"));
-        return;
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("需要创建扇形遮罩的图片为空,不进行任何操作 Processing::fCutSectorFromMask"));
+        return false;
     }
-    const double w = image.width();
-    const double h = image.height();
-    const double m = m_settings.margin;
-    const bool wider = W / H > w / h;
-    const double originX = W / 2;
-    double originY = 0;
-    double ratio = 0;
-    if (VoDovuzidEVE::openingAngle(header) == 360.0) {
-        originY = H / 2;
-        ratio = (wider ? H - 2 * m * H : W - 2 * m * W) * 0.5 / header.maxDist;
+    const double a = openingAngle;
+    if (!(a > 0.0)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不进行遮罩：") + QString::number(a));
+        return false;
+    }
+    if (a != 360.0 && a > 180.0) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未处理开角大于180 且不等于360 的情况 Processing::fCutSectorFromMask"));
+        return false;
+    }
+    const QPainterPath fan = fanPath(image.width(), image.height(), a, m_settings.mirrorVec);
+    QImage masked(image.size(), QImage::Format_ARGB32_Premultiplied);
+    masked.fill(colour);
+    QPainter painter(&masked);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
+    painter.drawPath(fan);
+    painter.end();
+    image = masked;
+    return true;
+}
+
+QPainterPath FrameOverlays::fanPath(double w, double h, double openingAngle, bool mirrorVec)
+{
+    QPainterPath fan;
+    if (openingAngle == 360.0) {
+        fan.addEllipse(QPointF(w / 2, h / 2), h / 2, h / 2);
     } else {
-        double radius = 0;
-        if (wider) {
-            radius = H - 2 * m * H;
-            originY = m_mirrorVec ? m * H : H - m * H;
-        } else {
-            radius = (W - 2 * m * W) / w * h;
-            originY = m_mirrorVec ? (H - radius) / 2 : (H - radius) / 2 + radius;
-        }
-        ratio = radius / header.maxDist;
+        const QPointF apex(w / 2, mirrorVec ? 0.0 : h);
+        const double start = (mirrorVec ? 180.0 : 0.0) + (180.0 - openingAngle) / 2;
+        fan.moveTo(apex);
+        fan.arcTo(QRectF(apex.x() - h, apex.y() - h, 2 * h, 2 * h), start, openingAngle);
+        fan.closeSubpath();
     }
-    m_info->setSonarInScreenOriginX(originX);
-    m_info->setSonarInScreenOriginY(originY);
-    m_info->setScreenActualRatio(ratio);
-    const bool fan = header.packType == 0 || (header.packType >= 2 && header.packType <= 4)
-        || (header.packType == 1 && image.format() != QImage::Format_Indexed8);
-    emit sigViewGeometry(ViewGeometry{W, H, originX, originY, fan ? ratio : 0.0, VoDovuzidEVE::openingAngle(header),
-                                      m_mirrorHor, m_mirrorVec});
+    return fan;
 }

@@ -1,0 +1,268 @@
+// Composition of the output pictures: fitting, fan mask, cached fan canvas,
+// the output's area and the head's place in the display picture.
+#include "FrameComposer.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ColorTable.h"
+#include "OrvLog.h"
+
+using VoDovuzidEVE::packageInfo;
+
+namespace {
+
+QColor background()
+{
+    return QColor::fromRgba(StationConstants::kBackground);
+}
+
+bool isDeviceFan(int packType)
+{
+    return packType == VoDovuzidEVE::PacketType::BeamData || packType == VoDovuzidEVE::PacketType::SectorRaw ||
+           packType == VoDovuzidEVE::PacketType::SectorPng || packType == VoDovuzidEVE::PacketType::SectorJpeg;
+}
+
+// The fan view of demodulation data is the one type-1 image in colour; it is
+// rendered apex down, so turned over it is shown like the other fans.
+bool isDemodulationFan(const packageInfo& header, const QImage& image)
+{
+    return header.packType == VoDovuzidEVE::PacketType::Demodulation && image.format() != QImage::Format_Indexed8;
+}
+
+// Named in the log line for frames of a type no output draws.
+const char* callerName(FrameComposer::Output output)
+{
+    switch (output) {
+    case FrameComposer::Output::Display: return "Processing::fUpdate";
+    case FrameComposer::Output::Projection: return "Processing::fUpdateScreenProjectionPixmap";
+    case FrameComposer::Output::Video: return "Processing::fUpdateMp4";
+    case FrameComposer::Output::Screenshot: break;
+    }
+    return "Processing::slotsScreenShotGrid";
+}
+
+} // namespace
+
+FrameComposer::FrameComposer(Output output) : m_output(output) {}
+
+void FrameComposer::setSettings(const DisplaySettings& settings)
+{
+    m_settings = settings;
+    m_overlays.setSettings(settings);
+}
+
+QList<QRgb> FrameComposer::palette() const
+{
+    return ColorTable::instance().palette(ColorTable::colorName(m_settings.colorTable));
+}
+
+QImage FrameComposer::compose(const QImage& image, const packageInfo& header)
+{
+    const DisplaySettings& s = m_settings;
+    switch (m_output) {
+    case Output::Display:
+        return composeInArea(image, header, s.showWidth, s.showHeight, s.showPixelRatio);
+    case Output::Projection:
+        return composeInArea(image, header, s.projectionWidth, s.projectionHeight, s.projectionPixelRatio);
+    case Output::Video: {
+        // Beam frames keep the display's height; the other types fill 1024 x 768.
+        const double height =
+            header.packType == VoDovuzidEVE::PacketType::BeamData && s.showHeight > 0 ? s.showHeight : kVideoHeight;
+        QImage frame = composeInArea(image, header, kVideoWidth, height, 1.0);
+        m_overlays.fDrawFrameText(frame, header);
+        return frame;
+    }
+    case Output::Screenshot:
+        break;
+    }
+    return gridShot(image, header);
+}
+
+QImage FrameComposer::onlySonar(const QImage& image, const packageInfo& header) const
+{
+    // Demodulation images are saved as formed; the others as displayed.
+    return header.packType == VoDovuzidEVE::PacketType::Demodulation
+               ? image
+               : image.mirrored(m_settings.mirrorHor, !m_settings.mirrorVec);
+}
+
+QImage FrameComposer::gridShot(const QImage& image, const packageInfo& header) const
+{
+    // The demodulation fan view (a colour image) is a fan like the others,
+    // rendered apex down: turned over, it gets the same mask and scale; the
+    // mask and the scale are drawn for the picture's own size.
+    const bool demodFan = isDemodulationFan(header, image);
+    const bool mh = m_settings.mirrorHor;
+    const bool mv = m_settings.mirrorVec;
+    QImage shot = image.mirrored(mh, !mv);
+    if (header.packType == VoDovuzidEVE::PacketType::Demodulation && !demodFan) {
+        shot = shot.mirrored(mh, !mv);
+        m_overlays.fDrawHorScale(shot, header, shot.width(), shot.height(), 1.0);
+    } else {
+        if (demodFan)
+            shot = shot.mirrored(false, true);
+        m_overlays.fCutSectorFromMask(shot, float(VoDovuzidEVE::openingAngle(header)), background());
+        m_overlays.fDrawSectorScale(shot, header, shot.width(), shot.height(), 1.0, background());
+    }
+    return shot;
+}
+
+QImage FrameComposer::composeInArea(const QImage& image, const packageInfo& header, double W, double H, double r)
+{
+    const bool fan = isDeviceFan(header.packType);
+    // The fan view of demodulation data is the one type-1 image in colour; it
+    // is rendered apex down, so turned over it is shown like the other fans.
+    const bool demodFan = isDemodulationFan(header, image);
+    QImage shown;
+    if (fan && composeSectorDisplay(shown, image, header, W, H, r))
+        return shown;
+    if (demodFan && composeSectorDisplay(shown, image.mirrored(false, true), header, W, H, r))
+        return shown;
+
+    QImage copy = image.mirrored(m_settings.mirrorHor, !m_settings.mirrorVec);
+    if (copy.format() == QImage::Format_Indexed8)
+        copy.setColorTable(palette());
+    switch (header.packType) {
+    case VoDovuzidEVE::PacketType::BeamData:
+    case VoDovuzidEVE::PacketType::SectorRaw:
+    case VoDovuzidEVE::PacketType::SectorPng:
+    case VoDovuzidEVE::PacketType::SectorJpeg:
+        m_overlays.fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), background());
+        m_overlays.fDrawSectorScale(copy, header, W, H, r, background());
+        break;
+    case VoDovuzidEVE::PacketType::Demodulation:
+        if (!demodFan) {
+            m_overlays.fDrawHorScale(copy, header, W, H, r);
+        } else {
+            copy = copy.mirrored(false, true);
+            m_overlays.fCutSectorFromMask(copy, float(VoDovuzidEVE::openingAngle(header)), background());
+            m_overlays.fDrawSectorScale(copy, header, W, H, r, background());
+        }
+        break;
+    case VoDovuzidEVE::PacketType::Doa:
+        m_overlays.fDrawDoaGrid(copy, header, W, H, r, background());
+        break;
+    default:
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("未出来该类型的图像数据，不进行任何处理 ") + QLatin1String(callerName(m_output)));
+        break;
+    }
+    return copy;
+}
+
+ViewGeometry FrameComposer::fUpdateSonarOrigin(const QImage& image, const packageInfo& header) const
+{
+    if (image.isNull()) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("图片为空，计算声纳坐标失败"));
+        return ViewGeometry();
+    }
+    const double W = m_settings.showWidth;
+    const double H = m_settings.showHeight;
+    const double w = image.width();
+    const double h = image.height();
+    const double m = m_settings.margin;
+    const bool wider = W / H > w / h;
+    const double originX = W / 2;
+    double originY = 0;
+    double ratio = 0;
+    if (VoDovuzidEVE::openingAngle(header) == 360.0) {
+        originY = H / 2;
+        ratio = (wider ? H - 2 * m * H : W - 2 * m * W) * 0.5 / header.maxDist;
+    } else {
+        double radius = 0;
+        if (wider) {
+            radius = H - 2 * m * H;
+            originY = m_settings.mirrorVec ? m * H : H - m * H;
+        } else {
+            radius = (W - 2 * m * W) / w * h;
+            originY = m_settings.mirrorVec ? (H - radius) / 2 : (H - radius) / 2 + radius;
+        }
+        ratio = radius / header.maxDist;
+    }
+    ViewGeometry g;
+    g.width = W;
+    g.height = H;
+    g.originX = originX;
+    g.originY = originY;
+    // Channel pictures and the direction-of-arrival grid have no range scale.
+    g.pixelsPerMetre = isDeviceFan(header.packType) || isDemodulationFan(header, image) ? ratio : 0;
+    g.openingAngle = VoDovuzidEVE::openingAngle(header);
+    g.mirrorHor = m_settings.mirrorHor;
+    g.mirrorVec = m_settings.mirrorVec;
+    return g;
+}
+
+bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const packageInfo& header, double W,
+                                         double H, double r)
+{
+    // Empty images and unhandled angles keep the drawing path with its log lines.
+    const double angle = VoDovuzidEVE::openingAngle(header);
+    if (image.isNull() || !(angle > 0.0) || (angle != 360.0 && angle > 180.0))
+        return false;
+
+    SectorCanvas::Geometry g;
+    g.source = image.size();
+    g.angle = float(angle);
+    g.maxDist = header.maxDist;
+    g.mirrorHor = m_settings.mirrorHor;
+    g.mirrorVec = m_settings.mirrorVec;
+    g.innerScale = m_settings.showSonarScale;
+    g.width = W;
+    g.height = H;
+    g.pixelRatio = r;
+    g.margin = m_settings.margin;
+    g.background = StationConstants::kBackground;
+    if (!m_canvas.matches(g))
+        buildSectorCanvas(g, header);
+    if (!m_canvas.usable())
+        return false;
+    out = m_canvas.compose(image, image.format() == QImage::Format_Indexed8 ? palette() : QList<QRgb>());
+    return true;
+}
+
+void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const packageInfo& header)
+{
+    const int w = g.source.width();
+    const int h = g.source.height();
+    if (qint64(w) * h >= SectorCanvas::kMaxProbePixels) {
+        m_canvas.markUnusable(g);
+        return;
+    }
+
+    // Every pixel numbered, scaled as a frame is scaled: which source pixel
+    // lands on which canvas pixel.
+    QImage probe(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(probe.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = SectorCanvas::probeValue(x, y, w);
+    }
+    double left = 0;
+    double top = 0;
+    const QImage scaled = m_overlays.fitIntoArea(probe, g.width * g.pixelRatio, g.height * g.pixelRatio, left, top);
+    if (scaled.isNull()) {
+        m_canvas.markUnusable(g);
+        return;
+    }
+
+    // The fan's coverage as the mask paints it.
+    QImage coverage(w, h, QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    {
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawPath(FrameOverlays::fanPath(w, h, g.angle, g.mirrorVec));
+    }
+
+    const QSize size(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top));
+    QImage base(size, QImage::Format_ARGB32_Premultiplied);
+    base.fill(QColor::fromRgba(g.background));
+    m_overlays.drawSectorMarks(base, header, scaled.height(), top, g.pixelRatio);
+    QImage marks(size, QImage::Format_ARGB32_Premultiplied);
+    marks.fill(Qt::transparent);
+    m_overlays.drawSectorMarks(marks, header, scaled.height(), top, g.pixelRatio);
+
+    m_canvas.build(g, coverage, scaled, QPoint(int(left), int(top)), base, marks);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRgb>
+
+#include "DisplaySettings.h"
+#include "FrameOverlays.h"
+#include "SectorCanvas.h"
+#include "ViewGeometry.h"
+#include "packageInfo.h"
+
+// Turns a formed frame picture into the picture of one output: mirrored,
+// the fan cut out of the background, fitted into the output's area with the
+// margin, with the sector scale, the channel scale or the direction-of-
+// arrival grid (FrameOverlays), and for videos the frame texts. Fan frames
+// come from a canvas cached per geometry. One thread at a time.
+class FrameComposer
+{
+public:
+    // Each output takes its area from the settings in its own way: the
+    // display and the second screen their sizes, the video 1024 x 768 (beam
+    // frames at the display's height), the grid screenshot the picture's own
+    // size.
+    enum class Output { Display, Projection, Video, Screenshot };
+
+    explicit FrameComposer(Output output);
+
+    void setSettings(const DisplaySettings& settings);
+    const DisplaySettings& settings() const { return m_settings; }
+    // Bounds of the latest direction-of-arrival frame, for the grid labels.
+    void setDoaBounds(float minFre, float maxFre, float minAngle, float maxAngle)
+    {
+        m_overlays.setDoaBounds(minFre, maxFre, minAngle, maxAngle);
+    }
+
+    // The output's picture of a frame.
+    QImage compose(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    // Where the head lies in the display picture of this frame.
+    ViewGeometry fUpdateSonarOrigin(const QImage& image, const VoDovuzidEVE::packageInfo& header) const;
+    // The screenshot of the frame alone: as displayed, demodulation as formed.
+    QImage onlySonar(const QImage& image, const VoDovuzidEVE::packageInfo& header) const;
+
+    // The mask, scales, grid and texts it draws with, on their own.
+    FrameOverlays& overlays() { return m_overlays; }
+
+    // The drawing area of video frames, display units at ratio 1.
+    static constexpr double kVideoWidth = 1024;
+    static constexpr double kVideoHeight = 768;
+
+private:
+    QList<QRgb> palette() const;
+    // The picture for an area W x H at ratio r.
+    QImage composeInArea(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H,
+                         double r);
+    QImage gridShot(const QImage& image, const VoDovuzidEVE::packageInfo& header) const;
+
+    // The picture of a fan frame from the cached canvas: the same picture as
+    // mirroring, fCutSectorFromMask and fDrawSectorScale give. False when the
+    // frame needs the drawing path instead.
+    bool composeSectorDisplay(QImage& out, const QImage& image, const VoDovuzidEVE::packageInfo& header, double W,
+                              double H, double r);
+    void buildSectorCanvas(const SectorCanvas::Geometry& g, const VoDovuzidEVE::packageInfo& header);
+
+    Output m_output;
+    DisplaySettings m_settings;
+    SectorCanvas m_canvas;
+    FrameOverlays m_overlays;
+};

@@ -1,0 +1,342 @@
+// Image formation by packet type and playback correction.
+#include "FrameFormer.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ColorTable.h"
+#include "OrvLog.h"
+
+using VoDovuzidEVE::packageInfo;
+namespace {
+
+// Chord of a fan of radius r and opening angle a (degrees), in single
+// precision like the crop widths it decides.
+float chordLength(float r, double a)
+{
+    const float rad = float(a * 3.141592653589793 / 180.0);
+    return std::sqrt(2.f * r * r - 2.f * r * r * std::cos(rad));
+}
+
+// The largest strip a head-formed picture is cut to. The strip is as wide as
+// the fan's chord whatever the picture's width, so a tall, narrow picture
+// would become a huge one (48 x 16160 pixels: 28000 wide, gigabytes of
+// display copies); a real fan picture is about as wide as its chord.
+constexpr qint64 kMaxStripPixels = 4 * qint64(FrameFormer::kDecodedImageSize);
+
+// False, with its log line, for a chord that is no number (an opening angle
+// of NaN or infinity) or that makes the strip too large.
+bool stripFits(float chord, int rows)
+{
+    if (!std::isfinite(chord)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不显示"));
+        return false;
+    }
+    if (qint64(std::floor(chord)) * rows <= kMaxStripPixels)
+        return true;
+    ORV_LOG_REPEATED(lcImage, QtDebugMsg,
+                     QStringLiteral("裁剪后的图像过大，不显示： %1 x %2").arg(qint64(std::floor(chord))).arg(rows));
+    return false;
+}
+
+// The centred strip of the chord's width over the given rows; columns outside
+// the source read as 0.
+QImage cropToChord(const QImage& image, float chord, int rows)
+{
+    const int width = int(std::floor(chord));
+    const int left = int((float(image.width()) - chord) / 2.f);
+    return image.copy(left, 0, width, rows);
+}
+
+const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// The chunks a PNG picture is made of, checked against the frame. A chunk
+// whose length runs past the frame ends the file there: libpng allocates what
+// a chunk's length claims before it reads (2 GB for a lying text chunk in a
+// 344-byte frame). The ancillary chunks (texts, profiles, times) are left out,
+// so that no decoder parses them; the picture is the same without them.
+QByteArray pngPictureChunks(const uint8_t* data, std::size_t size)
+{
+    static const QByteArray kEnd = QByteArray::fromHex("0000000049454e44ae426082");
+    QByteArray out(reinterpret_cast<const char*>(data), sizeof kPngSignature);
+    std::size_t pos = sizeof kPngSignature;
+    while (pos + 12 <= size) {
+        const uint8_t* chunk = data + pos;
+        const std::size_t length = std::size_t(chunk[0]) << 24 | std::size_t(chunk[1]) << 16 |
+                                   std::size_t(chunk[2]) << 8 | chunk[3];
+        if (length > size - pos - 12)
+            break;
+        const QByteArray type(reinterpret_cast<const char*>(chunk) + 4, 4);
+        if (type == "IEND")
+            break;
+        if (type == "IHDR" || type == "PLTE" || type == "tRNS" || type == "IDAT")
+            out.append(reinterpret_cast<const char*>(chunk), qsizetype(12 + length));
+        pos += 12 + length;
+    }
+    return out + kEnd;
+}
+
+} // namespace
+
+FrameFormer::Buffers::Buffers()
+    : forwardImage(kSectorWidth, kSectorHeight),
+      sector(std::size_t(kSectorWidth) * kSectorWidth),
+      decoded(kDecodedImageSize),
+      doubleSamples(VoDovuzidEVE::kFrameBufferSize),
+      byteSamples(VoDovuzidEVE::kFrameBufferSize)
+{
+}
+
+FrameFormer::FrameFormer() = default;
+FrameFormer::~FrameFormer() = default;
+
+FrameFormer::Buffers& FrameFormer::buffers()
+{
+    if (!m_buffers)
+        m_buffers = std::make_unique<Buffers>();
+    return *m_buffers;
+}
+
+void FrameFormer::setSettings(const DisplaySettings& settings)
+{
+    const int mixCount = m_settings.mixCount;
+    m_settings = settings;
+    if (settings.mixCount <= 0) {
+        // Refused rather than ending the application: the current count stays.
+        qCDebug(lcFrames).noquote() << "混合图片至少需要混合一张，即显示原图";
+        m_settings.mixCount = mixCount;
+    }
+}
+
+QList<QRgb> FrameFormer::palette() const
+{
+    return ColorTable::instance().palette(ColorTable::colorName(m_settings.colorTable));
+}
+
+bool FrameFormer::form(const packageInfo& header, const uint8_t* data, std::size_t length)
+{
+    packageInfo h = header;
+    m_extras = Extras();
+    m_mixer.update(h.packType, m_settings.mixCount);
+
+    switch (h.packType) {
+    case VoDovuzidEVE::PacketType::BeamData:
+        if (!formBeamImage(h, data, length))
+            return false;
+        break;
+    case VoDovuzidEVE::PacketType::SectorRaw:
+        if (!formDeviceImage(h, data, length))
+            return false;
+        break;
+    case VoDovuzidEVE::PacketType::SectorPng:
+    case VoDovuzidEVE::PacketType::SectorJpeg:
+        if (!formCompressedImage(h, data, length))
+            return false;
+        break;
+    case VoDovuzidEVE::PacketType::Demodulation:
+        if (!formDemodulationImage(h, data, length))
+            return false;
+        break;
+    case VoDovuzidEVE::PacketType::Doa:
+        if (!formDoaImage(h, data, length))
+            return false;
+        break;
+    default:
+        break;
+    }
+
+    m_header = h;
+    if (m_image.format() == QImage::Format_Indexed8)
+        m_image.setColorTable(palette());
+    if (m_image.isNull()) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("声呐图片为空，不显示"));
+        return false;
+    }
+    return true;
+}
+
+bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::size_t length)
+{
+    // The generator reads rows x beams samples without knowing the frame
+    // length, so a header that claims more rows than arrived is refused.
+    const std::size_t needed = std::size_t(VoDovuzidEVE::frameRows(h)) * h.numPerRow *
+                               std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth));
+    if (needed > length) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("帧数据不足，不显示。需要字节数： %1  帧字节数： %2").arg(needed).arg(length));
+        return false;
+    }
+
+    const double angle = VoDovuzidEVE::openingAngle(h);
+    const bool fullCircle = angle == 360.0;
+    const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
+    const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
+    const float margin = fullCircle ? 0.f : 0.05f;
+    const float chord = chordLength(float(outHeight) * (1.f - margin), angle);
+    if (!fullCircle && !stripFits(chord, outHeight))
+        return false;
+    double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
+    buffers().forwardImage.generateForwardImage(h, data, buffers().sector.data(), metresPerPixel);
+
+    if (!m_mixer.f_mixImgColor(buffers().sector.data(), pixels)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
+        return false;
+    }
+    playbackCorrection(buffers().sector.data(), pixels, h);
+    const QImage wrapped(buffers().sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
+
+    const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
+    if (fullCircle)
+        m_image = wrapped.copy(0, 0, kSectorWidth, rows);
+    else
+        m_image = cropToChord(wrapped, chord, rows);
+    return true;
+}
+
+bool FrameFormer::formDeviceImage(const packageInfo& h, const uint8_t* data, std::size_t length)
+{
+    const std::size_t rows = h.dataHeight;
+    const std::size_t cols = h.numPerRow;
+    const std::size_t pixels = rows * cols;
+    if (pixels > kDecodedImageSize) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("设备图像超出缓冲区，不显示： %1 x %2").arg(cols).arg(rows));
+        return false;
+    }
+    if (pixels * std::size_t(VoDovuzidEVE::bytesPerSample(h.dataWidth)) > length) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("帧数据不足，不显示。图像： %1 x %2  帧字节数： %3").arg(cols).arg(rows).arg(length));
+        return false;
+    }
+
+    const double angle = VoDovuzidEVE::openingAngle(h);
+    const float chord = chordLength(float(rows), angle);
+    if (angle != 360.0 && !stripFits(chord, int(rows)))
+        return false;
+
+    buffers().doubleSamples.clearUsed();
+    buffers().byteSamples.clearUsed();
+    buffers().forwardImage.preprocessData(h, data, buffers().doubleSamples.data());
+    buffers().doubleSamples.markUsed(pixels);
+    const double* samples = buffers().doubleSamples.data();
+    uint8_t* out = buffers().decoded.data();
+    const double divisor = h.dataWidth != 0 ? 256.0 : 1.0;
+    for (std::size_t i = 0; i < pixels; ++i)
+        out[i] = uint8_t(int64_t(samples[i] / divisor));
+
+    if (!m_mixer.f_mixImgColor(out, pixels)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
+        return false;
+    }
+    playbackCorrection(out, pixels, h);
+    const QImage wrapped(out, int(cols), int(rows), int(cols), QImage::Format_Indexed8);
+    if (angle != 360.0)
+        m_image = cropToChord(wrapped, chord, int(rows));
+    else
+        m_image = wrapped.copy();
+    return true;
+}
+
+bool FrameFormer::formCompressedImage(packageInfo& h, const uint8_t* data, std::size_t length)
+{
+    const std::size_t offered = std::min(std::size_t(h.packNumPerFrame) * VoDovuzidEVE::kPayloadPerPacket, length);
+    // Only what a head sends is decoded, PNG or JPEG: no other image plugin
+    // (SVG renders at any size it declares) ever parses outside data.
+    const bool png = offered >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0;
+    if (h.packType == VoDovuzidEVE::PacketType::SectorPng && !png)
+        return false;
+    QByteArray file = png ? pngPictureChunks(data, offered)
+                          : QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(offered));
+    QBuffer device(&file);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, png ? "png" : "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    // The size is checked before the picture is allocated.
+    const QSize declared = reader.size();
+    if (!declared.isValid())
+        return false;
+    if (std::size_t(declared.width()) * std::size_t(declared.height()) > kDecodedImageSize) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg,
+                         QStringLiteral("解码图像超出缓冲区，不显示： %1 x %2").arg(declared.width()).arg(declared.height()));
+        return false;
+    }
+    const QImage decoded = reader.read();
+    if (decoded.isNull())
+        return false;
+    const std::size_t width = std::size_t(decoded.width());
+    const std::size_t height = std::size_t(decoded.height());
+    if (width * height > kDecodedImageSize)
+        return false;
+
+    // The opening angle of the header as published, as the mask and the scale read it.
+    packageInfo published = h;
+    published.numPerRow = uint16_t(width);
+    published.dataHeight = uint32_t(height);
+    const double angle = VoDovuzidEVE::openingAngle(published);
+    const float chord = chordLength(float(height), angle);
+    if (angle != 360.0 && !stripFits(chord, int(height)))
+        return false;
+
+    const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);
+    uint8_t* out = buffers().decoded.data();
+    for (std::size_t y = 0; y < height; ++y)
+        std::memcpy(out + y * width, grey.constScanLine(int(y)), width);
+    const std::size_t pixels = width * height;
+    if (!m_mixer.f_mixImgColor(out, pixels)) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("混合颜色失败，不显示图像"));
+        return false;
+    }
+    playbackCorrection(out, pixels, h);
+    const QImage wrapped(out, int(width), int(height), int(width), QImage::Format_Indexed8);
+
+    if (m_settings.avoidCollision) {
+        // The target block follows the image file; only the frame's own bytes are offered.
+        const std::size_t offset = std::min<std::size_t>(h.dataHeight, length);
+        const QString msgs = m_avoidCollision.fGetTargetMsgs(reinterpret_cast<const char*>(data) + offset,
+                                                             length - offset);
+        m_extras.hasAvoidance = true;
+        m_extras.avoidance = msgs;
+    }
+
+    h.numPerRow = uint16_t(width);
+    h.dataHeight = uint32_t(height);
+    if (angle != 360.0)
+        m_image = cropToChord(wrapped, chord, int(height));
+    else
+        m_image = wrapped.copy();
+    return true;
+}
+
+void FrameFormer::playbackCorrection(uint8_t* pixels, std::size_t length, const packageInfo& header) const
+{
+    if (!m_settings.readingFile)
+        return;
+    const double g = m_settings.gammaOffset;
+    const double k = m_settings.brightness;
+    const bool gamma = std::fabs(g) > 0.001;
+    const bool bright = std::fabs(k - 1.0) > 0.001;
+    if (!gamma && !bright)
+        return;
+    double b = header.gamma;
+    if (std::fabs(b) < 0.001)
+        b = 1.0;
+    double p = b + g;
+    if (p <= 0) {
+        ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("伽马值错误，伽马值小于等于0： ") + QString::number(p));
+        p = 0.01;
+    }
+    // One table per frame: the rule depends only on the byte value.
+    uint8_t table[256];
+    table[0] = 0;
+    for (int v = 1; v < 256; ++v) {
+        double x = v;
+        if (gamma)
+            x = std::ceil(255.0 * std::pow(std::pow(10.0, std::log10(x / 255.0) / b), p));
+        if (bright)
+            x = std::ceil(x * k);
+        table[v] = uint8_t(std::min(x, 255.0));
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        pixels[i] = table[pixels[i]];
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRgb>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "AvoidCollision.h"
+#include "DemodulationFan.h"
+#include "DisplaySettings.h"
+#include "FrameMixer.h"
+#include "MxForwardImage.h"
+#include "ZeroedBuffer.h"
+#include "packageInfo.h"
+
+// Header and payload of a completed frame in, the picture for its packet
+// type out: the fan of beam data, the device's own pictures (raw, PNG,
+// JPEG), the demodulation channels or their fan view, the direction-of-
+// arrival waterfall. Mixes the last frames of one type (FrameMixer), corrects playback
+// brightness and gamma, and colours 8-bit pictures with the palette. One
+// thread at a time; no signals and no state model.
+class FrameFormer
+{
+public:
+    static constexpr int kSectorWidth = 968;
+    static constexpr int kSectorHeight = 512;
+    static constexpr std::size_t kDecodedImageSize = 1280000;
+    static constexpr int kWaterfallRows = 100;
+
+    // What a formed frame left besides its picture.
+    struct Extras {
+        bool doa = false; // a direction-of-arrival frame: the bounds are set
+        float minFre = 0, maxFre = 0, minAngle = 0, maxAngle = 0;
+        bool hasAvoidance = false; // the target block was read (avoidance on)
+        QString avoidance;
+    };
+
+    // A demodulation frame as formed, before the playback correction: its
+    // header, rows x channels scaled bytes and, for I/Q data, the raw
+    // samples (4 bytes each), else null; `fanView` when it is shown as a fan.
+    using DemodulationSink =
+        std::function<void(const VoDovuzidEVE::packageInfo&, const uint8_t*, const uint8_t*, bool fanView)>;
+
+    FrameFormer();
+    ~FrameFormer();
+
+    void setSettings(const DisplaySettings& settings);
+    const DisplaySettings& settings() const { return m_settings; }
+    void setDemodulationSink(DemodulationSink sink) { m_demodSink = std::move(sink); }
+
+    // Forms the picture of one frame; `length` is the number of payload
+    // bytes, nothing past it is read. On success image() holds the picture
+    // and header() the header as published (device pictures carry their
+    // decoded size). False when nothing can be shown.
+    bool form(const VoDovuzidEVE::packageInfo& header, const uint8_t* data, std::size_t length);
+    const QImage& image() const { return m_image; }
+    const VoDovuzidEVE::packageInfo& header() const { return m_header; }
+    const Extras& extras() const { return m_extras; }
+
+    FrameMixer& mixer() { return m_mixer; }
+
+    QList<QRgb> palette() const;
+
+private:
+    bool formBeamImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
+    bool formDeviceImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
+    bool formCompressedImage(VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
+    bool formDemodulationImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
+    bool formDoaImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
+    void playbackCorrection(uint8_t* pixels, std::size_t length, const VoDovuzidEVE::packageInfo& header) const;
+
+    // The imaging tables and sample buffers (several hundred MB of address
+    // space, tables filled at construction), made on the first frame: a
+    // former that never forms one, as in fixtures, does not pay for them.
+    struct Buffers {
+        Buffers();
+        VoDovuzidEVE::MxForwardImage forwardImage;
+        ZeroedBuffer<uint8_t> sector;
+        ZeroedBuffer<uint8_t> decoded;
+        ZeroedBuffer<double> doubleSamples;
+        ZeroedBuffer<uint8_t> byteSamples;
+    };
+    Buffers& buffers();
+    std::unique_ptr<Buffers> m_buffers;
+
+    DisplaySettings m_settings;
+    DemodulationSink m_demodSink;
+    QImage m_image;
+    VoDovuzidEVE::packageInfo m_header;
+    Extras m_extras;
+
+    FrameMixer m_mixer;
+
+    AvoidCollision m_avoidCollision;
+    DemodulationFan m_demodFan;
+};

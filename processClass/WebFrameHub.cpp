@@ -29,8 +29,8 @@ WebFrameHub::~WebFrameHub()
 
 void WebFrameHub::submitImage(const QImage& image)
 {
-    if (!m_active.load())
-        return;
+    // Kept while nobody watches (a shared reference, not a copy), so that
+    // the first viewer of a station whose picture stands still sees it.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_image = image;
     m_haveImage = true;
@@ -54,10 +54,9 @@ void WebFrameHub::submitInfo(const VoDovuzidEVE::packageInfo& info)
 void WebFrameHub::setActive(bool active)
 {
     m_active.store(active);
-    if (!active) {
+    if (active) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_image = QImage();
-        m_haveImage = false;
+        scheduleLocked();
     }
 }
 
@@ -68,7 +67,7 @@ void WebFrameHub::setQuality(int quality)
 
 void WebFrameHub::scheduleLocked()
 {
-    if (!m_haveImage || !m_haveGeometry || m_scheduled)
+    if (!m_active.load() || !m_haveImage || !m_haveGeometry || m_scheduled)
         return;
     m_scheduled = true;
     QMetaObject::invokeMethod(this, &WebFrameHub::encodePending, Qt::QueuedConnection);
@@ -84,8 +83,8 @@ void WebFrameHub::encodePending()
         m_scheduled = false;
         if (!m_haveImage)
             return;
-        image = std::move(m_image);
-        m_image = QImage();
+        // The picture stays for a later first viewer; a new one replaces it.
+        image = m_image;
         geometry = m_geometry;
         info = m_info;
         m_haveImage = false;

@@ -78,7 +78,14 @@
     const dx = ix * g.width / picture.width, dy = iy * g.height / picture.height;
     const x = (dx - g.originX) / g.pixelsPerMetre * (g.mirrorHor ? -1 : 1);
     const y = (g.originY - dy) / g.pixelsPerMetre * (g.mirrorVec ? -1 : 1);
-    return { range: Math.hypot(x, y), bearing: Math.atan2(x, y) * 180 / Math.PI };
+    const range = Math.hypot(x, y), bearing = Math.atan2(x, y) * 180 / Math.PI;
+    // Only inside the fan (half a pixel of slack at its edges): beyond the
+    // range or the opening there is no echo to read.
+    const maxRange = meta.head && meta.head.range;
+    if (maxRange > 0 && range > maxRange + 0.5 / g.pixelsPerMetre) return null;
+    const half = g.openingAngle / 2 + 0.5 / g.pixelsPerMetre / Math.max(range, 1e-9) * 180 / Math.PI;
+    if (g.openingAngle > 0 && g.openingAngle < 360 && Math.abs(bearing) > half) return null;
+    return { range: range, bearing: bearing };
   }
 
   function showReadout() {

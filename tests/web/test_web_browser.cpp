@@ -252,13 +252,16 @@ TEST_F(WebBrowserTest, LivePictureReadOutRestartAndRefusal)
     struct Point {
         double range, bearing;
     };
-    for (const Point p : {Point{maxRange * 0.5, 0.0}, Point{maxRange * 0.6, 20.0}, Point{maxRange * 0.3, -35.0}}) {
+    auto pointAt = [&](const Point& p) {
         const double sign = geometry.mirrorHor ? -1 : 1;
         const double dispX = geometry.originX + sign * p.range * std::sin(qDegreesToRadians(p.bearing)) * geometry.pixelsPerMetre;
         const double dispY = geometry.originY - p.range * std::cos(qDegreesToRadians(p.bearing)) * geometry.pixelsPerMetre;
         const double imageX = dispX * composed.width() / geometry.width;
         const double imageY = dispY * composed.height() / geometry.height;
         browser.pointAt(rect.x + imageX * rect.width / composed.width(), rect.y + imageY * rect.height / composed.height());
+    };
+    for (const Point p : {Point{maxRange * 0.5, 0.0}, Point{maxRange * 0.6, 20.0}, Point{maxRange * 0.3, -35.0}}) {
+        pointAt(p);
         double range = 0;
         double bearing = 0;
         ASSERT_TRUE(readRangeBearing(browser.eval(QStringLiteral("window.orvView.readout()")).toString(), &range, &bearing));
@@ -268,6 +271,10 @@ TEST_F(WebBrowserTest, LivePictureReadOutRestartAndRefusal)
         EXPECT_NEAR(bearing, p.bearing, qRadiansToDegrees(2 * pixel / p.range) + 0.1);
     }
     browser.saveScreenshot(QStringLiteral("web_readout.png"));
+    // Beside the fan, inside the picture, there is nothing to read.
+    ASSERT_LT(geometry.openingAngle, 300.0);
+    pointAt(Point{maxRange * 0.5, geometry.openingAngle / 2 + 10});
+    EXPECT_TRUE(browser.eval(QStringLiteral("window.orvView.readout()")).toString().isEmpty());
 
     // A phone in portrait: the picture fits, a finger gets a read-out.
     browser.setViewport(390, 760, 2, true);

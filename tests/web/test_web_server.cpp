@@ -308,7 +308,7 @@ TEST(WebViewServerTest, FastViewerGetsTheNewestSlowViewerHoldsAtMostOneFrame)
     EXPECT_LT(r.server->framesSent(), quint64(2 * kFrames)) << "the slow viewer skipped frames";
 }
 
-TEST(WebFrameHubTest, EncodesOncePerPictureOnlyWhileWatchedNewestWins)
+TEST(WebFrameHubTest, EncodesOncePerPictureOnlyWhileWatchedKeepsTheLastNewestWins)
 {
     WebFrameHub hub;
     std::vector<QByteArray> frames;
@@ -322,13 +322,21 @@ TEST(WebFrameHubTest, EncodesOncePerPictureOnlyWhileWatchedNewestWins)
         image.fill(qRgb(10, 200, 30));
         return image;
     };
-    // Not watched: nothing is encoded.
-    hub.submitImage(picture(400));
+    // Not watched: nothing is encoded, but the picture is kept...
+    hub.submitImage(picture(390));
     hub.submitGeometry(g);
     QTest::qWait(0);
     EXPECT_EQ(hub.encodedFrames(), 0u);
 
+    // ...for the first viewer, who gets it without waiting for a new frame
+    // (a station playing nothing keeps its picture).
     hub.setActive(true);
+    ASSERT_TRUE(waitUntil([&] { return frames.size() == 1; }));
+    EXPECT_EQ(QJsonDocument::fromJson(frames.front().mid(4, int(qFromLittleEndian<quint32>(frames.front().constData()))))
+                  .object()["imageWidth"]
+                  .toInt(),
+              390);
+
     VoDovuzidEVE::packageInfo info;
     info.maxDist = 30;
     info.yaw = 12.5f;
@@ -338,9 +346,9 @@ TEST(WebFrameHubTest, EncodesOncePerPictureOnlyWhileWatchedNewestWins)
     hub.submitImage(picture(400));
     QTest::qWait(0);
     hub.submitGeometry(g);
-    ASSERT_TRUE(waitUntil([&] { return frames.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return frames.size() == 2; }));
 
-    const QByteArray& m = frames.front();
+    const QByteArray m = frames.back();
     const quint32 n = qFromLittleEndian<quint32>(m.constData());
     const QJsonObject d = QJsonDocument::fromJson(m.mid(4, int(n))).object();
     EXPECT_EQ(d["imageWidth"].toInt(), 400);
@@ -361,13 +369,13 @@ TEST(WebFrameHubTest, EncodesOncePerPictureOnlyWhileWatchedNewestWins)
         hub.submitGeometry(g);
     }
     ASSERT_TRUE(waitUntil([&] {
-        if (frames.size() < 2)
+        if (frames.size() < 3)
             return false;
         const QByteArray& last = frames.back();
         const quint32 k = qFromLittleEndian<quint32>(last.constData());
         return QJsonDocument::fromJson(last.mid(4, int(k))).object()["imageWidth"].toInt() == 460;
     }));
-    EXPECT_LE(hub.encodedFrames(), 61u);
+    EXPECT_LE(hub.encodedFrames(), 62u);
 }
 
 TEST(WebViewTest, AddressAndQrCode)

@@ -40,6 +40,10 @@ ShowImage::ShowImage(QQuickItem* parent)
 {
     m_picture.fill(QColor::fromRgb(StationConstants::kBackground));
     setFlag(ItemHasContents);
+    // Made inside a window, the item missed the scene change (it reached the
+    // base class while this one was being constructed).
+    if (const QQuickWindow* w = window())
+        m_pixelRatio = w->effectiveDevicePixelRatio();
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
     connect(&m_pace, &QTimer::timeout, this, [this] {

@@ -137,6 +137,7 @@ TEST(ShowImage, KeepsItsPictureAcrossRepaintsAndWindows)
     ASSERT_TRUE(stage.frame());
     ASSERT_TRUE(stage.frame());
     EXPECT_EQ(stage.grab().pixelColor(50, 25).red(), 255);
+    stage.item->setOpacity(1.0);
 
     Stage other;
     stage.item->setParentItem(other.window.contentItem());

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QtQml>
 
 #include "AllocatorTuning.h"
@@ -21,12 +26,55 @@
 #include "UdpCommandSender.h"
 #include "OrvLog.h"
 
+namespace {
+
+// OpenGL's renderer name, or empty when no OpenGL context can be made.
+QString openGlRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = QString::fromLatin1(name ? name : "");
+    context.doneCurrent();
+    return renderer;
+}
+
+} // namespace
+
 void Station::prepareApplication()
 {
+    chooseRenderer();
     tuneAllocatorForFrames();
     orvSumImageDecoderWarnings();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QCoreApplication::setOrganizationName(QStringLiteral("nothing"));
+}
+
+// Where OpenGL is only a software rasteriser (no usable GPU: a virtual
+// machine, a rugged laptop, a remote desktop), it renders the whole window
+// for every new picture on threads of its own; Qt Quick's software
+// adaptation draws the same scene and repaints only what changed. An
+// explicit choice in the environment is left alone.
+void Station::chooseRenderer()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
+        qCInfo(lcInterface).noquote() << QStringLiteral("renderer: as the environment chose (QT_QUICK_BACKEND=%1 QSG_RHI_BACKEND=%2)")
+                                             .arg(qEnvironmentVariable("QT_QUICK_BACKEND"), qEnvironmentVariable("QSG_RHI_BACKEND"));
+        return;
+    }
+    const QString gl = openGlRenderer();
+    static const QRegularExpression softwareGl(QStringLiteral("llvmpipe|softpipe|swrast"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    if (gl.contains(softwareGl)) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qCInfo(lcInterface).noquote() << QStringLiteral("renderer: Qt Quick software adaptation (OpenGL renders in software: %1)").arg(gl);
+    } else {
+        qCInfo(lcInterface).noquote()
+            << QStringLiteral("renderer: Qt Quick default (OpenGL: %1)").arg(gl.isEmpty() ? QStringLiteral("none") : gl);
+    }
 }
 
 void Station::registerInterfaceTypes()

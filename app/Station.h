@@ -45,8 +45,11 @@ public:
     LanguageSet* languages() const { return m_languages.get(); }
     UdpCommandReceiver* remoteCommands() const { return m_remoteCommands.get(); }
 
-    // Application-wide settings that precede every object: style, organisation.
+    // Application-wide settings that precede every object: renderer, style, organisation.
     static void prepareApplication();
+    // Qt Quick's software adaptation where OpenGL only renders in software,
+    // unless the environment chose; logs the renderer once.
+    static void chooseRenderer();
     static void registerInterfaceTypes();
     // The command façade and the start/stop sender of a real station.
     static void registerCommandTypes();

@@ -5,7 +5,7 @@
 // that first shows it, and the peak RSS. Run by scripts/bench-station, which
 // gives it an X display and a network namespace of its own.
 //
-//   bench_station [--seconds S] [--warmup S] [--sim-args "ARGS"]
+//   bench_station [--seconds S] [--warmup S] [--sim-args "ARGS"] [--screenshot PNG]
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -70,7 +70,9 @@ std::map<QString, double> threadCpu()
         const int close = line.lastIndexOf(')');
         if (open < 0 || close < open)
             continue;
-        QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        // The main thread carries the executable's name; it is the interface thread.
+        QString name = tid.toLongLong() == getpid() ? QStringLiteral("interface (main)")
+                                                    : QString::fromUtf8(line.mid(open + 1, close - open - 1));
         // llvmpipe-0, llvmpipe-1 …: one entry for the rasteriser.
         name.replace(QRegularExpression(QStringLiteral("-\\d+$")), QStringLiteral("-*"));
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
@@ -180,6 +182,7 @@ int main(int argc, char** argv)
     parser.addOption({"seconds", "Length of the measured run (default 60).", "S", "60"});
     parser.addOption({"warmup", "Streaming before the measurement starts (default 3).", "S", "3"});
     parser.addOption({"sim-args", "Simulator arguments (default --load).", "ARGS", "--load"});
+    parser.addOption({"screenshot", "Saves the window as the run ends (to compare renderers).", "PNG"});
     parser.process(app);
     const double seconds = std::clamp(parser.value("seconds").toDouble(), 1.0, 3600.0);
     const double warmup = std::clamp(parser.value("warmup").toDouble(), 0.0, 60.0);
@@ -235,6 +238,8 @@ int main(int argc, char** argv)
 
     const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
     const std::map<QString, double> cpuEnd = threadCpu();
+    if (parser.isSet("screenshot"))
+        window->grabWindow().save(parser.value("screenshot"));
     const Processing::Stats stats = processing->stats();
     const std::vector<double> latency = clock.latency();
     long missing = 0;

@@ -123,9 +123,6 @@ ApplicationWindow {
         width: g_rootWindow.mainContentWidth
         Behavior on width { StyledAnimation {} }
         clip: true
-        layer.enabled: true
-        layer.smooth: true
-        layer.textureSize: Qt.size(width * 2, height * 2)
 
         // Drawn where the panels leave room (below the toolbar, above the
         // sliders and gauges, beside the avoidance table), so that none lies on

@@ -1,39 +1,118 @@
 #include "ShowImage.h"
 
 #include <cmath>
+#include <memory>
 
-#include <QPainter>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 #include "SameValue.h"
 #include "StationConstants.h"
 
+namespace {
+
+// The picture's texture lives as long as the node that draws it, on the
+// render thread: the item may be gone before the scene graph lets go.
+class PictureNode : public QSGNode
+{
+public:
+    explicit PictureNode(QSGImageNode* image) : m_image(image) { appendChildNode(image); }
+
+    void show(QSGTexture* texture)
+    {
+        m_image->setTexture(texture);
+        m_texture.reset(texture);
+    }
+    QSGImageNode* image() const { return m_image; }
+    bool hasTexture() const { return m_texture != nullptr; }
+
+private:
+    QSGImageNode* m_image;
+    std::unique_ptr<QSGTexture> m_texture;
+};
+
+} // namespace
+
 ShowImage::ShowImage(QQuickItem* parent)
-    : QQuickPaintedItem(parent), m_picture(512, 512)
+    : QQuickItem(parent), m_picture(512, 512, QImage::Format_RGB32)
 {
     m_picture.fill(QColor::fromRgb(StationConstants::kBackground));
-}
-
-void ShowImage::paint(QPainter* painter)
-{
+    setFlag(ItemHasContents);
+    // Made inside a window, the item missed the scene change (it reached the
+    // base class while this one was being constructed).
     if (const QQuickWindow* w = window())
-        setPixelRatio(w->effectiveDevicePixelRatio());
-    const QRectF target(0, 0, std::floor(m_picture.width() / m_pixelRatio),
-                        std::floor(m_picture.height() / m_pixelRatio));
-    painter->drawPixmap(target, m_picture, QRectF(m_picture.rect()));
+        m_pixelRatio = w->effectiveDevicePixelRatio();
+    m_pace.setSingleShot(true);
+    m_pace.setTimerType(Qt::PreciseTimer);
+    connect(&m_pace, &QTimer::timeout, this, [this] {
+        m_sinceRepaint.start();
+        update();
+    });
 }
 
 void ShowImage::setPixmap(const QPixmap& sectorImage)
 {
-    m_picture = sectorImage;
-    // update() is coalesced by the scene graph: however many pictures arrive,
-    // the item is painted at most once per display refresh.
-    update();
+    setImage(sectorImage.toImage());
 }
 
 void ShowImage::setImage(const QImage& sectorImage)
 {
-    setPixmap(QPixmap::fromImage(sectorImage));
+    m_picture = sectorImage;
+    m_fresh = true;
+    repaintPaced();
+}
+
+void ShowImage::repaintPaced()
+{
+    if (m_pace.isActive())
+        return; // the repaint already asked for will show this picture
+    const QQuickWindow* w = window();
+    const double hz = w && w->screen() ? w->screen()->refreshRate() : 0;
+    const qint64 period = hz > 1 ? qint64(1000.0 / hz) : 0;
+    const qint64 since = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : period;
+    if (since >= period) {
+        m_sinceRepaint.start();
+        update();
+    } else {
+        m_pace.start(int(period - since));
+    }
+}
+
+QSGNode* ShowImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    QQuickWindow* w = window();
+    if (!w || m_picture.isNull()) {
+        delete old;
+        m_fresh = true;
+        return nullptr;
+    }
+    auto* node = static_cast<PictureNode*>(old);
+    if (!node)
+        node = new PictureNode(w->createImageNode());
+    if (m_fresh || !node->hasTexture()) {
+        const auto options = m_picture.hasAlphaChannel() ? QQuickWindow::TextureHasAlphaChannel
+                                                         : QQuickWindow::CreateTextureOptions();
+        node->show(w->createTextureFromImage(m_picture, options));
+        m_fresh = false;
+    }
+    // The ratio the pipeline was told when it formed the picture.
+    const double ratio = m_pixelRatio > 0 ? m_pixelRatio : 1.0;
+    node->image()->setRect(QRectF(0, 0, std::floor(m_picture.width() / ratio), std::floor(m_picture.height() / ratio)));
+    node->image()->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+void ShowImage::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemSceneChange && value.window)
+        setPixelRatio(value.window->effectiveDevicePixelRatio());
+    else if (change == ItemDevicePixelRatioHasChanged)
+        setPixelRatio(value.realValue);
+    if (change == ItemSceneChange)
+        m_fresh = true; // a new window means a new scene graph
+    QQuickItem::itemChange(change, value);
 }
 
 void ShowImage::setPixelRatio(double v)
@@ -42,4 +121,5 @@ void ShowImage::setPixelRatio(double v)
         return;
     m_pixelRatio = v;
     emit pixelRatioChanged();
+    update();
 }

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
+#include <QTimer>
 
-// Shows the last picture of the image pipeline, painted one picture pixel per
-// device pixel. It does no image processing: the pipeline turns, mirrors and
-// scales the picture, and reports the display geometry itself. The item only
-// reports the device pixel ratio its window paints at.
-class ShowImage : public QQuickPaintedItem
+// Shows the last picture of the image pipeline as a texture, one picture
+// pixel per device pixel. It does no image processing: the pipeline turns,
+// mirrors and scales the picture, and reports the display geometry itself.
+// The item only reports the device pixel ratio its window draws at.
+//
+// The picture stays an image on the interface thread; the scene graph
+// uploads it once per new picture, and a repaint for any other reason
+// (a panel opening over it, a resize) reuses the texture. Pictures that
+// arrive faster than the screen refreshes are not all drawn: the item asks
+// for a repaint at most once per refresh, and the newest picture is shown.
+class ShowImage : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(double pixelRatio READ pixelRatio WRITE setPixelRatio NOTIFY pixelRatioChanged)
@@ -16,23 +24,29 @@ class ShowImage : public QQuickPaintedItem
 public:
     explicit ShowImage(QQuickItem* parent = nullptr);
 
-    void paint(QPainter* painter) override;
-
     double pixelRatio() const { return m_pixelRatio; }
-    const QPixmap& picture() const { return m_picture; }
+    const QImage& picture() const { return m_picture; }
 
     void setPixelRatio(double v);
 
 public slots:
     void setPixmap(const QPixmap& sectorImage);
-    // The pipeline forms its pictures off the UI thread as images; they become
-    // pixmaps here, on the UI thread.
     void setImage(const QImage& sectorImage);
 
 signals:
     void pixelRatioChanged();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
-    QPixmap m_picture;
+    void repaintPaced();
+
+    QImage m_picture;
+    QElapsedTimer m_sinceRepaint;
+    QTimer m_pace;
+    // Set by each new picture, cleared when the render thread has taken it.
+    bool m_fresh = true;
     double m_pixelRatio = 1.0;
 };

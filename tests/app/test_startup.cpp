@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QObject>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -10,8 +11,10 @@
 #include "CmdDialog.h"
 #include "IniInfo.h"
 #include "InformationCenter.h"
+#include "LogCapture.h"
 #include "MainWindow.h"
 #include "ShowImage.h"
+#include "Station.h"
 #include "Wait.h"
 
 // A main screen that lacks one of the objects the wiring needs is refused
@@ -82,4 +85,43 @@ TEST(Startup, ExportRequestsReachTheWorkers)
         EXPECT_EQ(QDir("OrvShot").entryList(QDir::Files).size(), 1);
     }
     QDir::setCurrent(oldDir);
+}
+
+// The renderer is chosen before any window and said once; a choice made in
+// the environment is kept, otherwise the software adaptation is taken only
+// where OpenGL is a software rasteriser.
+TEST(Startup, RendererChoiceKeepsTheEnvironmentsChoice)
+{
+    const char* variables[] = {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND"};
+    QByteArray saved[2];
+    for (int i = 0; i < 2; ++i) {
+        saved[i] = qgetenv(variables[i]);
+        qunsetenv(variables[i]);
+    }
+    const QSGRendererInterface::GraphicsApi initial = QQuickWindow::graphicsApi();
+    struct Case { const char* variable; const char* value; };
+    for (const Case& c : {Case{"QT_QUICK_BACKEND", "software"}, Case{"QSG_RHI_BACKEND", "opengl"}}) {
+        SCOPED_TRACE(c.variable);
+        qputenv(c.variable, c.value);
+        LogCapture log("orv.interface");
+        Station::chooseRenderer();
+        qunsetenv(c.variable);
+        EXPECT_EQ(log.count(QStringLiteral("renderer:")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("renderer: as the environment chose")), 1);
+        EXPECT_EQ(QQuickWindow::graphicsApi(), initial);
+    }
+    {
+        LogCapture log("orv.interface");
+        Station::chooseRenderer();
+        const QStringList lines = log.lines();
+        ASSERT_EQ(log.count(QStringLiteral("renderer:")), 1) << lines.join('\n').toStdString();
+        const bool software = lines.first().contains(QStringLiteral("software adaptation"));
+        EXPECT_EQ(software, lines.first().contains(QRegularExpression(QStringLiteral("llvmpipe|softpipe|swrast"))));
+        EXPECT_EQ(QQuickWindow::graphicsApi() == QSGRendererInterface::Software, software || initial == QSGRendererInterface::Software);
+    }
+    QQuickWindow::setGraphicsApi(initial);
+    for (int i = 0; i < 2; ++i) {
+        if (!saved[i].isNull())
+            qputenv(variables[i], saved[i]);
+    }
 }

@@ -35,6 +35,12 @@ struct Stage {
         return waitUntil([&] { return swapped.count() > 0; });
     }
     QImage grab() { return window.grabWindow(); }
+    // Waits until a drawn frame has the colour at the point: a picture that
+    // follows another within one screen refresh is drawn at the next one.
+    bool shows(QPoint at, const QColor& colour)
+    {
+        return waitUntil([&] { return frame() && grab().pixelColor(at) == colour; });
+    }
 };
 
 } // namespace
@@ -92,4 +98,55 @@ TEST(ShowImage, ReportsTheWindowsDevicePixelRatioOnce)
     const QImage shot = stage.grab();
     EXPECT_EQ(shot.pixelColor(2 * 250, 10), QColor::fromRgba(StationConstants::kBackground));
     EXPECT_NE(shot.pixelColor(2 * 260, 10), QColor::fromRgba(StationConstants::kBackground));
+}
+
+// The interface thread keeps the pipeline's image as it came (no conversion,
+// no copy); a picture given as a pixmap shows the same. Of pictures that
+// arrive in a burst, the newest is shown.
+TEST(ShowImage, ShowsImagesAndPixmapsAlike)
+{
+    Stage stage;
+    struct Case { const char* name; Qt::GlobalColor colour; bool asPixmap; };
+    for (const Case& c : {Case{"image", Qt::green, false}, Case{"pixmap", Qt::blue, true}}) {
+        SCOPED_TRACE(c.name);
+        QImage older(80, 40, QImage::Format_RGB32);
+        older.fill(Qt::yellow);
+        stage.item->setImage(older);
+        QImage picture(80, 40, QImage::Format_RGB32);
+        picture.fill(c.colour);
+        if (c.asPixmap) {
+            stage.item->setPixmap(QPixmap::fromImage(picture));
+        } else {
+            stage.item->setImage(picture);
+            EXPECT_EQ(stage.item->picture().cacheKey(), picture.cacheKey()) << "the image is shared, not converted";
+        }
+        ASSERT_TRUE(stage.shows({78, 38}, c.colour));
+        EXPECT_NE(stage.grab().pixelColor(82, 10), QColor(c.colour));
+    }
+}
+
+// A repaint for another reason reuses the uploaded picture; moving the item
+// into another window (a new scene graph) shows it there as well.
+TEST(ShowImage, KeepsItsPictureAcrossRepaintsAndWindows)
+{
+    Stage stage;
+    QImage red(100, 50, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    stage.item->setImage(red);
+    ASSERT_TRUE(stage.shows({98, 48}, Qt::red));
+    stage.item->setOpacity(0.999); // repaints the item without a new picture
+    ASSERT_TRUE(stage.frame());
+    ASSERT_TRUE(stage.frame());
+    EXPECT_EQ(stage.grab().pixelColor(50, 25).red(), 255);
+    stage.item->setOpacity(1.0);
+
+    Stage other;
+    stage.item->setParentItem(other.window.contentItem());
+    ASSERT_TRUE(other.frame());
+    EXPECT_EQ(other.grab().pixelColor(98, 48), QColor(Qt::red));
+    ASSERT_TRUE(stage.frame());
+    EXPECT_NE(stage.grab().pixelColor(50, 25), QColor(Qt::red)) << "gone from the first window";
+    // Back in its first window before either is destroyed.
+    stage.item->setParentItem(stage.window.contentItem());
+    ASSERT_TRUE(stage.frame());
 }

@@ -122,8 +122,8 @@ TEST_F(ProjectionTest, OpensOnTheSecondScreenWithTheSamePicture)
     mainShot.save(QStringLiteral(ORV_TEST_ARTIFACTS "/projection_main.png"));
     secondShot.save(QStringLiteral(ORV_TEST_ARTIFACTS "/projection_second.png"));
     const QColor background = QColor::fromRgb(StationConstants::kBackground);
-    const QColor mainMean = meanColour(m_main->picture().toImage());
-    const QColor secondMean = meanColour(second->picture().toImage());
+    const QColor mainMean = meanColour(m_main->picture());
+    const QColor secondMean = meanColour(second->picture());
     EXPECT_GT(colourDistance(secondMean, background), 20) << secondMean.name().toStdString();
     EXPECT_LT(colourDistance(secondMean, mainMean), 30)
         << secondMean.name().toStdString() << " vs " << mainMean.name().toStdString();

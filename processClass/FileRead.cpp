@@ -62,6 +62,7 @@ FileRead::FileRead(PacketRing* ring, QObject* parent)
     , m_ring(ring)
     , m_frameBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxFramePackets, kPacketSize)))
 {
+    setThreadName("playback");
     if (!m_frameBuffer)
         throw std::bad_alloc();
 }

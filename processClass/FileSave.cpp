@@ -67,6 +67,7 @@ FileSave::FileSave(PacketRing* ring, QObject* parent, std::uint64_t rolloverByte
     // Pages are mapped as the first frames touch them.
     , m_frameBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxFramePackets, kPacketSize)))
 {
+    setThreadName("recorder");
     if (!m_frameBuffer)
         throw std::bad_alloc();
 }

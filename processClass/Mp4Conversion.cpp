@@ -48,7 +48,10 @@ struct Mp4Conversion::State {
     QString abandoned; // set when the writer cannot be opened: the reason
 };
 
-Mp4Conversion::Mp4Conversion(QObject* parent) : QObject(parent) {}
+Mp4Conversion::Mp4Conversion(QObject* parent) : QObject(parent)
+{
+    setThreadName("mp4-export");
+}
 
 Mp4Conversion::~Mp4Conversion()
 {

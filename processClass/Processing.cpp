@@ -41,6 +41,7 @@ Processing::Processing(PacketRing* ring, QObject* parent)
     : QObject(parent),
       m_ring(ring)
 {
+    setThreadName("frame-worker");
     registerPackageInfoMetaType();
     qRegisterMetaType<ViewGeometry>();
     qRegisterMetaType<DisplaySettings>();

@@ -38,6 +38,7 @@ int requestReceiveBuffer(orvsock::Handle sock)
 UdpReceiver::UdpReceiver(PacketRing* ring, const QString& localAddress, QObject* parent)
     : QObject(parent), m_ring(ring), m_localAddress(localAddress)
 {
+    setThreadName("receiver");
     orvsock::startup();
 }
 

@@ -28,6 +28,7 @@ void applyDiscoveryOptions(orvsock::Handle s)
 UdpSerchDev::UdpSerchDev(QObject* parent)
     : QObject(parent)
 {
+    setThreadName("discovery");
     orvsock::startup();
     m_defaultSocket = orvsock::openUdp();
     if (m_defaultSocket != orvsock::kInvalid)

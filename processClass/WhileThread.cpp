@@ -1,5 +1,7 @@
 #include "WhileThread.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -33,6 +35,9 @@ void WhileThread::start()
     m_wakeRequested = false;
     m_running = true;
     m_thread = std::make_unique<std::thread>([this] {
+        // Named, so that per-thread CPU (top -H, /proc, perf) says which worker it is.
+        if (!m_name.empty())
+            pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
         t_current = this;
         run();
         t_current = nullptr;

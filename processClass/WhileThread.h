@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <poll.h>
@@ -48,6 +49,8 @@ protected:
     // Subclasses call this first in their destructor, so that the loop has
     // ended before the members it uses are destroyed.
     void stopAndJoin();
+    // The loop thread's name (at most 15 characters are kept); before start().
+    void setThreadName(std::string name) { m_name = std::move(name); }
 
     // Loop side: sleeps until `until`, wake() or stop().
     void sleepUntil(std::chrono::steady_clock::time_point until);
@@ -66,6 +69,7 @@ private:
     void endSleep();
 
     std::unique_ptr<std::thread> m_thread;
+    std::string m_name;
     std::atomic<bool> m_wakeRequested{false};
     std::atomic<WakeSignal*> m_sleepingOn{nullptr};
     WakeSignal m_ownSignal;

@@ -58,6 +58,11 @@ public:
 
     // What a settings change redraws with the kept frame.
     enum Redraw { RedrawNone = 0, RedrawDisplay = 1, RedrawProjection = 2 };
+    // Makes the frame buffer and the former's tables now rather than on the
+    // first frame. The thread does it when it starts; callers that drive
+    // the worker without its thread may.
+    void prepare();
+
     // New display settings; the newest posted wins. Any thread.
     void post(const DisplaySettings& settings, int redraw = RedrawNone);
     // The loop's step for the mailbox: applies the newest settings and does
@@ -115,8 +120,6 @@ private:
     void showPlaceholder();
     void setCurrent(const QImage& image, const VoDovuzidEVE::packageInfo& header);
     void exportImage(const QImage& image, const VoDovuzidEVE::packageInfo& header);
-    // Makes the frame buffer and the former's tables before the first packet.
-    void prepare();
     bool tooFarBehind(int framePackets);
 
     PacketRing* m_ring;

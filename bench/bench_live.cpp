@@ -82,6 +82,8 @@ struct LiveResult {
     long framesShown = 0;
     long framesDropped = 0;
     long framesDroppedSteady = 0;
+    long framesMissedAtStart = -1;
+    double firstFrameLatencyMs = -1;
     long kernelDrops = -1;
     long kernelDropsSteady = -1;
     std::vector<double> latencyMs;
@@ -191,6 +193,11 @@ LiveResult liveRun()
         r.error = QStringLiteral("no summary from the simulator: ") + out.right(300);
     }
     r.framesShown = long(shownFrames.size());
+    if (!shownFrames.empty()) {
+        // The simulator numbers its frames from 0.
+        r.framesMissedAtStart = long(shownFrames.front());
+        r.firstFrameLatencyMs = r.latencyMs.front();
+    }
     // Frames between the first and the last shown one that never reached the
     // display: dropped by the backlog rule (or lost whole on the way).
     for (std::size_t i = 1; i < shownFrames.size(); ++i) {
@@ -219,6 +226,8 @@ void BM_LiveLoad(benchmark::State& state)
     state.counters["frames_shown"] = double(r.framesShown);
     state.counters["frames_dropped"] = double(r.framesDropped);
     state.counters["frames_dropped_steady"] = double(r.framesDroppedSteady);
+    state.counters["frames_missed_at_start"] = double(r.framesMissedAtStart);
+    state.counters["first_frame_latency_ms"] = r.firstFrameLatencyMs;
     state.counters["kernel_drops"] = double(r.kernelDrops);
     state.counters["kernel_drops_steady"] = double(r.kernelDropsSteady);
     state.counters["cpu_pct"] = r.cpuPercent;

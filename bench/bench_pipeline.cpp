@@ -139,6 +139,28 @@ double takeFrame(Station& s, const Packets& packets)
     return threadSeconds() - t0;
 }
 
+// The first frame of a new worker, the 400-packet load preset's geometry: its
+// sector maps, display canvas and first-use buffers. Range 1 as the worker
+// runs it (prepared when its thread starts, untimed), range 0 unprepared (the
+// tables and buffers made by the frame itself). A fresh worker each time.
+void BM_FirstFrame(benchmark::State& state)
+{
+    const bool prepared = state.range(0) == 1;
+    double total = 0;
+    for (auto _ : state) {
+        Station s;
+        if (prepared)
+            s.processing->prepare();
+        const double t = takeFrame(s, framePackets(1, 1));
+        state.SetIterationTime(t);
+        total += t;
+        if (s.shown != 1)
+            state.SkipWithError("the first frame was not shown");
+    }
+    state.SetLabel(prepared ? "prepared at thread start" : "unprepared");
+    state.counters["ms_first_frame"] = total * 1e3 / double(state.iterations());
+}
+
 // Beam frames through the loop's own path.
 void BM_FramePipeline(benchmark::State& state)
 {
@@ -310,6 +332,7 @@ void BM_FrameByType(benchmark::State& state)
     state.counters["frames_shown_pct"] = 100.0 * double(s.shown - shownBefore) / double(state.iterations());
 }
 
+BENCHMARK(BM_FirstFrame)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FramePipeline)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameByType)->DenseRange(0, int(std::size(kTypedCases)) - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateGeometryChange)->UseManualTime()->Unit(benchmark::kMillisecond);

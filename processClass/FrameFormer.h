@@ -65,6 +65,10 @@ public:
 
     FrameMixer& mixer() { return m_mixer; }
 
+    // Makes the imaging tables and sample buffers now rather than on the
+    // first frame (the worker calls it when its thread starts).
+    void prepare() { buffers(); }
+
     QList<QRgb> palette() const;
 
 private:

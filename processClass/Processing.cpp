@@ -266,6 +266,8 @@ void Processing::exportImage(const QImage& image, const packageInfo& header)
 
 void Processing::run()
 {
+    // Paid here, before the first packet, rather than by the first frame.
+    prepare();
     while (m_running) {
         OrvRepeatedLog::flushDue();
         if (m_mail.load(std::memory_order_acquire))
@@ -308,16 +310,16 @@ void Processing::fTakePacket()
         return;
 
     if (!m_frame)
-        m_frame = std::make_unique<ZeroedBuffer<uint8_t>>(VoDovuzidEVE::kFrameBufferSize + kFrameSlack);
+        prepare();
     packageInfo header;
     const std::size_t length = m_assembler.takeFrame(header, *m_frame);
     const int accepted = m_assembler.completedPackets();
 
-    // Too far behind the receiver: drop whole frames rather than queue them.
     // A frame's size is what arrived of it when that is less than its header
     // claims: a malformed header claiming 65535 packets would otherwise keep
     // the display working through a whole ring of garbage, packet by packet.
-    if (m_ring->displayPending() > 3 * std::min(int(header.packNumPerFrame), accepted)) {
+    const int framePackets = std::max(1, std::min(int(header.packNumPerFrame), accepted));
+    if (tooFarBehind(framePackets)) {
         m_framesBehind.fetch_add(1, std::memory_order_relaxed);
         return;
     }
@@ -328,8 +330,49 @@ void Processing::fTakePacket()
         m_framesDamaged.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
+                           header.distReso, VoDovuzidEVE::openingAngle(header)};
+    const bool newShape = !m_hasShape || !(shape == m_lastShape);
+    m_lastShape = shape;
+    m_hasShape = true;
     if (fProcessFrame(header, m_frame->data(), length))
         m_framesShown.fetch_add(1, std::memory_order_relaxed);
     else
         m_framesRefused.fetch_add(1, std::memory_order_relaxed);
+    // The first frame of a geometry builds its sector maps and canvases while
+    // the next frames arrive; the frames after it are cheap, so that backlog
+    // is worked off instead of being dropped. Bounded by half the ring, and it
+    // may only shrink (see tooFarBehind), so a display that cannot keep up
+    // still drops frames as before.
+    if (newShape)
+        m_catchUpAllowance = std::min(m_ring->displayPending() + framePackets, int(PacketRing::kSlotCount / 2));
+}
+
+bool Processing::tooFarBehind(int framePackets)
+{
+    const int pending = m_ring->displayPending();
+    if (pending <= 3 * framePackets) {
+        m_catchUpAllowance = 0;
+        return false;
+    }
+    if (pending > m_catchUpAllowance) {
+        m_catchUpAllowance = 0;
+        return true;
+    }
+    // Working off: the next frame must find a smaller backlog.
+    m_catchUpAllowance = pending - 1;
+    return false;
+}
+
+bool Processing::FrameShape::operator==(const FrameShape& o) const
+{
+    return type == o.type && beams == o.beams && rows == o.rows && range == o.range && reso == o.reso &&
+           angle == o.angle;
+}
+
+void Processing::prepare()
+{
+    if (!m_frame)
+        m_frame = std::make_unique<ZeroedBuffer<uint8_t>>(VoDovuzidEVE::kFrameBufferSize + kFrameSlack);
+    m_former.prepare();
 }

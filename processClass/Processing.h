@@ -58,6 +58,11 @@ public:
 
     // What a settings change redraws with the kept frame.
     enum Redraw { RedrawNone = 0, RedrawDisplay = 1, RedrawProjection = 2 };
+    // Makes the frame buffer and the former's tables now rather than on the
+    // first frame. The thread does it when it starts; callers that drive
+    // the worker without its thread may.
+    void prepare();
+
     // New display settings; the newest posted wins. Any thread.
     void post(const DisplaySettings& settings, int redraw = RedrawNone);
     // The loop's step for the mailbox: applies the newest settings and does
@@ -115,15 +120,34 @@ private:
     void showPlaceholder();
     void setCurrent(const QImage& image, const VoDovuzidEVE::packageInfo& header);
     void exportImage(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    bool tooFarBehind(int framePackets);
 
     PacketRing* m_ring;
 
     // Intake, used by the worker thread only.
     FrameAssembler m_assembler;
     std::array<uint8_t, VoDovuzidEVE::kPacketSize> m_packet{};
-    // Made on the first frame (some 70 MB): a worker that never takes one,
-    // as in fixtures and fuzz inputs, does not pay for it.
+    // Made when the thread starts, or on the first frame without a thread
+    // (some 70 MB of address space): a worker that never starts and never
+    // takes a frame, as in fixtures and fuzz inputs, does not pay for it.
     std::unique_ptr<ZeroedBuffer<uint8_t>> m_frame;
+    // The geometry of the last frame formed: a frame of another one builds
+    // new sector maps and canvases, a one-off cost whose backlog is worked
+    // off rather than dropped (see fTakePacket).
+    struct FrameShape {
+        uint8_t type = 0;
+        uint16_t beams = 0;
+        uint32_t rows = 0;
+        float range = 0;
+        float reso = 0;
+        double angle = 0;
+        bool operator==(const FrameShape& o) const;
+    };
+    FrameShape m_lastShape;
+    bool m_hasShape = false;
+    // Packets the backlog may hold without frames being dropped, while the
+    // backlog left by a new geometry's first frame is worked off; 0 otherwise.
+    int m_catchUpAllowance = 0;
     std::atomic<uint64_t> m_framesShown{0};
     std::atomic<uint64_t> m_framesBehind{0};
     std::atomic<uint64_t> m_framesDamaged{0};

@@ -56,6 +56,66 @@ TEST(ProcessingLoop, DropsFramesWhileTooFarBehind)
     EXPECT_EQ(f.proc.stats().framesBehind, 1u);
 }
 
+// The first frame of a geometry builds maps and canvases while the next frames
+// arrive (pushed here from its display signal): that backlog is worked off,
+// not dropped. A frame of the geometry already shown has no such excuse.
+struct ArrivalCase {
+    const char* name;
+    float secondRange;  // range of frame 2; frame 1's is 10
+    bool expectDrop;    // under the plain backlog rule
+};
+
+class BacklogAfterNewGeometry : public testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(BacklogAfterNewGeometry, WorksOffOnlyTheBacklogOfANewGeometry)
+{
+    const ArrivalCase c = GetParam();
+    PipelineFixture f;
+    const std::vector<uint8_t> row(16, 80);
+    auto push = [&](uint32_t frame, float range) {
+        for (uint16_t s = 0; s < 10; ++s) {
+            packageInfo h = deviceFrameHeader(frame, s, 10);
+            h.maxDist = range;
+            f.ring.push(makeSlot(h, row.data(), row.size()).data(), VoDovuzidEVE::kPacketSize);
+        }
+    };
+    push(1, 10);
+    drain(f);
+    // Frames 3 to 7 arrive while frame 2 is being formed: 50 packets, more than 3 frames.
+    QObject::connect(&f.proc, &Processing::sig_packageInfo, [&](const packageInfo& h) {
+        if (h.frameSerialNum == 2)
+            for (uint32_t frame = 3; frame <= 7; ++frame)
+                push(frame, c.secondRange);
+    });
+    push(2, c.secondRange);
+    drain(f);
+    const QList<uint32_t> all{1, 2, 3, 4, 5, 6, 7};
+    const QList<uint32_t> frame3Dropped{1, 2, 4, 5, 6, 7};
+    EXPECT_EQ(f.shown, c.expectDrop ? frame3Dropped : all);
+    EXPECT_EQ(f.proc.stats().framesBehind, c.expectDrop ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessingLoop, BacklogAfterNewGeometry,
+                         testing::Values(ArrivalCase{"SameGeometry", 10, true},
+                                         ArrivalCase{"RangeChanged", 20, false}),
+                         [](const testing::TestParamInfo<ArrivalCase>& i) { return std::string(i.param.name); });
+
+// A display that keeps losing ground after a new geometry drops frames again.
+TEST(ProcessingLoop, BacklogThatGrowsAfterANewGeometryIsDropped)
+{
+    PipelineFixture f;
+    uint32_t next = 2;
+    // Each frame shown brings two more (bounded), from the first frame on.
+    QObject::connect(&f.proc, &Processing::sig_packageInfo, [&](const packageInfo&) {
+        for (int k = 0; k < 2 && next <= 40; ++k)
+            pushFrame(f.ring, next++, 10);
+    });
+    pushFrame(f.ring, 1, 10);
+    drain(f);
+    EXPECT_GT(f.proc.stats().framesBehind, 0u);
+    EXPECT_EQ(f.shown.back(), 40u);
+}
+
 // A frame is judged by what arrived of it: two packets of a header claiming
 // 100 are two packets' worth of backlog, not a hundred.
 TEST(ProcessingLoop, BacklogFollowsThePacketsThatArrived)

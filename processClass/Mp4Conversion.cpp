@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ExportFile.h"
 #include "FileUrl.h"
@@ -22,6 +23,9 @@ namespace {
 // worker's: the sector generator's interpolation may touch the sample just
 // after the last row.
 constexpr std::size_t kFrameSlack = 16;
+// Packets read from a recording at a time: one read per 64 packets rather
+// than one per packet (a frame of 400 packets made 400 system calls).
+constexpr std::size_t kPacketsPerRead = 64;
 } // namespace
 
 struct Mp4Conversion::State {
@@ -31,6 +35,20 @@ struct Mp4Conversion::State {
         if (in)
             std::fclose(in);
         in = nullptr;
+        readPackets = 0;
+        nextPacket = 0;
+    }
+    // The next whole packet of `in`, or null at its end (a partial packet
+    // at the end is not a packet) or on a read error.
+    const uint8_t* takePacket()
+    {
+        if (nextPacket == readPackets) {
+            readPackets = std::fread(packets.data(), 1, packets.size(), in) / RecordingFile::kPacketSize;
+            nextPacket = 0;
+            if (readPackets == 0)
+                return nullptr;
+        }
+        return packets.data() + RecordingFile::kPacketSize * nextPacket++;
     }
 
     QStringList files;  // recordings still to convert
@@ -43,7 +61,9 @@ struct Mp4Conversion::State {
     bool started = false; // the start tip was shown (once per conversion)
     bool anyConverted = false; // a recording of this conversion has its video
     std::unique_ptr<FrameAssembler> assembler;
-    std::array<uint8_t, RecordingFile::kPacketSize> packet{};
+    std::vector<uint8_t> packets = std::vector<uint8_t>(kPacketsPerRead * RecordingFile::kPacketSize);
+    std::size_t readPackets = 0; // whole packets in `packets`
+    std::size_t nextPacket = 0;  // the next of them to assemble
     VideoFileWriter writer;
     QString abandoned; // set when the writer cannot be opened: the reason
 };
@@ -263,13 +283,13 @@ void Mp4Conversion::fMp4Step()
         return;
     }
 
-    // A partial packet at the end of a file is not a packet.
-    if (std::fread(c.packet.data(), 1, c.packet.size(), c.in) < c.packet.size()) {
+    const uint8_t* packet = c.takePacket();
+    if (!packet) {
         nextRecording();
         return;
     }
-    c.position += c.packet.size();
-    const int result = c.assembler->addPacket(c.packet.data());
+    c.position += RecordingFile::kPacketSize;
+    const int result = c.assembler->addPacket(packet);
     if (result == FrameAssembler::Rejected) {
         static OrvRepeatedLog widthError(lcExport);
         widthError(QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));

@@ -9,6 +9,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -17,7 +19,37 @@
 // 32-bit images are handed to OpenCV as their bytes: blue, green, red, alpha.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixels are read as B, G, R, A bytes");
 
-VideoFileWriter::VideoFileWriter() = default;
+// OpenCV's FFmpeg writer encodes even sizes only (it drops the last odd
+// column or row), and copies every frame whose rows are not a multiple of 32
+// bytes apart, or whose end lies within 32 bytes of a page boundary, into an
+// aligned buffer of its own. The ring's frames are laid out so that it does
+// not have to, and hold only what is encoded.
+struct VideoFileWriter::Ring {
+    static constexpr std::size_t kAlign = 32;
+    static constexpr std::size_t kPage = 4096;
+
+    void allocate(const QSize& size)
+    {
+        const int w = size.width() & ~1;
+        const int h = size.height() & ~1;
+        const std::size_t step = (std::size_t(w) * 3 + kAlign - 1) / kAlign * kAlign;
+        const std::size_t bytes = step * std::size_t(h);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            memory[i].assign(bytes + kPage + 4 * kAlign, 0);
+            auto start = reinterpret_cast<std::uintptr_t>(memory[i].data());
+            start = (start + kAlign - 1) / kAlign * kAlign;
+            const auto page = [](std::uintptr_t a) { return a / kPage; };
+            if (page(start + bytes - kAlign) != page(start + bytes + kAlign))
+                start += 2 * kAlign;
+            frames[i] = cv::Mat(h, w, CV_8UC3, reinterpret_cast<void*>(start), step);
+        }
+    }
+
+    std::array<std::vector<uchar>, kQueuedFrames> memory;
+    std::array<cv::Mat, kQueuedFrames> frames;
+};
+
+VideoFileWriter::VideoFileWriter() : m_ring(std::make_unique<Ring>()) {}
 
 VideoFileWriter::~VideoFileWriter()
 {
@@ -124,6 +156,9 @@ bool VideoFileWriter::open(const QString& path, double fps, const QSize& size)
         m_rate = rate;
         m_frames = 0;
         m_closing = false;
+        m_next = 0;
+        m_queued = 0;
+        m_ring->allocate(size);
         m_encoder = std::thread(&VideoFileWriter::encode, this);
         return true;
     }
@@ -140,35 +175,46 @@ void VideoFileWriter::write(const QImage& image)
     if (!m_writer || image.isNull())
         return;
     QImage fitted = image.size() == m_size ? image : fitIntoFrame(image, m_size);
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [this] { return m_queue.size() < kQueuedFrames; });
-    m_queue.push_back(std::move(fitted));
+    // Alpha is dropped: a premultiplied pixel shows as over black.
+    const QImage::Format f = fitted.format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        fitted = fitted.convertToFormat(QImage::Format_RGB32);
+    std::size_t slot = 0;
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_queued < kQueuedFrames; });
+        slot = (m_next + m_queued) % kQueuedFrames;
+    }
+    // The slot is the caller's until it is counted as queued: the encoder
+    // reads only queued slots.
+    cv::Mat& out = m_ring->frames[slot];
+    const cv::Mat bgra(out.rows, out.cols, CV_8UC4, const_cast<uchar*>(fitted.constBits()),
+                       std::size_t(fitted.bytesPerLine()));
+    cv::cvtColor(bgra, out, cv::COLOR_BGRA2BGR);
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_queued;
     ++m_frames;
     m_changed.notify_all();
 }
 
 void VideoFileWriter::encode()
 {
-    cv::Mat bgr; // allocated once, at the first frame
     for (;;) {
-        QImage frame;
+        std::size_t slot = 0;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_changed.wait(lock, [this] { return !m_queue.empty() || m_closing; });
-            if (m_queue.empty())
+            m_changed.wait(lock, [this] { return m_queued > 0 || m_closing; });
+            if (m_queued == 0)
                 return;
-            frame = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_changed.notify_all();
+            slot = m_next;
         }
-        // Alpha is dropped: a premultiplied pixel shows as over black.
-        const QImage::Format f = frame.format();
-        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
-            frame = frame.convertToFormat(QImage::Format_RGB32);
-        const cv::Mat bgra(frame.height(), frame.width(), CV_8UC4, const_cast<uchar*>(frame.constBits()),
-                           std::size_t(frame.bytesPerLine()));
-        cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
-        m_writer->write(bgr);
+        // The slot stays queued while it is encoded, so that the caller
+        // does not write into it.
+        m_writer->write(m_ring->frames[slot]);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_next = (m_next + 1) % kQueuedFrames;
+        --m_queued;
+        m_changed.notify_all();
     }
 }
 
@@ -234,10 +280,11 @@ QString VideoFileWriter::checkWritten() const
 void VideoFileWriter::discard()
 {
     if (m_writer) {
-        // What is queued is not worth encoding.
+        // What is queued is not worth encoding; the frame being encoded
+        // is finished first.
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_queue.clear();
+            m_queued = std::min<std::size_t>(m_queued, 1);
         }
         close();
     }

@@ -6,7 +6,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,6 +26,10 @@ class VideoWriter;
 // and renamed when finished, so that an unfinished video never looks whole.
 // Frames are encoded in a thread of the writer's own, a few frames behind
 // the caller, so that forming the next frame overlaps encoding this one.
+// The frames queued for it are a ring of BGR frames allocated at open(): the
+// caller converts each image into a free one and lets the image go at once
+// (the composer's next picture reuses its memory), so that no frame is
+// allocated or converted twice.
 class VideoFileWriter
 {
 public:
@@ -65,7 +68,7 @@ public:
 
     // Appends one image (any format), fitted into the frame size when its
     // size differs, and queues it for encoding (waits while kQueuedFrames
-    // are queued).
+    // are queued). The image is not referenced once this returns.
     void write(const QImage& image);
 
     // Closes the file and, once it reads back whole with every frame
@@ -89,8 +92,12 @@ private:
     std::thread m_encoder;
     std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<QImage> m_queue; // guarded by m_lock
-    bool m_closing = false;     // guarded by m_lock
+    // BGR frames for the encoder: m_queued of them from m_next on, in order.
+    struct Ring;
+    std::unique_ptr<Ring> m_ring;
+    std::size_t m_next = 0;   // guarded by m_lock
+    std::size_t m_queued = 0; // guarded by m_lock
+    bool m_closing = false;   // guarded by m_lock
     PendingOutput m_output;
     QSize m_size;
     double m_rate = 0;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -230,6 +231,75 @@ TEST(Mp4Export, FittingKeepsTheAspectWithBlackBars)
     EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(0.1f), double(1.f / 0.1f));
     EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(0.f), 10.0);
     EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(std::nanf("")), 10.0);
+}
+
+namespace {
+
+// The grey level of every frame of a video, decoded by ffmpeg; empty when
+// it cannot be read.
+QList<int> greyLevels(const QString& path, const QSize& size)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("ffmpeg"),
+            {"-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QByteArray pixels = p.readAllStandardOutput();
+    const int area = size.width() * size.height();
+    QList<int> levels;
+    for (qsizetype at = 0; at + area <= pixels.size(); at += area) {
+        long sum = 0;
+        for (int i = 0; i < area; ++i)
+            sum += uchar(pixels[at + i]);
+        levels << int(sum / area);
+    }
+    return levels;
+}
+
+} // namespace
+
+// The writer queues frames a few behind its caller: every frame reaches the
+// video in the order written and as it was when written, although the caller
+// paints the next one into the same image at once (as a composer reuses its
+// picture); a file discarded with frames still queued leaves nothing, and
+// the writer then starts the next file with an empty queue.
+TEST(Mp4Export, WriterKeepsEveryFrameInOrderAcrossFiles)
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps)";
+    QTemporaryDir dir;
+    const QSize size(64, 48);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    VideoFileWriter writer;
+
+    ASSERT_TRUE(writer.open(dir.filePath("dropped.mp4"), 10, size));
+    for (int i = 0; i < 6; ++i) {
+        image.fill(qRgb(250, 250, 250));
+        writer.write(image);
+    }
+    writer.discard();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    for (const int frames : {1, 12}) {
+        SCOPED_TRACE(frames);
+        const QString name = dir.filePath(QStringLiteral("order%1.mp4").arg(frames));
+        ASSERT_TRUE(writer.open(name, 10, size));
+        QList<int> written;
+        for (int i = 0; i < frames; ++i) {
+            const int level = 16 + 18 * i;
+            image.fill(qRgb(level, level, level));
+            writer.write(image);
+            // The writer holds its own copy: the caller's picture is its own again.
+            EXPECT_TRUE(image.isDetached());
+            written << level;
+        }
+        QString why;
+        ASSERT_TRUE(writer.finish(&why)) << why.toStdString();
+        const QList<int> read = greyLevels(name, size);
+        ASSERT_EQ(read.size(), frames);
+        for (int i = 0; i < frames; ++i)
+            EXPECT_NEAR(read[i], written[i], 6) << "frame " << i;
+    }
 }
 
 // The window video beside a recording: ten frames a second at the window's

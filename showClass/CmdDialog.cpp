@@ -1,10 +1,16 @@
 #include "CmdDialog.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileDialog>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTimer>
 
+#include "CmdChannel.h"
+#include "CmdExchanges.h"
+#include "CmdHeadSetup.h"
+#include "CmdSettingsPush.h"
 #include "OrvLog.h"
 
 using namespace VoDovuzidEVE;
@@ -12,15 +18,7 @@ using namespace VoDovuzidEVE;
 namespace {
 
 constexpr int kHeartbeatMs = 3000;
-constexpr int kVersionWaitMs = 3000;
 constexpr int kRangeDelayMs = 500;
-constexpr int kCompassWaitMs = 120000;
-constexpr int kPressureWaitMs = 10000;
-
-// First little-endian words and fifth bytes of the head's short results.
-constexpr quint32 kPressureZeroed = 0x4B4F001E;
-constexpr quint32 kCompassDone = 0x4B4F0019;
-constexpr quint32 kCompassFailed = 0x52450019;
 
 QTimer* makeTimer(QObject* owner, const char* name, int ms, bool singleShot)
 {
@@ -35,25 +33,43 @@ QTimer* makeTimer(QObject* owner, const char* name, int ms, bool singleShot)
 
 CmdDialog::CmdDialog(QObject* parent)
     : QObject(parent),
-      m_link(std::make_unique<CommandLink>()),
-      m_waitTimer(makeTimer(this, "waitTimer", kCompassWaitMs, false)),
+      m_waitTimer(makeTimer(this, "waitTimer", CmdExchanges::kCompassWaitMs, false)),
       m_rangeTimer(makeTimer(this, "rangeTimer", kRangeDelayMs, false)),
-      m_versionTimer(makeTimer(this, "versionTimer", kVersionWaitMs, true)),
+      m_versionTimer(makeTimer(this, "versionTimer", CmdExchanges::kVersionWaitMs, true)),
       m_heartbeatTimer(makeTimer(this, "heartbeatTimer", kHeartbeatMs, false)),
-      m_heartbeatResumeTimer(makeTimer(this, "heartbeatResumeTimer", kHeartbeatMs, true))
+      m_heartbeatResumeTimer(makeTimer(this, "heartbeatResumeTimer", kHeartbeatMs, true)),
+      m_channel(std::make_unique<CmdChannel>()),
+      m_settingsPush(std::make_unique<CmdSettingsPush>(*this, *m_channel, m_curInfo, m_rangeTimer,
+                                                       [this] { pauseHeartbeat(); })),
+      m_headSetup(std::make_unique<CmdHeadSetup>(*this, *m_channel)),
+      m_upload(std::make_unique<CmdUpload>(*this, *m_channel, [this](const QString& title, const QString& text) {
+          showWarning(title, text);
+      })),
+      m_exchanges(std::make_unique<CmdExchanges>(
+          *this, *m_channel, m_waitTimer, m_versionTimer,
+          [this](const QString& title, const QString& text, bool warning) {
+              if (warning)
+                  showWarning(title, text);
+              else
+                  showInformation(title, text);
+          }))
 {
     qRegisterMetaType<deviceSettingStatus>("deviceSettingStatus");
     qRegisterMetaType<TYPE_SOCKET>("TYPE_SOCKET");
     registerPackageInfoMetaType();
 
-    connect(m_link.get(), &CommandLink::answered, this, &CmdDialog::onAnswered);
-    connect(m_link.get(), &CommandLink::uploadProgress, this, &CmdDialog::sigUploadProgress);
-    connect(m_link->replies(), &TcpReceiver::sigVersionInfo, this, &CmdDialog::onVersionInfo);
-    connect(m_link->replies(), &TcpReceiver::sigTcpRec, this, &CmdDialog::onShortResult);
-    connect(m_link->replies(), &TcpReceiver::sigStructInfo, this, &CmdDialog::rcvHeadInfo);
+    CommandLink& link = m_channel->link();
+    connect(m_channel.get(), &CmdChannel::message, this, &CmdDialog::sig_cmdMsg);
+    connect(m_channel.get(), &CmdChannel::refused, this, &CmdDialog::sigFailed);
+    connect(&link, &CommandLink::uploadProgress, this, &CmdDialog::sigUploadProgress);
+    connect(link.replies(), &TcpReceiver::sigVersionInfo, this,
+            [this](const QString& text) { m_exchanges->onVersionInfo(text); });
+    connect(link.replies(), &TcpReceiver::sigTcpRec, this,
+            [this](const QByteArray& message) { m_exchanges->onShortResult(message); });
+    connect(link.replies(), &TcpReceiver::sigStructInfo, this, &CmdDialog::rcvHeadInfo);
     connect(m_waitTimer, &QTimer::timeout, this, &CmdDialog::timeOut);
     connect(m_rangeTimer, &QTimer::timeout, this, &CmdDialog::timeOut1);
-    connect(m_versionTimer, &QTimer::timeout, this, &CmdDialog::versionTimeOut);
+    connect(m_versionTimer, &QTimer::timeout, this, [this] { m_exchanges->versionTimeOut(); });
     connect(m_heartbeatTimer, &QTimer::timeout, this, &CmdDialog::heartbeat);
     connect(m_heartbeatResumeTimer, &QTimer::timeout, this, [this] {
         if (m_connected)
@@ -63,11 +79,11 @@ CmdDialog::CmdDialog(QObject* parent)
 
 CmdDialog::~CmdDialog()
 {
-    send([](MxForwardCMD& c) { return c.sendCMD(Start, uint8_t(0)); }, {});
-    send([](MxForwardCMD& c) { return c.sendCMD(TxPower, uint8_t(0)); }, {});
+    m_channel->send([](MxForwardCMD& c) { return c.sendCMD(Start, uint8_t(0)); }, {});
+    m_channel->send([](MxForwardCMD& c) { return c.sendCMD(TxPower, uint8_t(0)); }, {});
     disconnected();
     // Waits until the link has carried out everything above.
-    m_link.reset();
+    m_channel->shutDown();
 }
 
 void CmdDialog::setIsUpdateApp(bool on)
@@ -88,78 +104,14 @@ void CmdDialog::showInformation(const QString& title, const QString& text)
     emit sigDialogMessage(title, text, false);
 }
 
-void CmdDialog::send(CommandLink::Command command, Answered done)
+int CmdDialog::pendingAnswers() const
 {
-    expect(m_link->command(std::move(command)), std::move(done));
+    return m_channel->pendingAnswers();
 }
 
-void CmdDialog::expect(quint64 ticket, Answered done)
+void CmdDialog::setUploadPieceLimit(int ms)
 {
-    m_pending.emplace(ticket, std::move(done));
-}
-
-void CmdDialog::onAnswered(quint64 ticket, const LinkAnswer& answer)
-{
-    const auto it = m_pending.find(ticket);
-    if (it == m_pending.end())
-        return;
-    const Answered done = std::move(it->second);
-    m_pending.erase(it);
-    if (done)
-        done(answer);
-}
-
-bool CmdDialog::settle(const LinkAnswer& answer, const QString& failText)
-{
-    if (answer.ret == RetSendFailed) {
-        closeLost(answer);
-        if (!failText.isEmpty())
-            emit sig_cmdMsg(failText);
-    }
-    return answer.ret == RetNotAcknowledged;
-}
-
-void CmdDialog::settleStandard(const LinkAnswer& answer, const QString& failText)
-{
-    if (settle(answer, failText))
-        emit sigFailed();
-}
-
-void CmdDialog::settleFeedbackFirst(const LinkAnswer& answer, const QString& failText, const QString& feedback)
-{
-    const bool refused = settle(answer, failText);
-    emit sig_cmdMsg(feedback);
-    if (refused)
-        emit sigFailed();
-}
-
-void CmdDialog::settleConfirmed(const LinkAnswer& answer, const QString& okText, const QString& failText)
-{
-    const bool refused = settle(answer, failText);
-    // A lost connection was reported by settle; no answer is no success either.
-    if (answer.ret == RetOk)
-        emit sig_cmdMsg(okText);
-    else if (answer.ret != RetSendFailed)
-        emit sig_cmdMsg(failText);
-    if (refused)
-        emit sigFailed();
-}
-
-void CmdDialog::closeLost(const LinkAnswer& answer)
-{
-    if (answer.connection != m_connection)
-        return;
-    m_link->close(answer.connection);
-    m_connection = 0;
-    m_linkOpen = false;
-}
-
-void CmdDialog::closeConnection()
-{
-    m_link->closeCurrent();
-    m_connection = 0;
-    m_linkOpen = false;
-    m_connectTicket = 0;
+    m_channel->link().setUploadPieceLimit(ms);
 }
 
 bool CmdDialog::tryConnect(QString inSonarIp, QString inHostIp)
@@ -178,7 +130,7 @@ void CmdDialog::tryConnect(const QString& inSonarIp, const QString& inHostIp, QO
 
 bool CmdDialog::beginConnect(const QString& sonarIp, const QString& hostIp, std::function<void(bool)> done)
 {
-    closeConnection();
+    m_channel->closeConnection();
     if (QHostAddress(sonarIp).protocol() != QAbstractSocket::IPv4Protocol ||
         QHostAddress(hostIp).protocol() != QAbstractSocket::IPv4Protocol) {
         connectAnswered(sonarIp, hostIp, LinkAnswer{});
@@ -186,16 +138,16 @@ bool CmdDialog::beginConnect(const QString& sonarIp, const QString& hostIp, std:
             done(false);
         return false;
     }
-    const quint64 ticket = m_link->connectTo(sonarIp, m_commandPort, hostIp);
-    m_connectTicket = ticket;
-    expect(ticket, [this, ticket, sonarIp, hostIp, done](const LinkAnswer& answer) {
+    const quint64 ticket = m_channel->link().connectTo(sonarIp, m_commandPort, hostIp);
+    m_channel->setConnectTicket(ticket);
+    m_channel->expect(ticket, [this, ticket, sonarIp, hostIp, done](const LinkAnswer& answer) {
         // A later attempt or a disconnection replaced this one.
-        if (ticket != m_connectTicket) {
+        if (ticket != m_channel->connectTicket()) {
             if (done)
                 done(false);
             return;
         }
-        m_connectTicket = 0;
+        m_channel->setConnectTicket(0);
         const bool ok = connectAnswered(sonarIp, hostIp, answer);
         if (done)
             done(ok);
@@ -210,9 +162,7 @@ bool CmdDialog::connectAnswered(const QString& sonarIp, const QString& hostIp, c
         emit sig_cmdMsg(tr("连接失败：") + sonarIp);
         return false;
     }
-    m_connection = answer.connection;
-    m_socket = answer.socket;
-    m_linkOpen = true;
+    m_channel->opened(answer);
     connected();
     m_sonarIp = sonarIp;
     m_hostIp = hostIp;
@@ -227,27 +177,25 @@ bool CmdDialog::connectAnswered(const QString& sonarIp, const QString& hostIp, c
 
 void CmdDialog::connectDirect(QString inSonarIp)
 {
-    closeConnection();
-    const quint64 ticket = m_link->connectTo(inSonarIp, m_commandPort, QString());
-    m_connectTicket = ticket;
-    expect(ticket, [this, ticket](const LinkAnswer& answer) {
-        if (ticket != m_connectTicket)
+    m_channel->closeConnection();
+    const quint64 ticket = m_channel->link().connectTo(inSonarIp, m_commandPort, QString());
+    m_channel->setConnectTicket(ticket);
+    m_channel->expect(ticket, [this, ticket](const LinkAnswer& answer) {
+        if (ticket != m_channel->connectTicket())
             return;
-        m_connectTicket = 0;
+        m_channel->setConnectTicket(0);
         if (answer.ret != RetOk) {
             emit sigFailed();
             return;
         }
-        m_connection = answer.connection;
-        m_socket = answer.socket;
-        m_linkOpen = true;
+        m_channel->opened(answer);
         connected();
     });
 }
 
 void CmdDialog::connected()
 {
-    emit sigSocket(m_socket);
+    emit sigSocket(m_channel->socket());
     m_connected = true;
     m_heartbeatTimer->start();
 }
@@ -255,9 +203,9 @@ void CmdDialog::connected()
 void CmdDialog::disconnected()
 {
     // Sent before the connection closes; their answers change nothing.
-    send([](MxForwardCMD& c) { return c.sendCMD(TxPower, uint8_t(0)); }, {});
-    send([](MxForwardCMD& c) { return c.sendCMD(Start, uint8_t(0)); }, {});
-    closeConnection();
+    m_channel->send([](MxForwardCMD& c) { return c.sendCMD(TxPower, uint8_t(0)); }, {});
+    m_channel->send([](MxForwardCMD& c) { return c.sendCMD(Start, uint8_t(0)); }, {});
+    m_channel->closeConnection();
     m_connected = false;
     m_heartbeatTimer->stop();
     emit sig_cmdMsg(tr("断开连接"));
@@ -274,13 +222,14 @@ void CmdDialog::heartbeat()
     // that its acknowledgement cannot be confused with that answer; while an
     // attempt to connect or the last heartbeat is under way there is nothing
     // new to learn.
-    if (m_versionTimer->isActive() || m_waitTimer->isActive() || m_connectTicket != 0 || m_heartbeatPending)
+    if (m_versionTimer->isActive() || m_waitTimer->isActive() || m_channel->connectTicket() != 0 ||
+        m_heartbeatPending)
         return;
     m_heartbeatPending = true;
-    send([](MxForwardCMD& c) { return c.sendCMD(Heartbeat); }, [this](const LinkAnswer& answer) {
+    m_channel->send([](MxForwardCMD& c) { return c.sendCMD(Heartbeat); }, [this](const LinkAnswer& answer) {
         m_heartbeatPending = false;
         // Only a loss of the connection still in use counts.
-        if (!m_connected || m_connectTicket != 0 || answer.connection != m_connection)
+        if (!m_connected || m_channel->connectTicket() != 0 || answer.connection != m_channel->connection())
             return;
         if (answer.ret != RetOk) {
             emit sig_disconnect();
@@ -293,106 +242,6 @@ void CmdDialog::pauseHeartbeat()
 {
     m_heartbeatTimer->stop();
     m_heartbeatResumeTimer->start();
-}
-
-void CmdDialog::getVersionInfo()
-{
-    // Started at once, so that no heartbeat goes out while the reply is awaited.
-    m_versionTimer->start();
-    static const QByteArray kQuery = QByteArray("CMD") + char(VersionQuery);
-    expect(m_link->writeFrame(kQuery), [this](const LinkAnswer& answer) {
-        if (answer.ret == RetNotConnected) {
-            m_versionTimer->stop();
-            showWarning(tr("版本信息"), tr("连接已断开"));
-            disconnected();
-            emit sigCloseForbiddenMask();
-        } else if (answer.ret != RetOk) {
-            m_versionTimer->stop();
-            showWarning(tr("版本信息"), tr("查询版本失败，请重试"));
-            emit sigCloseForbiddenMask();
-        }
-    });
-}
-
-void CmdDialog::onVersionInfo(const QString& text)
-{
-    if (m_versionTimer->isActive())
-        versionReply(text);
-}
-
-void CmdDialog::versionReply(const QString& text)
-{
-    m_versionTimer->stop();
-    emit sigCloseForbiddenMask();
-    showInformation(tr("版本信息"), text);
-}
-
-void CmdDialog::versionTimeOut()
-{
-    emit sigCloseForbiddenMask();
-    showWarning(tr("版本信息"), tr("查询版本号超时，请重试"));
-}
-
-void CmdDialog::compassSetting()
-{
-    m_waitTimer->start(kCompassWaitMs);
-    send([](MxForwardCMD& c) { return c.sendCMD(CompassCalibration); }, [this](const LinkAnswer& answer) {
-        if (answer.ret == RetSendFailed)
-            closeLost(answer);
-        if (answer.ret == RetNotAcknowledged)
-            emit sigFailed();
-    });
-}
-
-void CmdDialog::pressZeroSetting()
-{
-    m_waitTimer->start(kPressureWaitMs);
-    send([](MxForwardCMD& c) { return c.sendCMD(PressureZero); }, [this](const LinkAnswer& answer) {
-        if (answer.ret == RetSendFailed)
-            closeLost(answer);
-        if (answer.ret == RetNotAcknowledged)
-            emit sigFailed();
-    });
-}
-
-void CmdDialog::onShortResult(const QByteArray& message)
-{
-    // A result nobody waits for any more (after the time-out) is dropped.
-    if (m_waitTimer->isActive())
-        setCompass(message);
-}
-
-void CmdDialog::setCompass(QByteArray inMessage)
-{
-    if (inMessage.size() == 5) {
-        quint32 word = 0;
-        for (int i = 3; i >= 0; --i)
-            word = (word << 8) | static_cast<quint8>(inMessage[i]);
-        const char fifth = inMessage[4];
-        if (word == kPressureZeroed && fifth == '\n')
-            emit sigCompassRes(2);
-        else if (word == kCompassDone && fifth == '\n')
-            emit sigCompassRes(1);
-        else if (word == kCompassFailed && fifth == 'R')
-            emit sigCompassRes(0);
-    }
-    m_waitTimer->stop();
-}
-
-void CmdDialog::timeOut()
-{
-    emit sigCompassRes(3);
-    m_waitTimer->stop();
-}
-
-void CmdDialog::getParamInfo()
-{
-    expect(m_link->query(ParamQuery), [this](const LinkAnswer& answer) {
-        if (answer.ret == RetSendFailed)
-            closeLost(answer);
-        const auto byteAt = [&](int i) { return i < answer.reply.size() ? int(quint8(answer.reply[i])) : 0; };
-        qCDebug(lcCommand).nospace() << byteAt(31) << "   " << byteAt(32);
-    });
 }
 
 void CmdDialog::rcvHeadInfo(deviceSettingStatus inStatus)
@@ -411,4 +260,80 @@ void CmdDialog::rcvHeadInfo(deviceSettingStatus inStatus)
 void CmdDialog::getCurInfo(VoDovuzidEVE::packageInfo curframeInfo)
 {
     m_curInfo = curframeInfo;
+}
+
+// The exchanges, the settings, the set-up and the upload, under the names the interface calls.
+
+void CmdDialog::getVersionInfo() { m_exchanges->getVersionInfo(); }
+void CmdDialog::compassSetting() { m_exchanges->compassSetting(); }
+void CmdDialog::pressZeroSetting() { m_exchanges->pressZeroSetting(); }
+void CmdDialog::setCompass(QByteArray inMessage) { m_exchanges->setCompass(inMessage); }
+void CmdDialog::timeOut() { m_exchanges->timeOut(); }
+void CmdDialog::getParamInfo() { m_exchanges->getParamInfo(); }
+
+void CmdDialog::syncSetting(int index) { m_settingsPush->syncSetting(index); }
+void CmdDialog::sigModeSetting(int index) { m_settingsPush->sigModeSetting(index); }
+void CmdDialog::ntvgSetting(QString value) { m_settingsPush->ntvgSetting(value); }
+void CmdDialog::winSetting(int index) { m_settingsPush->winSetting(index); }
+void CmdDialog::dataSetting(int index) { m_settingsPush->dataSetting(index); }
+void CmdDialog::dynImproveSetting(int value) { m_settingsPush->dynImproveSetting(value); }
+void CmdDialog::dhcpFlay(int value) { m_headSetup->dhcpFlay(value); }
+void CmdDialog::switchWorkMode(int value) { m_settingsPush->switchWorkMode(value); }
+void CmdDialog::medianFilter(int choice) { m_settingsPush->medianFilter(choice); }
+void CmdDialog::setUdpSendFlag(int flag) { m_settingsPush->setUdpSendFlag(flag); }
+void CmdDialog::startSetting(int value) { m_settingsPush->startSetting(value); }
+void CmdDialog::passiveDetection(int choice) { m_settingsPush->passiveDetection(choice); }
+void CmdDialog::txSetting(QString value) { m_settingsPush->txSetting(value); }
+void CmdDialog::luminSetting(QString value) { m_settingsPush->luminSetting(value); }
+void CmdDialog::faesaModeSetting(QString inarg) { m_settingsPush->faesaModeSetting(inarg); }
+void CmdDialog::delaySetting(QString value) { m_settingsPush->delaySetting(value); }
+void CmdDialog::speedSetting(QString value) { m_settingsPush->speedSetting(value); }
+void CmdDialog::distResSetting(QString value) { m_settingsPush->distResSetting(value); }
+void CmdDialog::angleResSetting(QString value) { m_settingsPush->angleResSetting(value); }
+void CmdDialog::gammaSetting(QString value) { m_settingsPush->gammaSetting(value); }
+void CmdDialog::realFcSetting(QString value) { m_settingsPush->realFcSetting(value); }
+void CmdDialog::doaFcSetting(QString doaFc) { m_settingsPush->doaFcSetting(doaFc); }
+void CmdDialog::verAngle(QString value) { m_settingsPush->verAngle(value); }
+void CmdDialog::trx25DDirectionAngle(QString value) { m_settingsPush->trx25DDirectionAngle(value); }
+void CmdDialog::adtvgSetting(QString a, QString b, QString c) { m_settingsPush->adtvgSetting(a, b, c); }
+void CmdDialog::firNSetting(QString inFirN) { m_settingsPush->firNSetting(inFirN); }
+void CmdDialog::ipAndPortSetting(QString ip, QString port) { m_headSetup->ipAndPortSetting(ip, port); }
+void CmdDialog::setDevDefaultIp(QString devIp) { m_headSetup->setDevDefaultIp(devIp); }
+void CmdDialog::timeService() { m_headSetup->timeService(); }
+void CmdDialog::saveConfigInfo() { m_headSetup->saveConfigInfo(); }
+void CmdDialog::restoreFacSet() { m_headSetup->restoreFacSet(); }
+void CmdDialog::detectionThreshold(QString choice) { m_settingsPush->detectionThreshold(choice); }
+void CmdDialog::periodSetting(QString value) { m_settingsPush->periodSetting(value); }
+void CmdDialog::maxSetting(QString value) { m_settingsPush->maxSetting(value); }
+void CmdDialog::timeOut1() { m_settingsPush->timeOut1(); }
+void CmdDialog::minSetting(QString) {}
+void CmdDialog::restoreUserSet() {}
+void CmdDialog::aboutSystem(QString) {}
+
+QString CmdDialog::chooseFile(const QString& filter)
+{
+    return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Choose File"), QDir::currentPath(), filter);
+}
+
+bool CmdDialog::updateApp()
+{
+    const QString path = chooseFile(QStringLiteral("sonarInfo file(*.orv)"));
+    return !path.isEmpty() && uploadApp(path);
+}
+
+void CmdDialog::updateRcv()
+{
+    const QString path = chooseFile(QStringLiteral("sonarInfo file(*.bin)"));
+    if (!path.isEmpty())
+        uploadRcv(path);
+}
+
+bool CmdDialog::uploadApp(const QString& path)
+{
+    return m_upload->uploadFile(path, AppUpdate);
+}
+
+bool CmdDialog::uploadRcv(const QString& path)
+{
+    return m_upload->uploadFile(path, ReceiverUpdate);
 }

@@ -2,18 +2,22 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include "CmdUpload.h"
 #include "CommandLink.h"
 #include "DeviceSettingStatus.h"
 #include "MxForwardCMD.h"
 #include "PackageInfoMeta.h"
 #include "TcpReceiver.h"
 
+class CmdChannel;
+class CmdExchanges;
+class CmdHeadSetup;
+class CmdSettingsPush;
 class QTimer;
 
 // The interface's door to the sonar head: turns each operator setting into
@@ -25,6 +29,13 @@ class QTimer;
 // own. Each operation hands its command to the link and, when the answer
 // comes, reports it exactly as it would have at once; answers come in the
 // order the operations were called.
+// The parts live in classes of their own: CmdChannel (the link, the awaited
+// answers, the connection's state, the reporting rules), CmdSettingsPush (the
+// picture's settings), CmdHeadSetup (the head's addresses, clock and stored
+// configuration), CmdExchanges (the answers that come later) and CmdUpload (the
+// program files). The façade keeps the names the interface calls, the
+// connection, the heartbeat and the timers, so that the heartbeat and the
+// exchanges still take the socket's replies in turn.
 class CmdDialog : public QObject
 {
     Q_OBJECT
@@ -32,8 +43,8 @@ class CmdDialog : public QObject
 public:
     static constexpr quint16 kCommandPort = 5007;
     // Largest upload frame; its 8-byte header leaves this much for the file.
-    static constexpr qint64 kMaxUploadFrame = 10485760;
-    static constexpr qint64 kMaxUploadFile = kMaxUploadFrame - 8;
+    static constexpr qint64 kMaxUploadFrame = CmdUpload::kMaxUploadFrame;
+    static constexpr qint64 kMaxUploadFile = CmdUpload::kMaxUploadFile;
 
     explicit CmdDialog(QObject* parent = nullptr);
     ~CmdDialog() override;
@@ -46,12 +57,12 @@ public:
     QString hostIp() const { return m_hostIp; }
 
     // Operations whose answer from the command link has not come yet.
-    int pendingAnswers() const { return static_cast<int>(m_pending.size()); }
+    int pendingAnswers() const;
 
     // The head always listens on 5007; simulators and tests may use another port.
     void setCommandPort(quint16 port) { m_commandPort = port; }
     // Time limit for each piece of an upload (CommandLink::kUploadPieceLimitMs).
-    void setUploadPieceLimit(int ms) { m_link->setUploadPieceLimit(ms); }
+    void setUploadPieceLimit(int ms);
 
     // The uploads without their file dialog. True when the file passed its
     // checks and is on its way (progress: sigUploadProgress); a failure to
@@ -161,53 +172,18 @@ protected:
     virtual QString chooseFile(const QString& filter);
 
 private:
-    using Answered = std::function<void(const LinkAnswer&)>;
-
-    // Hands a command to the link; done runs with its answer.
-    void send(CommandLink::Command command, Answered done);
-    void expect(quint64 ticket, Answered done);
-    void onAnswered(quint64 ticket, const LinkAnswer& answer);
     bool beginConnect(const QString& sonarIp, const QString& hostIp, std::function<void(bool)> done);
-    // Result handling of a setting: a lost connection is closed and reported
-    // with failText (when given); returns true when the head refused.
-    bool settle(const LinkAnswer& answer, const QString& failText);
-    void settleStandard(const LinkAnswer& answer, const QString& failText);
-    // For the operations whose refusal is signalled after their feedback line.
-    void settleFeedbackFirst(const LinkAnswer& answer, const QString& failText, const QString& feedback);
-    // For the operations that claim success: okText only for an
-    // acknowledgement, failText for every other result.
-    void settleConfirmed(const LinkAnswer& answer, const QString& okText, const QString& failText);
-    // Closes the connection the answer came from, unless a newer one replaced it.
-    void closeLost(const LinkAnswer& answer);
-    void closeConnection();
     bool connectAnswered(const QString& sonarIp, const QString& hostIp, const LinkAnswer& answer);
-    bool uploadFile(const QString& path, quint8 code);
     void heartbeat();
-    void onShortResult(const QByteArray& message);
-    void onVersionInfo(const QString& text);
-    void versionReply(const QString& text);
-    void versionTimeOut();
     void pauseHeartbeat();
 
-    std::unique_ptr<CommandLink> m_link;
-    std::unordered_map<quint64, Answered> m_pending;
     VoDovuzidEVE::packageInfo m_curInfo;
     deviceSettingStatus m_settings;
     QString m_sonarIp;
     QString m_hostIp;
     quint16 m_commandPort = kCommandPort;
-    float m_pendingRange = 0;
     bool m_connected = false;
     bool m_isUpdateApp = false;
-    // The connection as the answers have shown it so far: the link's number
-    // (0 for none) and the socket; open until a close was asked for.
-    quint64 m_connection = 0;
-    TYPE_SOCKET m_socket = ~TYPE_SOCKET(0);
-    bool m_linkOpen = false;
-    // Ticket of the connection attempt whose answer is awaited; 0 for none.
-    // An answer to an attempt that a later one or a disconnection replaced
-    // changes nothing.
-    quint64 m_connectTicket = 0;
     bool m_heartbeatPending = false;
 
     QTimer* m_waitTimer;
@@ -215,4 +191,11 @@ private:
     QTimer* m_versionTimer;
     QTimer* m_heartbeatTimer;
     QTimer* m_heartbeatResumeTimer;
+
+    // Declared last: made after the timers they use, gone before them.
+    std::unique_ptr<CmdChannel> m_channel;
+    std::unique_ptr<CmdSettingsPush> m_settingsPush;
+    std::unique_ptr<CmdHeadSetup> m_headSetup;
+    std::unique_ptr<CmdUpload> m_upload;
+    std::unique_ptr<CmdExchanges> m_exchanges;
 };

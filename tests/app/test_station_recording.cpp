@@ -335,10 +335,14 @@ TEST(StationRecordAndPlay, RecordWhileStreamingThenPlayBack)
     auto frameAt = [&](int k) { return current.at(k).at(0).toString().toInt(); };
     const int frames = int(fileFrames.size());
     ASSERT_TRUE(item("playbackBar")->isVisible());
-    // Paused, the buttons step from the frame shown: a frame under way when
+    // Paused, the buttons step from the frame shown: one frame under way when
     // the pause came may still be reported first, so the steps are counted
     // from the first step's report on.
     click(item("pauseButton"));
+    // The pause is in force once the click returns; reports the player sent
+    // before it are still queued here (many, when this thread was starved)
+    // and are delivered before counting.
+    QCoreApplication::sendPostedEvents();
     current.clear();
     click(item("nextFrameButton"));
     ASSERT_TRUE(waitUntil([&] { return current.count() >= 1; }));

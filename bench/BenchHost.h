@@ -2,11 +2,14 @@
 // Figures of the host that the live benchmarks print beside their own: the
 // machine is shared, and drops and speed depend on what else runs.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -39,6 +42,34 @@ inline double loadAverage()
     double load = 0;
     in >> load;
     return load;
+}
+
+// Wall-clock time in ms since 1970: the simulator stamps its packets with it.
+inline double wallMs()
+{
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+}
+
+// The p-quantile (0..1) of v, nearest rank; 0 for no values.
+inline double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// A line of /proc/self/status in MiB ("VmRSS:" now, "VmHWM:" the peak).
+inline double statusMb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string k(key);
+    while (std::getline(status, line))
+        if (line.rfind(k, 0) == 0)
+            return std::atof(line.c_str() + k.size()) / 1024.0;
+    return 0;
 }
 
 } // namespace bench

@@ -47,31 +47,6 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-// Peak resident set of this process, MB.
-double peakRssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
-double wallMs()
-{
-    using namespace std::chrono;
-    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 struct LiveResult {
     double wallSeconds = 0;
     double cpuPercent = 0;
@@ -124,7 +99,7 @@ LiveResult liveRun()
         shownAt.push_back(wall.isValid() ? double(wall.nsecsElapsed()) * 1e-9 : 0.0);
         // The header is the frame's last packet's; its stamp is the simulator's send time.
         const double sent = double(h.packTime1) * 1000.0 + double(h.packTime2);
-        r.latencyMs.push_back(wallMs() - sent);
+        r.latencyMs.push_back(bench::wallMs() - sent);
     });
 
     int port = 0;
@@ -181,7 +156,7 @@ LiveResult liveRun()
         r.kernelDropsSteady = r.kernelDrops - dropsAtSteady;
     receiver.stop();
     processing.stop();
-    r.peakRssMb = peakRssMb();
+    r.peakRssMb = bench::statusMb("VmHWM:");
 
     const QString out = QString::fromUtf8(sim.readAll());
     const QRegularExpressionMatch m =
@@ -233,9 +208,9 @@ void BM_LiveLoad(benchmark::State& state)
     state.counters["cpu_pct"] = r.cpuPercent;
     state.counters["peak_rss_mb"] = r.peakRssMb;
     state.counters["load_avg_1m"] = r.loadAverage;
-    state.counters["latency_median_ms"] = percentile(r.latencyMs, 0.5);
-    state.counters["latency_p95_ms"] = percentile(r.latencyMs, 0.95);
-    state.counters["latency_max_ms"] = percentile(r.latencyMs, 1.0);
+    state.counters["latency_median_ms"] = bench::percentile(r.latencyMs, 0.5);
+    state.counters["latency_p95_ms"] = bench::percentile(r.latencyMs, 0.95);
+    state.counters["latency_max_ms"] = bench::percentile(r.latencyMs, 1.0);
 }
 
 BENCHMARK(BM_LiveLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

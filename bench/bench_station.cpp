@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchHost.h"
 #include "MainWindow.h"
 #include "Processing.h"
 #include "Station.h"
@@ -38,20 +39,6 @@ void say(const QString& line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
-}
-
-double wallMs()
-{
-    using namespace std::chrono;
-    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 // CPU seconds of each thread of this process, summed by thread name (the
@@ -82,14 +69,6 @@ std::map<QString, double> threadCpu()
     return byName;
 }
 
-double peakRssMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    const auto m = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(QString::fromLatin1(f.readAll()));
-    return m.hasMatch() ? m.captured(1).toDouble() / 1024.0 : 0;
-}
-
 // Which formed frame the window shows: the newest header handed to the
 // display is taken by the scene graph's synchronisation (the interface
 // thread is blocked then, so the picture it copies is that frame's or a
@@ -113,7 +92,7 @@ public:
     }
     void swapped()
     {
-        const double now = wallMs();
+        const double now = bench::wallMs();
         std::lock_guard<std::mutex> lock(m_lock);
         ++m_swaps;
         if (m_synced < 0)
@@ -269,9 +248,9 @@ int main(int argc, char** argv)
     say(QStringLiteral("window_swaps %1").arg(clock.swaps()));
     say(QStringLiteral("frames_dropped %1").arg(missing));
     say(QStringLiteral("frames_behind %1").arg(stats.framesBehind - statsAtStart.framesBehind));
-    say(QStringLiteral("latency_presented_median_ms %1").arg(percentile(latency, 0.5), 0, 'f', 2));
-    say(QStringLiteral("latency_presented_p99_ms %1").arg(percentile(latency, 0.99), 0, 'f', 2));
-    say(QStringLiteral("peak_rss_mib %1").arg(peakRssMb(), 0, 'f', 0));
+    say(QStringLiteral("latency_presented_median_ms %1").arg(bench::percentile(latency, 0.5), 0, 'f', 2));
+    say(QStringLiteral("latency_presented_p99_ms %1").arg(bench::percentile(latency, 0.99), 0, 'f', 2));
+    say(QStringLiteral("peak_rss_mib %1").arg(bench::statusMb("VmHWM:"), 0, 'f', 0));
     head->kill();
     head->waitForFinished(5000);
     harness.stop();

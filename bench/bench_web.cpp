@@ -104,30 +104,6 @@ double webThreadsCpuSeconds()
     return namedThreadsCpuSeconds("web-encoder") + namedThreadsCpuSeconds("web-server");
 }
 
-double rssMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
-    return 0;
-}
-
-double wallMs()
-{
-    using namespace std::chrono;
-    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 // A viewer in a thread of its own: a WebSocket that decodes every picture,
 // or (throttled) a bare TCP connection that reads at most `bytesPerSecond`
 // and counts the WebSocket messages in what it read.
@@ -176,7 +152,7 @@ public:
 private:
     void onMessage(const QByteArray& m)
     {
-        const double arrived = wallMs();
+        const double arrived = bench::wallMs();
         if (m.size() < 4)
             return;
         const quint32 n = qFromLittleEndian<quint32>(m.constData());
@@ -287,7 +263,7 @@ WebResult webRun(int fastReaders, bool throttled)
         if (h.packNumPerFrame == 0)
             return;
         ++r.framesShown;
-        r.displayLatencyMs.push_back(wallMs() - (double(h.packTime1) * 1000.0 + double(h.packTime2)));
+        r.displayLatencyMs.push_back(bench::wallMs() - (double(h.packTime1) * 1000.0 + double(h.packTime2)));
     });
     // As the application wires it: the frame worker drops its picture at the hub.
     const std::shared_ptr<WebFrameHub> hub = view.hub();
@@ -362,7 +338,7 @@ WebResult webRun(int fastReaders, bool throttled)
         r.error = QStringLiteral("the simulator did not start");
         return r;
     }
-    QTimer::singleShot(int(g_seconds * 250), &ui, [&] { r.rssEarlyMb = rssMb(); });
+    QTimer::singleShot(int(g_seconds * 250), &ui, [&] { r.rssEarlyMb = bench::statusMb("VmRSS:"); });
     auto sampler = new QTimer(&ui);
     QObject::connect(sampler, &QTimer::timeout, &ui,
                      [&] { r.maxBacklogKb = std::max(r.maxBacklogKb, double(view.server()->backlog()) / 1024.0); });
@@ -378,7 +354,7 @@ WebResult webRun(int fastReaders, bool throttled)
         r.error = QStringLiteral("the simulator did not stop in time");
     }
     r.wallSeconds = double(wall.nsecsElapsed()) * 1e-9;
-    r.rssLateMb = rssMb();
+    r.rssLateMb = bench::statusMb("VmRSS:");
     r.webCpuPercent = 100.0 * (webThreadsCpuSeconds() - webCpu0) / r.wallSeconds;
     double readersCpu = 0;
     for (std::size_t i = 0; i < readers.size(); ++i) {
@@ -421,12 +397,12 @@ void report(benchmark::State& state, const WebResult& r)
         state.counters["slow_reader_fps"] = r.slowRate;
     state.counters["station_cpu_pct"] = r.stationCpuPercent;
     state.counters["web_threads_cpu_pct"] = r.webCpuPercent;
-    state.counters["frame_worker_latency_median_ms"] = percentile(r.displayLatencyMs, 0.5);
+    state.counters["frame_worker_latency_median_ms"] = bench::percentile(r.displayLatencyMs, 0.5);
     state.counters["rss_early_mb"] = r.rssEarlyMb;
     state.counters["rss_late_mb"] = r.rssLateMb;
     state.counters["backlog_max_kb"] = r.maxBacklogKb;
-    state.counters["latency_median_ms"] = percentile(r.latencyMs, 0.5);
-    state.counters["latency_p95_ms"] = percentile(r.latencyMs, 0.95);
+    state.counters["latency_median_ms"] = bench::percentile(r.latencyMs, 0.5);
+    state.counters["latency_p95_ms"] = bench::percentile(r.latencyMs, 0.95);
     state.counters["load_avg_1m"] = bench::loadAverage();
 }
 

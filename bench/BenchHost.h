@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,6 +71,21 @@ inline double statusMb(const char* key)
         if (line.rfind(k, 0) == 0)
             return std::atof(line.c_str() + k.size()) / 1024.0;
     return 0;
+}
+
+// Takes the benchmark's own "PREFIXvalue" option out of argv (Google
+// Benchmark refuses options it does not know); its value, or null.
+inline const char* takeOption(int& argc, char** argv, const char* prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix, n) == 0) {
+            const char* value = argv[i] + n;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            return value;
+        }
+    return nullptr;
 }
 
 } // namespace bench

@@ -220,13 +220,8 @@ BENCHMARK(BM_LiveLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
 int main(int argc, char** argv)
 {
     // --live_seconds=s sets the length of the run (default 10 s, at most 120).
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--live_seconds=", 15) == 0) {
-            g_seconds = std::clamp(std::atof(argv[i] + 15), 1.0, 120.0);
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        }
+    if (const char* seconds = bench::takeOption(argc, argv, "--live_seconds="))
+        g_seconds = std::clamp(std::atof(seconds), 1.0, 120.0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     tuneAllocatorForFrames();

@@ -437,13 +437,8 @@ BENCHMARK(BM_WebThrottledReader)->Iterations(1)->UseManualTime()->Unit(benchmark
 int main(int argc, char** argv)
 {
     // --web_seconds=s sets the length of each run (default 20 s, at most 120).
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--web_seconds=", 14) == 0) {
-            g_seconds = std::clamp(std::atof(argv[i] + 14), 1.0, 120.0);
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            --i;
-        }
+    if (const char* seconds = bench::takeOption(argc, argv, "--web_seconds="))
+        g_seconds = std::clamp(std::atof(seconds), 1.0, 120.0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     tuneAllocatorForFrames();

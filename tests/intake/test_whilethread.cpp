@@ -1,12 +1,12 @@
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "PacketRing.h"
+#include "Wait.h"
 #include "WhileThread.h"
 
 namespace {
@@ -26,13 +26,6 @@ public:
     std::atomic<int> passes{0};
 };
 
-bool waitForPasses(CountingLoop& loop, int n)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (loop.passes < n && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return loop.passes >= n;
-}
 } // namespace
 
 TEST(WhileThread, StartRunsLoopAndStopJoins)
@@ -40,7 +33,7 @@ TEST(WhileThread, StartRunsLoopAndStopJoins)
     CountingLoop loop;
     EXPECT_FALSE(loop.isRunning());
     loop.start();
-    EXPECT_TRUE(waitForPasses(loop, 3));
+    EXPECT_TRUE(waitUntil([&] { return loop.passes >= 3; }));
     loop.stop();
     const int after = loop.passes;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -63,7 +56,7 @@ TEST(WhileThread, StopWithoutThreadOnlyClearsFlagAndRestartWorks)
         const int before = loop.passes;
         loop.start();
         EXPECT_TRUE(loop.isRunning());
-        EXPECT_TRUE(waitForPasses(loop, before + 3)) << "round " << round;
+        EXPECT_TRUE(waitUntil([&] { return loop.passes >= before + 3; })) << "round " << round;
         loop.stop();
         EXPECT_FALSE(loop.isRunning());
         const int after = loop.passes;
@@ -113,14 +106,6 @@ private:
     PacketRing& m_ring;
 };
 
-bool waitFor(const std::function<bool()>& done)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
-
 // stop() from another thread, so that a stop that fails to wake the loop
 // fails the test instead of hanging it.
 bool stopsPromptly(WhileThread& loop)
@@ -130,7 +115,7 @@ bool stopsPromptly(WhileThread& loop)
         loop.stop();
         stopped = true;
     });
-    const bool ok = waitFor([&] { return stopped.load(); });
+    const bool ok = waitUntil([&] { return stopped.load(); });
     stopper.detach();
     return ok;
 }
@@ -143,12 +128,12 @@ TEST(WhileThreadWakeUp, EveryWaitEndsOnWakeAndOnStop)
         PacketRing ring;
         SleepingLoop loop(wait, ring);
         loop.start();
-        ASSERT_TRUE(waitFor([&] { return loop.passes >= 1; }));
+        ASSERT_TRUE(waitUntil([&] { return loop.passes >= 1; }));
         loop.wake();
-        EXPECT_TRUE(waitFor([&] { return loop.passes >= 2; })) << "wake() ends the wait";
+        EXPECT_TRUE(waitUntil([&] { return loop.passes >= 2; })) << "wake() ends the wait";
         // A wake before the loop sleeps again is not lost.
         loop.wake();
-        EXPECT_TRUE(waitFor([&] { return loop.passes >= 3; }));
+        EXPECT_TRUE(waitUntil([&] { return loop.passes >= 3; }));
         EXPECT_TRUE(stopsPromptly(loop));
         EXPECT_FALSE(loop.isRunning());
     }
@@ -162,9 +147,9 @@ TEST(WhileThreadWakeUp, RingReaderWakesForEachPublishedPacket)
     std::vector<uint8_t> packet(PacketRing::kSlotSize, 7);
     for (int i = 1; i <= 50; ++i) {
         // The reader is asleep (or about to be) with the ring empty.
-        ASSERT_TRUE(waitFor([&] { return loop.taken == i - 1 && !ring.displayHasData(); }));
+        ASSERT_TRUE(waitUntil([&] { return loop.taken == i - 1 && !ring.displayHasData(); }));
         ring.push(packet.data(), packet.size());
-        ASSERT_TRUE(waitFor([&] { return loop.taken == i; })) << "packet " << i;
+        ASSERT_TRUE(waitUntil([&] { return loop.taken == i; })) << "packet " << i;
     }
     EXPECT_TRUE(stopsPromptly(loop));
 }

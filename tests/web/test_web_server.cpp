@@ -322,10 +322,12 @@ TEST(WebFrameHubTest, EncodesOncePerPictureOnlyWhileWatchedKeepsTheLastNewestWin
         image.fill(qRgb(10, 200, 30));
         return image;
     };
+    // Whatever the hub's thread was asked to do before this has been done.
+    auto drained = [&] { QMetaObject::invokeMethod(&hub, [] {}, Qt::BlockingQueuedConnection); };
     // Not watched: nothing is encoded, but the picture is kept...
     hub.submitImage(picture(390));
     hub.submitGeometry(g);
-    QTest::qWait(0);
+    drained();
     EXPECT_EQ(hub.encodedFrames(), 0u);
 
     // ...for the first viewer, who gets it without waiting for a new frame
@@ -344,7 +346,8 @@ TEST(WebFrameHubTest, EncodesOncePerPictureOnlyWhileWatchedKeepsTheLastNewestWin
     hub.submitInfo(info);
     // The picture waits for its geometry (which may come first, too).
     hub.submitImage(picture(400));
-    QTest::qWait(0);
+    drained();
+    EXPECT_EQ(hub.encodedFrames(), 1u);
     hub.submitGeometry(g);
     ASSERT_TRUE(waitUntil([&] { return frames.size() == 2; }));
 

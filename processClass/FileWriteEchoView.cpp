@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ExportFile.h"
@@ -73,7 +74,12 @@ std::string xmlEscaped(const std::string& text)
 // "07/03/2024 14:05:09.042".
 std::string pingTime(uint64_t utcMs)
 {
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(utcMs / 1000) * 1000);
+    // Whole seconds in unsigned arithmetic: a corrupt header's time may lie
+    // beyond what a signed millisecond count holds.
+    const uint64_t wholeSeconds = utcMs - utcMs % 1000;
+    const QDateTime t = wholeSeconds <= uint64_t(std::numeric_limits<qint64>::max())
+                            ? QDateTime::fromMSecsSinceEpoch(qint64(wholeSeconds))
+                            : QDateTime();
     char millis[8];
     std::snprintf(millis, sizeof millis, ".%03u", unsigned(utcMs % 1000));
     return t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")).toStdString() + millis;

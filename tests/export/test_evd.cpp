@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "ExportFile.h"
 #include "FileUrl.h"
@@ -108,6 +109,26 @@ TEST(EvdExport, SixteenBitSamplesAreLittleEndian)
     const FileWriteEchoView::Result r = convert(exporter, dir.filePath("w16.DB"));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(readAll(r.output).contains("SampleCount=\"1\">" + floatsLE({40, 60}) + "</PingData>"));
+}
+
+// A corrupt header's time (far beyond any calendar) still gives its ping.
+TEST(EvdExport, TimeBeyondTheCalendarKeepsThePing)
+{
+    QTemporaryDir dir;
+    const uint64_t times[] = {std::numeric_limits<uint64_t>::max(), 18302063728033398999ull,
+                              uint64_t(std::numeric_limits<int64_t>::max())};
+    QByteArray recording;
+    uint32_t number = 1;
+    for (uint64_t t : times) {
+        packageInfo h = beamHeader(number++, 2, 1);
+        h.utcTime = t;
+        recording += frameRecords(h, QByteArray(2, char(100)), 4);
+    }
+    writeFile(dir.filePath("late.DB"), recording);
+    FileWriteEchoView exporter;
+    const FileWriteEchoView::Result r = convert(exporter, dir.filePath("late.DB"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.pings, 3u);
 }
 
 TEST(EvdExport, BeamAnglesOfTheResampledFan)

@@ -48,6 +48,7 @@ TEST(StationFlood, ShowsTheValidStreamAfterAMalformedFlood)
     });
 
     log.clear();
+    const qint64 floodStart = clock.elapsed();
     std::unique_ptr<QProcess> sim = harness.streamingHead(
         {"--name", "OrvValid", "--flood", QString::number(kFloodSeconds), "--flood-rate", "10000", "--seconds",
          QString::number(kFloodSeconds + 60), "--seed", "15"});
@@ -61,6 +62,10 @@ TEST(StationFlood, ShowsTheValidStreamAfterAMalformedFlood)
 
     ASSERT_TRUE(waitUntil([&] { return floodEnd >= 0; }, int(kFloodSeconds + 60) * 1000)) << "the flood did not end";
     const QStringList duringFlood = log.lines();
+    // The lines are summed per second, so their number follows the seconds
+    // the flood took to reach and leave the station, which a busy machine
+    // stretches beyond the simulator's own.
+    const double floodWindowSeconds = std::max(kFloodSeconds, double(clock.elapsed() - floodStart) / 1000);
     // The normal stream is shown again; ten of its frames show that it stays.
     auto shownAfter = [&] {
         return std::count_if(validShown.begin(), validShown.end(), [&](qint64 t) { return t >= floodEnd; });
@@ -85,9 +90,10 @@ TEST(StationFlood, ShowsTheValidStreamAfterAMalformedFlood)
     std::string top;
     for (std::size_t i = 0; i < std::min<std::size_t>(8, worst.size()); ++i)
         top += "\n  " + std::to_string(worst[i].first) + " x " + worst[i].second.toStdString();
-    std::cout << "log lines during the flood: " << duringFlood.size() << top << std::endl;
+    std::cout << "log lines during the flood: " << duringFlood.size() << " in " << floodWindowSeconds << " s" << top
+              << std::endl;
     // A few summed lines a second per message, not one per datagram.
-    EXPECT_LT(duringFlood.size(), 40 * kFloodSeconds) << top;
+    EXPECT_LT(duringFlood.size(), 40 * floodWindowSeconds) << top;
 }
 
 } // namespace

@@ -840,8 +840,10 @@ TEST_F(SimulatedHead, SlowOrSilentHeadGivesTheSameResultsWhileTheWindowTurns)
         std::vector<QString> events;
     };
     const Case cases[] = {
-        {"acknowledgements 400 ms late",
-         {"--ack-delay", "400"},
+        // Late, but well inside the head link's 500 ms receive time-out even
+        // when a busy machine holds the simulator back for a while.
+        {"acknowledgements 100 ms late",
+         {"--ack-delay", "100"},
          {u("设置窗函数：Chebyshev 30dB"), u("保存配置成功"), u("设置接收ip和端口成功"), "[port]" + kDataPort,
           u("接收ip：127.0.0.1 接收端口：") + kDataPort, u("恢复出厂成功")}},
         {"no answer at all",

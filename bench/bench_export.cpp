@@ -181,7 +181,8 @@ void BM_NetCdfExport(benchmark::State& state)
 // writing the same frames (read back from our video), alternately in the
 // same run. Frames per second of wall time (the writer encodes in a thread
 // of its own, overlapping the next frame's forming), and CPU time per frame
-// of all threads, which says what forming and overlays cost besides encoding.
+// of all threads, which says what forming and overlays cost besides encoding,
+// and CPU time per frame of the converting thread alone.
 void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
 {
     const Case& c = kCases[state.range(0)];
@@ -202,15 +203,17 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     processing.setCodec(codec);
 
     std::vector<cv::Mat> formed;
-    double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0;
+    double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0, forming = 0;
     for (auto _ : state) {
         const double t0 = wallSeconds();
         const double c0 = processSeconds();
+        const double f0 = threadSeconds();
         processing.fStartMp4({path});
         while (processing.isConvertingMp4())
             processing.fMp4Step();
         const double t1 = wallSeconds();
         const double c1 = processSeconds();
+        forming += threadSeconds() - f0;
         if (formed.empty()) {
             cv::VideoCapture capture(dir.filePath("bench.mp4").toStdString(), cv::CAP_FFMPEG);
             cv::Mat frame;
@@ -244,6 +247,9 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     state.counters["ours_cpu_ms"] = oursCpu * 1e3 / n;
     state.counters["bare_cpu_ms"] = bareCpu * 1e3 / n;
     state.counters["cpu_ratio"] = bareCpu / oursCpu;
+    // The conversion's own thread (read, assemble, form, compose, texts,
+    // and the file's opening and check), without the encoder's threads.
+    state.counters["forming_cpu_ms"] = forming * 1e3 / n;
     state.counters["frame_width"] = formed.empty() ? 0 : formed[0].cols;
     state.counters["frame_height"] = formed.empty() ? 0 : formed[0].rows;
 }

@@ -194,10 +194,14 @@ void SectorCanvas::toBgr(const QImage& image, const BgrFrame& out)
     for (int y = 0; y < h; ++y) {
         const QRgb* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         uchar* to = out.bits + std::size_t(y) * out.stride;
-        for (int x = 0; x < w; ++x, to += 3) {
-            to[0] = uchar(from[x]);
-            to[1] = uchar(from[x] >> 8);
-            to[2] = uchar(from[x] >> 16);
+        // As BgrSink: four bytes a pixel, the last pixel of the row three.
+        int x = 0;
+        for (; x + 1 < w; ++x)
+            std::memcpy(to + 3 * x, from + x, 4);
+        if (x < w) {
+            to[3 * x] = uchar(from[x]);
+            to[3 * x + 1] = uchar(from[x] >> 8);
+            to[3 * x + 2] = uchar(from[x] >> 16);
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "AllocatorTuning.h"
 #include "FileWriteEchoView.h"
 #include "DisplaySettings.h"
+#include "FrameComposer.h"
 #include "NetCdfExport.h"
 #include "PacketRing.h"
 #include "Mp4Conversion.h"
@@ -254,6 +256,64 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     state.counters["frame_height"] = formed.empty() ? 0 : formed[0].rows;
 }
 
+// The video picture of one fan frame (a beam fan of the former's size,
+// 120 degrees, texts changing every frame) as the conversion makes it:
+// 0 = composed as a 32-bit picture, then converted to BGR as the writer
+// converts a picture; 1 = composed straight into the BGR frames of a ring of
+// three, as the conversion does for fans. CPU time of this thread a frame.
+void BM_VideoPicture(benchmark::State& state)
+{
+    const bool direct = state.range(0) == 1;
+    DisplaySettings settings;
+    settings.showWidth = 1024;
+    settings.showHeight = 768;
+    FrameComposer composer(FrameComposer::Output::Video);
+    composer.setSettings(settings);
+    QImage source(968, 560, QImage::Format_Indexed8);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.scanLine(y)[x] = uint8_t((x / 3 + y / 2 + x * y / 97) & 0xff);
+    packageInfo h;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
+    h.numPerRow = 256;
+    h.horAngleReso = 120.f;
+    h.maxDist = 50.f;
+    h.utcTime = 1709820309042ull;
+    std::strcpy(h.deviceName, "Bench");
+    const QSize size = composer.videoFrameSize(source, h);
+    if (size.isEmpty()) {
+        state.SkipWithError("no fan canvas");
+        return;
+    }
+    std::vector<cv::Mat> ring(3);
+    std::vector<uint64_t> contents(ring.size(), 0);
+    for (cv::Mat& m : ring)
+        m.create(size.height() & ~1, size.width() & ~1, CV_8UC3);
+    std::size_t slot = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        ++h.frameSerialNum;
+        h.utcTime += 100;
+        cv::Mat& out = ring[slot];
+        const double c0 = threadSeconds();
+        if (direct) {
+            composer.composeVideo(source, h, BgrFrame{out.data, out.step, QSize(out.cols, out.rows), &contents[slot]});
+        } else {
+            const QImage picture = composer.compose(source, h);
+            const cv::Mat bgra(out.rows, out.cols, CV_8UC4, const_cast<uchar*>(picture.constBits()),
+                               std::size_t(picture.bytesPerLine()));
+            cv::cvtColor(bgra, out, cv::COLOR_BGRA2BGR);
+        }
+        const double t = threadSeconds() - c0;
+        benchmark::DoNotOptimize(out.data);
+        state.SetIterationTime(t);
+        cpu += t;
+        slot = (slot + 1) % ring.size();
+    }
+    state.SetLabel(direct ? "into the BGR frame" : "picture, then BGR");
+    state.counters["cpu_ms"] = cpu * 1e3 / double(state.iterations());
+}
+
 void BM_Mp4Export(benchmark::State& state)
 {
     mp4Export(state, VideoFileWriter::Codec::Mpeg4Part2);
@@ -268,6 +328,7 @@ void BM_Mp4ExportH264(benchmark::State& state)
 
 BENCHMARK(BM_EvdExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetCdfExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoPicture)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp4Export)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp4ExportH264)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

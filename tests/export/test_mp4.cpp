@@ -20,6 +20,7 @@
 #include "ExportFile.h"
 #include "ExportSupport.h"
 #include "FrameComposer.h"
+#include "FrameFormer.h"
 #include "FrameWorkerLink.h"
 #include "Mp4Conversion.h"
 #include "OpenCVCreateVideo.h"
@@ -525,6 +526,26 @@ TEST(Mp4Export, FanOfAnotherSizePartWayIsFittedAndKept)
         bytes += samples;
     }
     writeFile(dir.filePath("turn.DB"), bytes);
+
+    // The two fans' video pictures differ in size, so that the second is fitted.
+    DisplaySettings settings;
+    settings.showWidth = 1024;
+    settings.showHeight = 768;
+    FrameFormer former;
+    former.setSettings(settings);
+    FrameComposer composer(FrameComposer::Output::Video);
+    composer.setSettings(settings);
+    QSize sizes[2];
+    for (int i = 0; i < 2; ++i) {
+        packageInfo h = beamHeader(1, 64, 100);
+        h.horAngleReso = i == 0 ? 120 : 60;
+        const QByteArray samples(64 * 100, char(90));
+        ASSERT_TRUE(former.form(h, reinterpret_cast<const uint8_t*>(samples.constData()), std::size_t(samples.size())));
+        sizes[i] = composer.videoFrameSize(former.image(), former.header());
+        ASSERT_FALSE(sizes[i].isEmpty());
+    }
+    ASSERT_NE(sizes[0], sizes[1]);
+
     Mp4Fixture f;
     f.convert({dir.filePath("turn.DB")});
     ASSERT_EQ(f.done.size(), 1);

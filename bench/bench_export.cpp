@@ -13,6 +13,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "AllocatorTuning.h"
 #include "FileWriteEchoView.h"
 #include "DisplaySettings.h"
+#include "FrameComposer.h"
 #include "NetCdfExport.h"
 #include "PacketRing.h"
 #include "Mp4Conversion.h"
@@ -181,7 +183,8 @@ void BM_NetCdfExport(benchmark::State& state)
 // writing the same frames (read back from our video), alternately in the
 // same run. Frames per second of wall time (the writer encodes in a thread
 // of its own, overlapping the next frame's forming), and CPU time per frame
-// of all threads, which says what forming and overlays cost besides encoding.
+// of all threads, which says what forming and overlays cost besides encoding,
+// and CPU time per frame of the converting thread alone.
 void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
 {
     const Case& c = kCases[state.range(0)];
@@ -202,15 +205,17 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     processing.setCodec(codec);
 
     std::vector<cv::Mat> formed;
-    double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0;
+    double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0, forming = 0;
     for (auto _ : state) {
         const double t0 = wallSeconds();
         const double c0 = processSeconds();
+        const double f0 = threadSeconds();
         processing.fStartMp4({path});
         while (processing.isConvertingMp4())
             processing.fMp4Step();
         const double t1 = wallSeconds();
         const double c1 = processSeconds();
+        forming += threadSeconds() - f0;
         if (formed.empty()) {
             cv::VideoCapture capture(dir.filePath("bench.mp4").toStdString(), cv::CAP_FFMPEG);
             cv::Mat frame;
@@ -244,8 +249,69 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     state.counters["ours_cpu_ms"] = oursCpu * 1e3 / n;
     state.counters["bare_cpu_ms"] = bareCpu * 1e3 / n;
     state.counters["cpu_ratio"] = bareCpu / oursCpu;
+    // The conversion's own thread (read, assemble, form, compose, texts,
+    // and the file's opening and check), without the encoder's threads.
+    state.counters["forming_cpu_ms"] = forming * 1e3 / n;
     state.counters["frame_width"] = formed.empty() ? 0 : formed[0].cols;
     state.counters["frame_height"] = formed.empty() ? 0 : formed[0].rows;
+}
+
+// The video picture of one fan frame (a beam fan of the former's size,
+// 120 degrees, texts changing every frame) as the conversion makes it:
+// 0 = composed as a 32-bit picture, then converted to BGR as the writer
+// converts a picture; 1 = composed straight into the BGR frames of a ring of
+// three, as the conversion does for fans. CPU time of this thread a frame.
+void BM_VideoPicture(benchmark::State& state)
+{
+    const bool direct = state.range(0) == 1;
+    DisplaySettings settings;
+    settings.showWidth = 1024;
+    settings.showHeight = 768;
+    FrameComposer composer(FrameComposer::Output::Video);
+    composer.setSettings(settings);
+    QImage source(968, 560, QImage::Format_Indexed8);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.scanLine(y)[x] = uint8_t((x / 3 + y / 2 + x * y / 97) & 0xff);
+    packageInfo h;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
+    h.numPerRow = 256;
+    h.horAngleReso = 120.f;
+    h.maxDist = 50.f;
+    h.utcTime = 1709820309042ull;
+    std::strcpy(h.deviceName, "Bench");
+    const QSize size = composer.videoFrameSize(source, h);
+    if (size.isEmpty()) {
+        state.SkipWithError("no fan canvas");
+        return;
+    }
+    std::vector<cv::Mat> ring(3);
+    std::vector<uint64_t> contents(ring.size(), 0);
+    for (cv::Mat& m : ring)
+        m.create(size.height() & ~1, size.width() & ~1, CV_8UC3);
+    std::size_t slot = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        ++h.frameSerialNum;
+        h.utcTime += 100;
+        cv::Mat& out = ring[slot];
+        const double c0 = threadSeconds();
+        if (direct) {
+            composer.composeVideo(source, h, BgrFrame{out.data, out.step, QSize(out.cols, out.rows), &contents[slot]});
+        } else {
+            const QImage picture = composer.compose(source, h);
+            const cv::Mat bgra(out.rows, out.cols, CV_8UC4, const_cast<uchar*>(picture.constBits()),
+                               std::size_t(picture.bytesPerLine()));
+            cv::cvtColor(bgra, out, cv::COLOR_BGRA2BGR);
+        }
+        const double t = threadSeconds() - c0;
+        benchmark::DoNotOptimize(out.data);
+        state.SetIterationTime(t);
+        cpu += t;
+        slot = (slot + 1) % ring.size();
+    }
+    state.SetLabel(direct ? "into the BGR frame" : "picture, then BGR");
+    state.counters["cpu_ms"] = cpu * 1e3 / double(state.iterations());
 }
 
 void BM_Mp4Export(benchmark::State& state)
@@ -262,6 +328,7 @@ void BM_Mp4ExportH264(benchmark::State& state)
 
 BENCHMARK(BM_EvdExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetCdfExport)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoPicture)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp4Export)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp4ExportH264)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

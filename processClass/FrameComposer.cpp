@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "ColorTable.h"
 #include "OrvLog.h"
 
@@ -66,10 +68,7 @@ QImage FrameComposer::compose(const QImage& image, const packageInfo& header)
     case Output::Projection:
         return composeInArea(image, header, s.projectionWidth, s.projectionHeight, s.projectionPixelRatio);
     case Output::Video: {
-        // Beam frames keep the display's height; the other types fill 1024 x 768.
-        const double height =
-            header.packType == VoDovuzidEVE::PacketType::BeamData && s.showHeight > 0 ? s.showHeight : kVideoHeight;
-        QImage frame = composeInArea(image, header, kVideoWidth, height, 1.0);
+        QImage frame = composeInArea(image, header, kVideoWidth, videoHeight(header), 1.0);
         m_overlays.fDrawFrameText(frame, header);
         return frame;
     }
@@ -77,6 +76,33 @@ QImage FrameComposer::compose(const QImage& image, const packageInfo& header)
         break;
     }
     return gridShot(image, header);
+}
+
+double FrameComposer::videoHeight(const packageInfo& header) const
+{
+    // Beam frames keep the display's height; the other types fill 1024 x 768.
+    return header.packType == VoDovuzidEVE::PacketType::BeamData && m_settings.showHeight > 0 ? m_settings.showHeight
+                                                                                                : kVideoHeight;
+}
+
+QSize FrameComposer::videoFrameSize(const QImage& image, const packageInfo& header)
+{
+    if (m_output != Output::Video || !isDeviceFan(header.packType) ||
+        !sectorCanvasFor(image, header, kVideoWidth, videoHeight(header), 1.0))
+        return QSize();
+    return m_canvas.size();
+}
+
+void FrameComposer::composeVideo(const QImage& image, const packageInfo& header, const BgrFrame& out)
+{
+    const QSize size = m_canvas.size();
+    const int rows = std::min(m_overlays.frameTextRows(), size.height());
+    if (m_textRows.size() != QSize(size.width(), rows))
+        m_textRows = QImage(size.width(), rows, QImage::Format_ARGB32_Premultiplied);
+    m_canvas.composeSplit(m_textRows, out, image,
+                          image.format() == QImage::Format_Indexed8 ? palette() : QList<QRgb>());
+    m_overlays.drawFrameTextOnTop(m_textRows, size.height(), header);
+    SectorCanvas::toBgr(m_textRows, out);
 }
 
 QImage FrameComposer::onlySonar(const QImage& image, const packageInfo& header) const
@@ -195,6 +221,14 @@ ViewGeometry FrameComposer::fUpdateSonarOrigin(const QImage& image, const packag
 bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const packageInfo& header, double W,
                                          double H, double r)
 {
+    if (!sectorCanvasFor(image, header, W, H, r))
+        return false;
+    out = m_canvas.compose(image, image.format() == QImage::Format_Indexed8 ? palette() : QList<QRgb>());
+    return true;
+}
+
+bool FrameComposer::sectorCanvasFor(const QImage& image, const packageInfo& header, double W, double H, double r)
+{
     // Empty images and unhandled angles keep the drawing path with its log lines.
     const double angle = VoDovuzidEVE::openingAngle(header);
     if (image.isNull() || !(angle > 0.0) || (angle != 360.0 && angle > 180.0))
@@ -214,10 +248,7 @@ bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const
     g.background = StationConstants::kBackground;
     if (!m_canvas.matches(g))
         buildSectorCanvas(g, header);
-    if (!m_canvas.usable())
-        return false;
-    out = m_canvas.compose(image, image.format() == QImage::Format_Indexed8 ? palette() : QList<QRgb>());
-    return true;
+    return m_canvas.usable();
 }
 
 void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const packageInfo& header)

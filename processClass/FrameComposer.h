@@ -36,6 +36,16 @@ public:
 
     // The output's picture of a frame.
     QImage compose(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+
+    // Video pictures composed straight into the encoder's frame. The size of
+    // the frame's video picture when it can be (fan frames from the cached
+    // canvas), else an empty size: compose() it then.
+    QSize videoFrameSize(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    // The picture of the frame videoFrameSize() was just asked for, with
+    // alpha dropped, into `out` as far as out.size reaches (at most that
+    // size): the same pixels as compose(), texts and all. Only the rows the
+    // texts cover pass through a 32-bit picture.
+    void composeVideo(const QImage& image, const VoDovuzidEVE::packageInfo& header, const BgrFrame& out);
     // Where the head lies in the display picture of this frame.
     ViewGeometry fUpdateSonarOrigin(const QImage& image, const VoDovuzidEVE::packageInfo& header) const;
     // The screenshot of the frame alone: as displayed, demodulation as formed.
@@ -50,6 +60,7 @@ public:
 
 private:
     QList<QRgb> palette() const;
+    double videoHeight(const VoDovuzidEVE::packageInfo& header) const;
     // The picture for an area W x H at ratio r.
     QImage composeInArea(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H,
                          double r);
@@ -60,10 +71,15 @@ private:
     // frame needs the drawing path instead.
     bool composeSectorDisplay(QImage& out, const QImage& image, const VoDovuzidEVE::packageInfo& header, double W,
                               double H, double r);
+    // The canvas for a fan frame in the area W x H at ratio r, built when the
+    // geometry changed; false when the frame needs the drawing path.
+    bool sectorCanvasFor(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r);
     void buildSectorCanvas(const SectorCanvas::Geometry& g, const VoDovuzidEVE::packageInfo& header);
 
     Output m_output;
     DisplaySettings m_settings;
     SectorCanvas m_canvas;
     FrameOverlays m_overlays;
+    // Video pictures: the rows under the frame texts, kept between frames.
+    QImage m_textRows;
 };

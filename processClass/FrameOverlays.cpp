@@ -390,6 +390,37 @@ bool FrameOverlays::fDrawDoaGrid(QImage& image, const packageInfo& header, doubl
     return true;
 }
 
+const FrameOverlays::TextStyle& FrameOverlays::textStyle() const
+{
+    if (!m_textStyle) {
+        // The font database does not change while the station runs: the
+        // family is looked up once, not per frame.
+        QString family = QStringLiteral("Liberation Serif");
+        for (const QString& candidate : {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}) {
+            if (QFontInfo(QFont(candidate)).exactMatch()) {
+                family = candidate;
+                break;
+            }
+        }
+        TextStyle style;
+        style.font = overlayFont(family, 18, 1);
+        const QFontMetricsF metrics(style.font);
+        style.lineStep = metrics.height() + 4;
+        style.ascent = metrics.ascent();
+        style.descent = metrics.descent();
+        m_textStyle = style;
+    }
+    return *m_textStyle;
+}
+
+int FrameOverlays::frameTextRows() const
+{
+    // Below the last baseline a whole line step more, far beyond any
+    // descent, also of the fallback fonts that draw the Chinese labels.
+    const TextStyle& t = textStyle();
+    return int(std::ceil(3 + 3 * t.lineStep + t.ascent + t.lineStep));
+}
+
 bool FrameOverlays::fDrawFrameText(QImage& image, const packageInfo& header) const
 {
     if (image.isNull())
@@ -397,39 +428,33 @@ bool FrameOverlays::fDrawFrameText(QImage& image, const packageInfo& header) con
     if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32 &&
         image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    drawFrameTextOnTop(image, image.height(), header);
+    return true;
+}
 
-    QString family = QStringLiteral("Liberation Serif");
-    for (const QString& candidate : {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")}) {
-        if (QFontInfo(QFont(candidate)).exactMatch()) {
-            family = candidate;
-            break;
-        }
-    }
-    const QFont font = overlayFont(family, 18, 1);
-    const QFontMetricsF metrics(font);
-    const double lineStep = metrics.height() + 4;
-    const double ascent = metrics.ascent();
-    const QStringList lines = {
+void FrameOverlays::drawFrameTextOnTop(QImage& top, int frameHeight, const packageInfo& header) const
+{
+    const TextStyle& t = textStyle();
+    const QString lines[] = {
         beijingTime(header.utcTime),
         QString::fromLocal8Bit(header.deviceNameText().c_str()),
         QStringLiteral("帧号：") + QString::number(header.frameSerialNum),
         QStringLiteral("模式：") + QString::number(header.workMode),
     };
 
-    const double required = 3 + 3 * lineStep + metrics.descent();
-    if (required > image.height())
+    const double required = 3 + 3 * t.lineStep + t.descent;
+    if (required > frameHeight)
         ORV_LOG_REPEATED(lcImage, QtWarningMsg,
                          QStringLiteral("Text exceeds image bounds! Required height: %1 Actual height: %2")
                              .arg(required)
-                             .arg(image.height()));
+                             .arg(frameHeight));
 
-    QPainter p(&image);
+    QPainter p(&top);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     p.setPen(Qt::white);
-    p.setFont(font);
-    for (int i = 0; i < lines.size(); ++i)
-        p.drawText(QPointF(3, 3 + i * lineStep + ascent), lines[i]);
-    return true;
+    p.setFont(t.font);
+    for (int i = 0; i < 4; ++i)
+        p.drawText(QPointF(3, 3 + i * t.lineStep + t.ascent), lines[i]);
 }
 
 bool FrameOverlays::fCutSectorFromMask(QImage& image, float openingAngle, const QColor& colour) const

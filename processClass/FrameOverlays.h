@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+
+#include <optional>
 
 #include "DisplaySettings.h"
 #include "DoaGridCanvas.h"
@@ -29,6 +32,12 @@ public:
     bool fDrawDoaGrid(QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r,
                       const QColor& background);
     bool fDrawFrameText(QImage& image, const VoDovuzidEVE::packageInfo& header) const;
+    // Rows from the top of a picture that the frame texts may touch.
+    int frameTextRows() const;
+    // The frame texts on the top rows of a picture `frameHeight` rows high
+    // (premultiplied 32-bit, at least frameTextRows() high unless the picture
+    // is lower): the same pixels as fDrawFrameText on the whole picture.
+    void drawFrameTextOnTop(QImage& top, int frameHeight, const VoDovuzidEVE::packageInfo& header) const;
 
     // The fan with its apex where the display shows it, for an image of w x h
     // in display orientation.
@@ -42,7 +51,17 @@ public:
                          double r) const;
 
 private:
+    // The frame texts' font and line spacing, chosen on first use.
+    struct TextStyle {
+        QFont font;
+        double lineStep = 0;
+        double ascent = 0;
+        double descent = 0;
+    };
+    const TextStyle& textStyle() const;
+
     DisplaySettings m_settings;
+    mutable std::optional<TextStyle> m_textStyle;
     float m_doaMinFre = 0;
     float m_doaMaxFre = 0;
     float m_doaMinAngle = 0;

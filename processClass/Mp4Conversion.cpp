@@ -313,7 +313,7 @@ void Mp4Conversion::fMp4Step()
         const FrameFormer::Extras& x = m_former.extras();
         if (x.doa)
             m_composer.setDoaBounds(x.minFre, x.maxFre, x.minAngle, x.maxAngle);
-        encode(m_composer.compose(m_former.image(), m_former.header()), m_former.header());
+        encode(m_former.image(), m_former.header());
     }
     if (!c.abandoned.isEmpty()) {
         // The rest of this recording cannot be encoded.
@@ -325,32 +325,56 @@ void Mp4Conversion::fMp4Step()
         emit sigProgress(value);
 }
 
-void Mp4Conversion::encode(const QImage& image, const packageInfo& header)
+void Mp4Conversion::encode(const QImage& formed, const packageInfo& header)
 {
     State& c = *m_state;
     if (!c.abandoned.isEmpty())
         return;
-    if (image.isNull()) {
-        qCDebug(lcExport).noquote() << "图片为空，跳过编码这张图片";
+    // Fan frames are composed straight into the encoder's next frame when
+    // the video has their size; other frames, and fans of another size, as a
+    // picture that the writer fits and converts.
+    const QSize direct = m_composer.videoFrameSize(formed, header);
+    QImage picture;
+    if (direct.isEmpty() || (c.writer.isOpen() && c.writer.frameSize() != direct)) {
+        picture = m_composer.compose(formed, header);
+        if (picture.isNull()) {
+            qCDebug(lcExport).noquote() << "图片为空，跳过编码这张图片";
+            return;
+        }
+    }
+    if (!openWriter(picture.isNull() ? direct : picture.size(), header))
+        return;
+    VideoFileWriter& writer = c.writer;
+    if (picture.isNull() && writer.frameSize() == direct) {
+        m_composer.composeVideo(formed, header, writer.nextFrame());
+        writer.queueFrame();
         return;
     }
+    if (picture.isNull())
+        picture = m_composer.compose(formed, header);
+    writer.write(picture);
+}
+
+bool Mp4Conversion::openWriter(const QSize& size, const packageInfo& header)
+{
+    State& c = *m_state;
     VideoFileWriter& writer = c.writer;
-    if (!writer.isOpen()) {
-        const QString name = ExportFile::outputName(c.current, QStringLiteral(".mp4"));
-        if (!(header.workCycle > 0.f))
-            qCDebug(lcExport).noquote() << "工作周期无效：" << header.workCycle << "，视频按10 帧/秒编码";
-        const double fps = VideoFileWriter::rateForWorkCycle(header.workCycle);
-        if (!writer.open(name, fps, image.size())) {
+    if (writer.isOpen())
+        return true;
+    const QString name = ExportFile::outputName(c.current, QStringLiteral(".mp4"));
+    if (!(header.workCycle > 0.f))
+        qCDebug(lcExport).noquote() << "工作周期无效：" << header.workCycle << "，视频按10 帧/秒编码";
+    const double fps = VideoFileWriter::rateForWorkCycle(header.workCycle);
+    if (!writer.open(name, fps, size)) {
+        qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name;
+        const QSize wider(8 * int(std::ceil(size.width() / 8.0)), size.height());
+        if (!writer.open(name, fps, wider)) {
             qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name;
-            const QSize wider(8 * int(std::ceil(image.width() / 8.0)), image.height());
-            if (!writer.open(name, fps, wider)) {
-                qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name;
-                c.abandoned = QStringLiteral("cannot create the video %1").arg(QFileInfo(name).fileName());
-                return;
-            }
+            c.abandoned = QStringLiteral("cannot create the video %1").arg(QFileInfo(name).fileName());
+            return false;
         }
-        qCDebug(lcExport).noquote() << "创建编码器 编码器宽：" << writer.frameSize().width()
-                                    << " 编码器高：" << writer.frameSize().height();
     }
-    writer.write(image);
+    qCDebug(lcExport).noquote() << "创建编码器 编码器宽：" << writer.frameSize().width()
+                                << " 编码器高：" << writer.frameSize().height();
+    return true;
 }

@@ -70,7 +70,11 @@ private:
     void finishVideo(const QString& error);
     void nextRecording();
     double ratio();
-    void encode(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    // Composes a formed frame and queues it for the encoder.
+    void encode(const QImage& formed, const VoDovuzidEVE::packageInfo& header);
+    // Opens the current recording's video for frames of `size` unless open;
+    // false (and the recording abandoned) when it cannot be.
+    bool openWriter(const QSize& size, const VoDovuzidEVE::packageInfo& header);
     void takeSettings();
 
     std::unique_ptr<State> m_state;

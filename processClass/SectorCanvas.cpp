@@ -1,6 +1,13 @@
 #include "SectorCanvas.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+
+// BGR pixels are the low three bytes of a 32-bit pixel in memory order.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixels are read as B, G, R, A bytes");
 
 namespace {
 
@@ -29,6 +36,7 @@ void SectorCanvas::markUnusable(const Geometry& g)
     m_built = true;
     m_usable = false;
     m_base = QImage();
+    m_baseBgr.clear();
     m_mixedMarks.clear();
     m_mixedCoverage.clear();
     m_srcX.clear();
@@ -108,67 +116,178 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
     }
     m_rowRuns[std::size_t(ch)] = m_runs.size();
     m_base = base;
+    m_baseBgr.resize(std::size_t(cw) * std::size_t(ch) * 3);
+    toBgr(base, BgrFrame{m_baseBgr.data(), std::size_t(cw) * 3, base.size()});
+    static std::atomic<uint64_t> built{0};
+    m_number = ++built;
     m_usable = true;
 }
 
-template <typename Fetch>
-void SectorCanvas::composeRows(QImage& out, const QImage& source, Fetch fetch) const
+namespace {
+
+// Canvas rows into a premultiplied 32-bit image.
+struct ArgbSink {
+    QImage& out;
+    const QImage& base;
+    uint32_t* dst = nullptr;
+    const uint32_t* from = nullptr;
+
+    void startRow(int y)
+    {
+        dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        from = reinterpret_cast<const uint32_t*>(base.constScanLine(y));
+    }
+    void copyBase(int x0, int x1) { std::memcpy(dst + x0, from + x0, std::size_t(x1 - x0) * sizeof(uint32_t)); }
+    template <typename PixelAt>
+    void pixels(int x0, int x1, PixelAt pixelAt)
+    {
+        for (int x = x0; x < x1; ++x)
+            dst[x] = pixelAt(x);
+    }
+};
+
+// Canvas rows into BGR rows: the low three bytes of each pixel (blue, green,
+// red on a little-endian machine), alpha dropped.
+struct BgrSink {
+    const BgrFrame& out;
+    const uchar* base;
+    std::size_t baseStride;
+    bool baseInPlace; // the frame holds the base already
+    uchar* dst = nullptr;
+    const uchar* from = nullptr;
+
+    void startRow(int y)
+    {
+        dst = out.bits + std::size_t(y) * out.stride;
+        from = base + std::size_t(y) * baseStride;
+    }
+    void copyBase(int x0, int x1)
+    {
+        if (!baseInPlace)
+            std::memcpy(dst + 3 * x0, from + 3 * x0, std::size_t(x1 - x0) * 3);
+    }
+    template <typename PixelAt>
+    void pixels(int x0, int x1, PixelAt pixelAt)
+    {
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the
+        // run's last pixel writes its three only.
+        int x = x0;
+        for (; x + 1 < x1; ++x) {
+            const uint32_t p = pixelAt(x);
+            std::memcpy(dst + 3 * x, &p, 4);
+        }
+        if (x < x1) {
+            const uint32_t p = pixelAt(x);
+            dst[3 * x] = uchar(p);
+            dst[3 * x + 1] = uchar(p >> 8);
+            dst[3 * x + 2] = uchar(p >> 16);
+        }
+    }
+};
+
+} // namespace
+
+void SectorCanvas::toBgr(const QImage& image, const BgrFrame& out)
 {
-    const int cw = m_base.width();
-    const int ch = m_base.height();
+    const int w = std::min(image.width(), out.size.width());
+    const int h = std::min(image.height(), out.size.height());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* to = out.bits + std::size_t(y) * out.stride;
+        // As BgrSink: four bytes a pixel, the last pixel of the row three.
+        int x = 0;
+        for (; x + 1 < w; ++x)
+            std::memcpy(to + 3 * x, from + x, 4);
+        if (x < w) {
+            to[3 * x] = uchar(from[x]);
+            to[3 * x + 1] = uchar(from[x] >> 8);
+            to[3 * x + 2] = uchar(from[x] >> 16);
+        }
+    }
+}
+
+template <typename Fetch, typename Sink>
+void SectorCanvas::composeRows(int top, int bottom, int right, const QImage& source, Fetch fetch, Sink& sink) const
+{
     const uint32_t background = qPremultiply(m_geometry.background);
-    for (int Y = 0; Y < ch; ++Y) {
-        uint32_t* dst = reinterpret_cast<uint32_t*>(out.scanLine(Y));
-        const uint32_t* base = reinterpret_cast<const uint32_t*>(m_base.constScanLine(Y));
+    const int* srcX = m_srcX.data();
+    for (int Y = top; Y < bottom; ++Y) {
+        sink.startRow(Y);
         const std::size_t first = m_rowRuns[std::size_t(Y)];
         const std::size_t last = m_rowRuns[std::size_t(Y) + 1];
         if (first == last) {
-            std::memcpy(dst, base, std::size_t(cw) * sizeof(uint32_t));
+            sink.copyBase(0, right);
             continue;
         }
         const uchar* row = source.constScanLine(m_srcY[std::size_t(Y)]);
-        const int* srcX = m_srcX.data();
-        for (std::size_t i = first; i < last; ++i) {
+        for (std::size_t i = first; i < last && m_runs[i].x0 < right; ++i) {
             const Run& run = m_runs[i];
+            const int x1 = std::min(run.x1, right);
             switch (run.kind) {
             case RunKind::Base:
-                std::memcpy(dst + run.x0, base + run.x0, std::size_t(run.x1 - run.x0) * sizeof(uint32_t));
+                sink.copyBase(run.x0, x1);
                 break;
             case RunKind::Plain:
-                for (int X = run.x0; X < run.x1; ++X)
-                    dst[X] = fetch(row, srcX[X]);
+                sink.pixels(run.x0, x1, [&](int X) { return fetch(row, srcX[X]); });
                 break;
             case RunKind::Mixed: {
                 const uint8_t* coverage = m_mixedCoverage.data() + run.mixed;
                 const uint32_t* marks = m_mixedMarks.data() + run.mixed;
-                for (int X = run.x0, i = 0; X < run.x1; ++X, ++i) {
+                const int x0 = run.x0;
+                sink.pixels(x0, x1, [&](int X) {
                     uint32_t pixel = fetch(row, srcX[X]);
-                    const uint32_t c = coverage[i];
+                    const uint32_t c = coverage[X - x0];
                     if (c != 255)
                         pixel = over(byteMul(pixel, c), background);
-                    if (marks[i] != 0)
-                        pixel = over(marks[i], pixel);
-                    dst[X] = pixel;
-                }
+                    if (marks[X - x0] != 0)
+                        pixel = over(marks[X - x0], pixel);
+                    return pixel;
+                });
                 break;
             }
             }
         }
+    }
+}
+
+template <typename Compose>
+void SectorCanvas::withFetch(const QImage& source, const QList<QRgb>& palette, Compose compose) const
+{
+    if (source.format() == QImage::Format_Indexed8) {
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i)
+            lut[i] = i < palette.size() ? qPremultiply(palette[i]) : 0xff000000u;
+        compose([&lut](const uchar* row, int x) { return lut[row[x]]; }, source);
+    } else {
+        const QImage wide = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        compose([](const uchar* row, int x) { return reinterpret_cast<const uint32_t*>(row)[x]; }, wide);
     }
 }
 
 QImage SectorCanvas::compose(const QImage& source, const QList<QRgb>& palette) const
 {
     QImage out(m_base.size(), QImage::Format_ARGB32_Premultiplied);
-    if (source.format() == QImage::Format_Indexed8) {
-        uint32_t lut[256];
-        for (int i = 0; i < 256; ++i)
-            lut[i] = i < palette.size() ? qPremultiply(palette[i]) : 0xff000000u;
-        composeRows(out, source, [&lut](const uchar* row, int x) { return lut[row[x]]; });
-    } else {
-        const QImage wide = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        composeRows(out, wide, [](const uchar* row, int x) { return reinterpret_cast<const uint32_t*>(row)[x]; });
-    }
+    ArgbSink sink{out, m_base};
+    withFetch(source, palette, [&](auto fetch, const QImage& pixels) {
+        composeRows(0, out.height(), out.width(), pixels, fetch, sink);
+    });
     out.setDevicePixelRatio(m_geometry.pixelRatio);
     return out;
+}
+
+void SectorCanvas::composeSplit(QImage& top, const BgrFrame& out, const QImage& source,
+                                const QList<QRgb>& palette) const
+{
+    const int rows = std::min(top.height(), m_base.height());
+    ArgbSink band{top, m_base};
+    const bool baseInPlace = out.contents && *out.contents == m_number;
+    BgrSink rest{out, m_baseBgr.data(), std::size_t(m_base.width()) * 3, baseInPlace};
+    const int right = std::min(out.size.width(), m_base.width());
+    const int bottom = std::min(out.size.height(), m_base.height());
+    withFetch(source, palette, [&](auto fetch, const QImage& pixels) {
+        composeRows(0, rows, std::min(top.width(), m_base.width()), pixels, fetch, band);
+        composeRows(rows, bottom, right, pixels, fetch, rest);
+    });
+    if (out.contents)
+        *out.contents = m_number;
 }

@@ -6,8 +6,11 @@
 #include <QRgb>
 #include <QSize>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "BgrFrame.h"
 
 // The display canvas of a fan image, split into what depends only on the
 // geometry and what changes with every frame. Built once per geometry from
@@ -62,9 +65,21 @@ public:
     void build(const Geometry& g, const QImage& coverage, const QImage& scaledProbe, QPoint offset,
                const QImage& base, const QImage& marks);
 
+    QSize size() const { return m_base.size(); }
+
+    // A 32-bit image into `out` with alpha dropped, as far as both reach.
+    static void toBgr(const QImage& image, const BgrFrame& out);
+
     // The canvas for one frame: an 8-bit indexed source coloured with
     // `palette`, or any other format taken as it is.
     QImage compose(const QImage& source, const QList<QRgb>& palette) const;
+    // The same canvas split for a video frame with texts at its top: rows
+    // [0, top.height()) into `top` (premultiplied 32-bit, as wide as the
+    // canvas), the rows below into `out` with alpha dropped, as far as
+    // out.size (at most the canvas) reaches. Nothing else is written. The
+    // background and scale below `top` are left as they are in a frame that
+    // this canvas filled before (out.contents).
+    void composeSplit(QImage& top, const BgrFrame& out, const QImage& source, const QList<QRgb>& palette) const;
 
 private:
     enum class RunKind : uint8_t { Base, Plain, Mixed };
@@ -76,13 +91,22 @@ private:
         std::size_t mixed;
     };
 
-    template <typename Fetch>
-    void composeRows(QImage& out, const QImage& source, Fetch fetch) const;
+    // Calls compose(fetch, pixels) with the source's pixels and their reader.
+    template <typename Compose>
+    void withFetch(const QImage& source, const QList<QRgb>& palette, Compose compose) const;
+    // Canvas rows [top, bottom), columns [0, right), through `sink`.
+    template <typename Fetch, typename Sink>
+    void composeRows(int top, int bottom, int right, const QImage& source, Fetch fetch, Sink& sink) const;
 
     Geometry m_geometry;
+    // Different for every canvas built in the process: the contents number
+    // of the video frames it fills.
+    uint64_t m_number = 0;
     bool m_built = false;
     bool m_usable = false;
     QImage m_base;
+    // m_base as BGR rows of m_base.width() * 3 bytes.
+    std::vector<uchar> m_baseBgr;
     // The scale's pixels and the fan's coverage where a frame pixel is
     // blended (edges, strokes, labels), run after run.
     std::vector<uint32_t> m_mixedMarks;

@@ -28,25 +28,34 @@ struct VideoFileWriter::Ring {
     static constexpr std::size_t kAlign = 32;
     static constexpr std::size_t kPage = 4096;
 
+    // Every frame is filled whole before it is queued: the memory is not
+    // cleared, and kept for the next file when it is large enough.
     void allocate(const QSize& size)
     {
         const int w = size.width() & ~1;
         const int h = size.height() & ~1;
         const std::size_t step = (std::size_t(w) * 3 + kAlign - 1) / kAlign * kAlign;
         const std::size_t bytes = step * std::size_t(h);
+        const std::size_t need = bytes + kPage + 4 * kAlign;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            memory[i].assign(bytes + kPage + 4 * kAlign, 0);
-            auto start = reinterpret_cast<std::uintptr_t>(memory[i].data());
+            if (capacity < need)
+                memory[i].reset(new uchar[need]);
+            contents[i] = 0;
+            auto start = reinterpret_cast<std::uintptr_t>(memory[i].get());
             start = (start + kAlign - 1) / kAlign * kAlign;
             const auto page = [](std::uintptr_t a) { return a / kPage; };
             if (page(start + bytes - kAlign) != page(start + bytes + kAlign))
                 start += 2 * kAlign;
             frames[i] = cv::Mat(h, w, CV_8UC3, reinterpret_cast<void*>(start), step);
         }
+        capacity = std::max(capacity, need);
     }
 
-    std::array<std::vector<uchar>, kQueuedFrames> memory;
+    std::array<std::unique_ptr<uchar[]>, kQueuedFrames> memory;
+    std::size_t capacity = 0;
     std::array<cv::Mat, kQueuedFrames> frames;
+    // What each frame's pixels show, for the caller that fills it (BgrFrame::contents).
+    std::array<uint64_t, kQueuedFrames> contents{};
 };
 
 VideoFileWriter::VideoFileWriter() : m_ring(std::make_unique<Ring>()) {}
@@ -179,6 +188,17 @@ void VideoFileWriter::write(const QImage& image)
     const QImage::Format f = fitted.format();
     if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
         fitted = fitted.convertToFormat(QImage::Format_RGB32);
+    const BgrFrame frame = nextFrame();
+    const cv::Mat bgra(frame.size.height(), frame.size.width(), CV_8UC4, const_cast<uchar*>(fitted.constBits()),
+                       std::size_t(fitted.bytesPerLine()));
+    cv::Mat out(frame.size.height(), frame.size.width(), CV_8UC3, frame.bits, frame.stride);
+    cv::cvtColor(bgra, out, cv::COLOR_BGRA2BGR);
+    *frame.contents = 0;
+    queueFrame();
+}
+
+BgrFrame VideoFileWriter::nextFrame()
+{
     std::size_t slot = 0;
     {
         std::unique_lock<std::mutex> lock(m_lock);
@@ -188,9 +208,11 @@ void VideoFileWriter::write(const QImage& image)
     // The slot is the caller's until it is counted as queued: the encoder
     // reads only queued slots.
     cv::Mat& out = m_ring->frames[slot];
-    const cv::Mat bgra(out.rows, out.cols, CV_8UC4, const_cast<uchar*>(fitted.constBits()),
-                       std::size_t(fitted.bytesPerLine()));
-    cv::cvtColor(bgra, out, cv::COLOR_BGRA2BGR);
+    return BgrFrame{out.data, out.step, QSize(out.cols, out.rows), &m_ring->contents[slot]};
+}
+
+void VideoFileWriter::queueFrame()
+{
     std::lock_guard<std::mutex> lock(m_lock);
     ++m_queued;
     ++m_frames;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "BgrFrame.h"
 #include "ExportFile.h"
 
 namespace cv {
@@ -27,9 +28,9 @@ class VideoWriter;
 // Frames are encoded in a thread of the writer's own, a few frames behind
 // the caller, so that forming the next frame overlaps encoding this one.
 // The frames queued for it are a ring of BGR frames allocated at open(): the
-// caller converts each image into a free one and lets the image go at once
-// (the composer's next picture reuses its memory), so that no frame is
-// allocated or converted twice.
+// caller composes straight into a free one (nextFrame, queueFrame) or has an
+// image converted into it (write), so that no frame is allocated or
+// converted twice.
 class VideoFileWriter
 {
 public:
@@ -70,6 +71,14 @@ public:
     // size differs, and queues it for encoding (waits while kQueuedFrames
     // are queued). The image is not referenced once this returns.
     void write(const QImage& image);
+
+    // The next free frame of the queue, for the caller to fill in place:
+    // frameSize() made even (the encoder's size), zeros or an older frame's
+    // pixels until filled. Waits while kQueuedFrames are queued. Only while
+    // open, and each followed by queueFrame() before the next.
+    BgrFrame nextFrame();
+    // Appends the frame nextFrame() gave and queues it for encoding.
+    void queueFrame();
 
     // Closes the file and, once it reads back whole with every frame
     // written, gives it its final name; otherwise removes it. False with the

@@ -1,6 +1,7 @@
 // Recording-to-MP4 conversion, and the window video:
 // frame rates, every complete frame in the video (read back with ffprobe),
-// several recordings, damaged JPEG frames, stopping, the fitting rule.
+// several recordings, damaged JPEG frames, stopping, the fitting rule, fans
+// composed straight into the encoder's frame.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,9 +13,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
+#include "ColorTable.h"
+#include "DisplaySettings.h"
 #include "ExportFile.h"
 #include "ExportSupport.h"
+#include "FrameComposer.h"
+#include "FrameFormer.h"
 #include "FrameWorkerLink.h"
 #include "Mp4Conversion.h"
 #include "OpenCVCreateVideo.h"
@@ -371,4 +377,178 @@ TEST(Mp4Export, VideoThatDoesNotReadBackWholeIsRemovedAndReported)
     EXPECT_DOUBLE_EQ(again.ratios.last(), ExportFile::kReportDone);
     EXPECT_EQ(again.tips.last(), "DB 转 mp4 结束");
     EXPECT_TRUE(QFile::exists(dir.filePath("survey.mp4")));
+}
+
+namespace {
+
+// A picture with detail everywhere, so that a pixel taken from the wrong
+// place shows; 32-bit pictures get an alpha that varies too.
+QImage detailedPicture(const QSize& size, QImage::Format format, int seed)
+{
+    QImage img(size, QImage::Format_Indexed8);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.scanLine(y)[x] = uint8_t((x * 7 + y * 13 + (x * y) / 5 + seed * 31) & 0xff);
+    if (format == QImage::Format_Indexed8)
+        return img;
+    img.setColorTable(ColorTable::instance().palette(ColorTable::colorName(3)));
+    QImage wide = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(wide.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = (row[x] & 0xffffffu) | (QRgb((x + 2 * y) % 256) << 24);
+    }
+    return wide;
+}
+
+} // namespace
+
+// Fan frames are composed straight into the encoder's BGR frame. That frame
+// must hold exactly what the writer makes of the composed picture (the first
+// three bytes of each 32-bit pixel), texts and all, frame after frame with
+// changing texts: into a fresh frame, into one the composer filled before
+// (which keeps its background), and into one that something else wrote over.
+// Nothing outside the frame's even size may be written.
+TEST(Mp4Export, FanComposedIntoTheEncoderFrameEqualsTheComposedPicture)
+{
+    struct Case {
+        const char* name;
+        uint8_t packType;
+        float angle;
+        QSize source;
+        QImage::Format format;
+        bool mirrorHor;
+        bool mirrorVec;
+        double showHeight;
+        bool direct; // composed into the encoder's frame, else a picture
+    };
+    const Case cases[] = {
+        {"beams, 120 degrees", VoDovuzidEVE::PacketType::BeamData, 120, {842, 486}, QImage::Format_Indexed8, false,
+         false, 768, true},
+        {"mirrored both ways", VoDovuzidEVE::PacketType::BeamData, 90, {687, 486}, QImage::Format_Indexed8, true, true,
+         768, true},
+        {"full circle, fan pixels beside the texts", VoDovuzidEVE::PacketType::BeamData, 360, {600, 600},
+         QImage::Format_Indexed8, false, false, 768, true},
+        {"odd display height", VoDovuzidEVE::PacketType::BeamData, 120, {842, 486}, QImage::Format_Indexed8, false,
+         false, 601, true},
+        {"display lower than the texts", VoDovuzidEVE::PacketType::BeamData, 120, {842, 486},
+         QImage::Format_Indexed8, false, false, 70, true},
+        {"device picture with transparency", VoDovuzidEVE::PacketType::SectorPng, 120, {500, 300},
+         QImage::Format_ARGB32, false, false, 768, true},
+        {"demodulation channels", VoDovuzidEVE::PacketType::Demodulation, 120, {64, 200}, QImage::Format_Indexed8,
+         false, false, 768, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplaySettings settings;
+        settings.showWidth = 1024;
+        settings.showHeight = c.showHeight;
+        settings.mirrorHor = c.mirrorHor;
+        settings.mirrorVec = c.mirrorVec;
+        settings.colorTable = 4;
+        FrameComposer reference(FrameComposer::Output::Video);
+        FrameComposer direct(FrameComposer::Output::Video);
+        reference.setSettings(settings);
+        direct.setSettings(settings);
+
+        // The encoder's frame: rows with room after them, one row more.
+        std::vector<uchar> memory;
+        std::size_t stride = 0;
+        QSize even;
+        uint64_t contents = 0;
+        constexpr uchar kUntouched = 0xab;
+
+        for (uint32_t frame : {7u, 8u, 9u}) {
+            SCOPED_TRACE(frame);
+            const QImage source = detailedPicture(c.source, c.format, int(frame));
+            packageInfo h = beamHeader(frame, 64, 100);
+            h.packType = c.packType;
+            h.horAngleReso = c.angle;
+            h.workMode = uint8_t(frame);
+            h.utcTime += frame * 1000ull;
+            const QImage composed = reference.compose(source, h);
+            const QSize size = direct.videoFrameSize(source, h);
+            if (!c.direct) {
+                EXPECT_TRUE(size.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(composed.format(), QImage::Format_ARGB32_Premultiplied);
+            ASSERT_EQ(size, composed.size());
+            if (memory.empty()) {
+                even = QSize(size.width() & ~1, size.height() & ~1);
+                stride = std::size_t(size.width()) * 3 + 7;
+                memory.assign(stride * std::size_t(size.height() + 1), kUntouched);
+            }
+            ASSERT_EQ(even, QSize(size.width() & ~1, size.height() & ~1));
+            if (frame == 9) {
+                // Written over by someone else.
+                for (int y = 0; y < even.height(); ++y)
+                    std::memset(memory.data() + std::size_t(y) * stride, 0x11, std::size_t(even.width()) * 3);
+                contents = 0;
+            }
+            direct.composeVideo(source, h, BgrFrame{memory.data(), stride, even, &contents});
+            EXPECT_NE(contents, 0u);
+
+            int differing = 0;
+            int outside = 0;
+            for (int y = 0; y <= size.height(); ++y) {
+                const uchar* row = memory.data() + std::size_t(y) * stride;
+                const uchar* want = y < size.height() ? composed.constScanLine(y) : nullptr;
+                for (std::size_t b = 0; b < stride; ++b) {
+                    const int x = int(b / 3);
+                    if (y < even.height() && x < even.width())
+                        differing += row[b] != want[4 * x + int(b % 3)];
+                    else
+                        outside += row[b] != kUntouched;
+                }
+            }
+            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
+// A recording whose fan changes its geometry part-way: frames of the new
+// size are fitted into the video's frame; none is lost.
+TEST(Mp4Export, FanOfAnotherSizePartWayIsFittedAndKept)
+{
+    REQUIRE_FFPROBE();
+    QTemporaryDir dir;
+    QByteArray bytes = beamRecording(5);
+    for (uint32_t frame = 6; frame <= 10; ++frame) {
+        // 60 degrees: a narrower fan, fitted by height.
+        QByteArray samples = beamFrame(frame);
+        for (int at = 0; at < samples.size(); at += kRecord) {
+            packageInfo h = packageInfo::decode(samples.constData() + at);
+            h.horAngleReso = 60;
+            h.encode(reinterpret_cast<uint8_t*>(samples.data() + at));
+        }
+        bytes += samples;
+    }
+    writeFile(dir.filePath("turn.DB"), bytes);
+
+    // The two fans' video pictures differ in size, so that the second is fitted.
+    DisplaySettings settings;
+    settings.showWidth = 1024;
+    settings.showHeight = 768;
+    FrameFormer former;
+    former.setSettings(settings);
+    FrameComposer composer(FrameComposer::Output::Video);
+    composer.setSettings(settings);
+    QSize sizes[2];
+    for (int i = 0; i < 2; ++i) {
+        packageInfo h = beamHeader(1, 64, 100);
+        h.horAngleReso = i == 0 ? 120 : 60;
+        const QByteArray samples(64 * 100, char(90));
+        ASSERT_TRUE(former.form(h, reinterpret_cast<const uint8_t*>(samples.constData()), std::size_t(samples.size())));
+        sizes[i] = composer.videoFrameSize(former.image(), former.header());
+        ASSERT_FALSE(sizes[i].isEmpty());
+    }
+    ASSERT_NE(sizes[0], sizes[1]);
+
+    Mp4Fixture f;
+    f.convert({dir.filePath("turn.DB")});
+    ASSERT_EQ(f.done.size(), 1);
+    EXPECT_TRUE(f.done[0][2].isEmpty()) << f.done[0][2].toStdString();
+    EXPECT_EQ(probeVideo(dir.filePath("turn.mp4")).value("nb_read_frames"), "10");
 }

@@ -46,6 +46,7 @@ void PacketRing::push(const uint8_t* data, std::size_t length)
         }
         if (m_recordPending == kSlotCount) {
             m_record = m_write;
+            ++m_recordPosition;
             m_recordLost.fetch_add(1, std::memory_order_relaxed);
         } else {
             ++m_recordPending;
@@ -91,14 +92,29 @@ void PacketRing::recordTake(uint8_t* out)
     std::lock_guard<std::mutex> record(m_recordLock);
     std::memcpy(out, slot(m_record), kSlotSize);
     m_record = next(m_record);
+    ++m_recordPosition;
     --m_recordPending;
     m_recordReady.store(m_recordPending > 0, std::memory_order_relaxed);
+}
+
+std::size_t PacketRing::recordRelease(const RecordRun& run, std::size_t count)
+{
+    std::lock_guard<std::mutex> record(m_recordLock);
+    const uint64_t passed = m_recordPosition - run.first;
+    const std::size_t overwritten = passed < count ? std::size_t(passed) : count;
+    const std::size_t take = count - overwritten;
+    m_record = (m_record + take) % kSlotCount;
+    m_recordPosition += take;
+    m_recordPending -= take;
+    m_recordReady.store(m_recordPending > 0, std::memory_order_relaxed);
+    return overwritten;
 }
 
 void PacketRing::recordResync()
 {
     std::lock_guard<std::mutex> record(m_recordLock);
     m_record = m_write;
+    m_recordPosition += m_recordPending;
     m_recordPending = 0;
     m_recordReady.store(false, std::memory_order_relaxed);
     m_recordLost.store(0, std::memory_order_relaxed);

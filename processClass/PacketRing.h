@@ -66,6 +66,41 @@ public:
     // reports what its recording is missing. Lock-free.
     uint64_t recordTakeLost() { return m_recordLost.exchange(0, std::memory_order_relaxed); }
 
+    // Batch reads for the record reader, without copying: a run of unread
+    // slots at the record cursor, contiguous in the ring's memory, that stays
+    // in place (and unread) until recordRelease. The writer still never
+    // waits: if it laps the reader meanwhile, it overwrites the run's first
+    // slots and counts them lost as usual, and the release says how many.
+    struct RecordRun {
+        const uint8_t* data = nullptr;
+        std::size_t count = 0;
+        uint64_t first = 0; // the record cursor's position (slots passed since construction) at the peek
+    };
+    // At most max unread slots from the record cursor, up to the end of the
+    // ring's memory. accept(const uint8_t* slot) sees them in order, under the
+    // record lock (so that the writer cannot change the slot meanwhile); the
+    // run ends before the first slot it returns false for.
+    template <class Accept>
+    RecordRun recordPeek(std::size_t max, Accept&& accept)
+    {
+        std::lock_guard<std::mutex> record(m_recordLock);
+        RecordRun run;
+        run.data = slot(m_record);
+        run.first = m_recordPosition;
+        std::size_t n = m_recordPending < max ? m_recordPending : max;
+        if (n > kSlotCount - m_record)
+            n = kSlotCount - m_record;
+        while (run.count < n && accept(run.data + run.count * kSlotSize))
+            ++run.count;
+        return run;
+    }
+    // Takes the first count slots of run (the cursor moves past them unless
+    // the writer moved it further). Returns how many of them the writer
+    // overwrote since the peek (counted in recordTakeLost): 0, unless the
+    // reader fell a whole ring behind, in which case bytes copied out of
+    // those slots during the peek may be torn.
+    std::size_t recordRelease(const RecordRun& run, std::size_t count);
+
 private:
     uint8_t* slot(std::size_t index) { return m_storage.get() + index * kSlotSize; }
     static std::size_t next(std::size_t index) { return index + 1 == kSlotCount ? 0 : index + 1; }
@@ -78,6 +113,9 @@ private:
     std::size_t m_display = 0; // guarded by m_displayLock
     std::size_t m_record = 0;  // guarded by m_recordLock
     std::size_t m_recordPending = 0; // guarded by m_recordLock
+    // Slots the record cursor has passed since construction (taken, or
+    // overwritten by the writer); guarded by m_recordLock.
+    uint64_t m_recordPosition = 0;
     std::atomic<int> m_displayPending{0}; // changed only under m_displayLock
     std::atomic<uint64_t> m_displayLost{0};
     std::atomic<uint64_t> m_recordLost{0};

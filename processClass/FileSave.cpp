@@ -22,6 +22,11 @@ namespace {
 constexpr std::size_t kPacketSize = RecordingFile::kPacketSize;
 // The longest sleep of an idle recorder; a packet or the stop ends it sooner.
 constexpr std::chrono::milliseconds kIdleWait{1000};
+// The longest a packet waits in the ring for more to write with it.
+constexpr std::chrono::milliseconds kGatherWait{20};
+// Unread packets that wake the recorder while data flows (about 740 kB, 8 ms
+// of a head at full rate).
+constexpr std::size_t kWakeBatchPackets = 128;
 
 double threadCpuSeconds()
 {
@@ -165,8 +170,10 @@ void FileSave::run()
         if (!drainRing(PacketRing::kSlotCount))
             break;
         countLost();
-        if (!m_ring->recordHasData())
-            m_ring->waitRecordData(kIdleWait);
+        // Asleep until a packet arrives, then until a batch's worth has (or
+        // kGatherWait passed): one wake-up and one write carry many packets.
+        if (m_ring->recordHasData() || m_ring->waitRecordData(kIdleWait))
+            m_ring->waitRecordData(kGatherWait, kWakeBatchPackets);
     }
     if (!m_failed) {
         // Packets that arrived before the stop still belong to the recording.

@@ -54,8 +54,10 @@ public:
     uint64_t displayTakeLost() { return m_displayLost.exchange(0, std::memory_order_relaxed); }
 
     bool recordHasData() const;
-    // The same for the record reader.
-    bool waitRecordData(std::chrono::milliseconds max);
+    // The same for the record reader. The writer wakes it only once atLeast
+    // packets are unread (one wake-up per batch, not per packet); true when
+    // that many are unread.
+    bool waitRecordData(std::chrono::milliseconds max, std::size_t atLeast = 1);
     void recordTake(uint8_t* out);
     // A new recording starts with the next packet written; nothing counts as
     // lost before it.
@@ -81,7 +83,7 @@ public:
     // record lock (so that the writer cannot change the slot meanwhile); the
     // run ends before the first slot it returns false for.
     template <class Accept>
-    RecordRun recordPeek(std::size_t max, Accept&& accept)
+    RecordRun recordPeek(std::size_t max, Accept accept)
     {
         std::lock_guard<std::mutex> record(m_recordLock);
         RecordRun run;
@@ -119,8 +121,11 @@ private:
     std::atomic<int> m_displayPending{0}; // changed only under m_displayLock
     std::atomic<uint64_t> m_displayLost{0};
     std::atomic<uint64_t> m_recordLost{0};
-    // Guarded by m_recordLock, mirrored here so that the reader tests it
-    // without the lock while it sleeps.
+    // Unread packets from which the writer wakes the record reader; guarded
+    // by m_recordLock.
+    std::size_t m_recordWakeLevel = 1;
+    // m_recordPending >= m_recordWakeLevel, guarded by m_recordLock, mirrored
+    // here so that the reader tests it without the lock while it sleeps.
     std::atomic<bool> m_recordReady{false};
     WakeSignal m_displayWake;
     WakeSignal m_recordWake;

@@ -279,7 +279,7 @@ double threadCpuSeconds()
 }
 
 // Arg 0: into the page cache, compared by CPU time per byte: the recorder's
-// thread (ring take, frame buffer, write) against the bare loop's thread (one
+// thread (ring scan, one write per run of slots) against the bare loop's thread (one
 // write per frame); CPU time, because this thread fills the ring meanwhile
 // and the machine is shared. Arg 1: until the data is on the disk, by wall
 // time from the start to the end of fdatasync, the two alternately first.

@@ -28,6 +28,7 @@ void PacketRing::commitMemory()
 void PacketRing::push(const uint8_t* data, std::size_t length)
 {
     const std::size_t n = length < kSlotSize ? length : kSlotSize;
+    bool recordReady;
     {
         std::lock_guard<std::mutex> display(m_displayLock);
         std::lock_guard<std::mutex> record(m_recordLock);
@@ -46,15 +47,18 @@ void PacketRing::push(const uint8_t* data, std::size_t length)
         }
         if (m_recordPending == kSlotCount) {
             m_record = m_write;
+            ++m_recordPosition;
             m_recordLost.fetch_add(1, std::memory_order_relaxed);
         } else {
             ++m_recordPending;
         }
-        m_recordReady.store(true, std::memory_order_relaxed);
+        recordReady = m_recordPending >= m_recordWakeLevel;
+        m_recordReady.store(recordReady, std::memory_order_relaxed);
     }
     // After the locks are released: a woken reader does not wait for them.
     m_displayWake.notify();
-    m_recordWake.notify();
+    if (recordReady)
+        m_recordWake.notify();
 }
 
 bool PacketRing::waitDisplayData(std::chrono::milliseconds max)
@@ -62,8 +66,13 @@ bool PacketRing::waitDisplayData(std::chrono::milliseconds max)
     return m_displayWake.waitFor(max, [this] { return displayHasData(); });
 }
 
-bool PacketRing::waitRecordData(std::chrono::milliseconds max)
+bool PacketRing::waitRecordData(std::chrono::milliseconds max, std::size_t atLeast)
 {
+    {
+        std::lock_guard<std::mutex> record(m_recordLock);
+        m_recordWakeLevel = atLeast > 0 ? atLeast : 1;
+        m_recordReady.store(m_recordPending >= m_recordWakeLevel, std::memory_order_relaxed);
+    }
     return m_recordWake.waitFor(max, [this] { return m_recordReady.load(std::memory_order_relaxed); });
 }
 
@@ -91,14 +100,29 @@ void PacketRing::recordTake(uint8_t* out)
     std::lock_guard<std::mutex> record(m_recordLock);
     std::memcpy(out, slot(m_record), kSlotSize);
     m_record = next(m_record);
+    ++m_recordPosition;
     --m_recordPending;
-    m_recordReady.store(m_recordPending > 0, std::memory_order_relaxed);
+    m_recordReady.store(m_recordPending >= m_recordWakeLevel, std::memory_order_relaxed);
+}
+
+std::size_t PacketRing::recordRelease(const RecordRun& run, std::size_t count)
+{
+    std::lock_guard<std::mutex> record(m_recordLock);
+    const uint64_t passed = m_recordPosition - run.first;
+    const std::size_t overwritten = passed < count ? std::size_t(passed) : count;
+    const std::size_t take = count - overwritten;
+    m_record = (m_record + take) % kSlotCount;
+    m_recordPosition += take;
+    m_recordPending -= take;
+    m_recordReady.store(m_recordPending >= m_recordWakeLevel, std::memory_order_relaxed);
+    return overwritten;
 }
 
 void PacketRing::recordResync()
 {
     std::lock_guard<std::mutex> record(m_recordLock);
     m_record = m_write;
+    m_recordPosition += m_recordPending;
     m_recordPending = 0;
     m_recordReady.store(false, std::memory_order_relaxed);
     m_recordLost.store(0, std::memory_order_relaxed);

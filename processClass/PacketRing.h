@@ -54,8 +54,10 @@ public:
     uint64_t displayTakeLost() { return m_displayLost.exchange(0, std::memory_order_relaxed); }
 
     bool recordHasData() const;
-    // The same for the record reader.
-    bool waitRecordData(std::chrono::milliseconds max);
+    // The same for the record reader. The writer wakes it only once atLeast
+    // packets are unread (one wake-up per batch, not per packet); true when
+    // that many are unread.
+    bool waitRecordData(std::chrono::milliseconds max, std::size_t atLeast = 1);
     void recordTake(uint8_t* out);
     // A new recording starts with the next packet written; nothing counts as
     // lost before it.
@@ -65,6 +67,41 @@ public:
     // restarts the count at 0. The recorder reads it once per pass and
     // reports what its recording is missing. Lock-free.
     uint64_t recordTakeLost() { return m_recordLost.exchange(0, std::memory_order_relaxed); }
+
+    // Batch reads for the record reader, without copying: a run of unread
+    // slots at the record cursor, contiguous in the ring's memory, that stays
+    // in place (and unread) until recordRelease. The writer still never
+    // waits: if it laps the reader meanwhile, it overwrites the run's first
+    // slots and counts them lost as usual, and the release says how many.
+    struct RecordRun {
+        const uint8_t* data = nullptr;
+        std::size_t count = 0;
+        uint64_t first = 0; // the record cursor's position (slots passed since construction) at the peek
+    };
+    // At most max unread slots from the record cursor, up to the end of the
+    // ring's memory. accept(const uint8_t* slot) sees them in order, under the
+    // record lock (so that the writer cannot change the slot meanwhile); the
+    // run ends before the first slot it returns false for.
+    template <class Accept>
+    RecordRun recordPeek(std::size_t max, Accept accept)
+    {
+        std::lock_guard<std::mutex> record(m_recordLock);
+        RecordRun run;
+        run.data = slot(m_record);
+        run.first = m_recordPosition;
+        std::size_t n = m_recordPending < max ? m_recordPending : max;
+        if (n > kSlotCount - m_record)
+            n = kSlotCount - m_record;
+        while (run.count < n && accept(run.data + run.count * kSlotSize))
+            ++run.count;
+        return run;
+    }
+    // Takes the first count slots of run (the cursor moves past them unless
+    // the writer moved it further). Returns how many of them the writer
+    // overwrote since the peek (counted in recordTakeLost): 0, unless the
+    // reader fell a whole ring behind, in which case bytes copied out of
+    // those slots during the peek may be torn.
+    std::size_t recordRelease(const RecordRun& run, std::size_t count);
 
 private:
     uint8_t* slot(std::size_t index) { return m_storage.get() + index * kSlotSize; }
@@ -78,11 +115,17 @@ private:
     std::size_t m_display = 0; // guarded by m_displayLock
     std::size_t m_record = 0;  // guarded by m_recordLock
     std::size_t m_recordPending = 0; // guarded by m_recordLock
+    // Slots the record cursor has passed since construction (taken, or
+    // overwritten by the writer); guarded by m_recordLock.
+    uint64_t m_recordPosition = 0;
     std::atomic<int> m_displayPending{0}; // changed only under m_displayLock
     std::atomic<uint64_t> m_displayLost{0};
     std::atomic<uint64_t> m_recordLost{0};
-    // Guarded by m_recordLock, mirrored here so that the reader tests it
-    // without the lock while it sleeps.
+    // Unread packets from which the writer wakes the record reader; guarded
+    // by m_recordLock.
+    std::size_t m_recordWakeLevel = 1;
+    // m_recordPending >= m_recordWakeLevel, guarded by m_recordLock, mirrored
+    // here so that the reader tests it without the lock while it sleeps.
     std::atomic<bool> m_recordReady{false};
     WakeSignal m_displayWake;
     WakeSignal m_recordWake;

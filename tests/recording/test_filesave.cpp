@@ -2,7 +2,9 @@
 // failures that end a recording with the operator told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -349,4 +351,89 @@ TEST_F(FileSaveTest, TipsNameTheWholePathAndTheSizeIsPublished)
     QDir::setCurrent(before);
     EXPECT_TRUE(tips().contains(QStringLiteral("保存数据：") + whole));
     EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成：") + whole);
+}
+
+// The recorder's batch read: runs of slots left in the ring until released.
+// A writer that laps the reader meanwhile overwrites the run's first slots;
+// the release says how many, and the cursor lands where the writer left it
+// or after the run, whichever is further.
+TEST(RecordBatchRead, RunsEndAtTheRingsEndAndReleasesCountOverwrittenSlots)
+{
+    constexpr std::size_t kSlots = PacketRing::kSlotCount;
+    struct Case {
+        const char* name;
+        std::size_t before;   // pushed and taken before the peek
+        std::size_t pending;  // pushed after that, unread
+        std::size_t max;
+        std::size_t stopAt;   // accept() returns false from this slot of the run on
+        std::size_t duringWrite; // pushed between the peek and the release
+        std::size_t count;    // expected run length
+        std::size_t overwritten;
+    };
+    const Case cases[] = {
+        {"run capped by max", 0, 20, 8, 100, 0, 8, 0},
+        {"run ends where accept says no", 0, 20, 100, 5, 0, 5, 0},
+        {"run ends at the ring's end", kSlots - 3, 10, 100, 100, 0, 3, 0},
+        {"writer laps into the run", 0, 20, 10, 100, kSlots - 20 + 4, 10, 4},
+        {"writer laps past the whole run", 0, 20, 10, 100, kSlots - 20 + 15, 10, 10},
+    };
+    for (const Case& c : cases) {
+        PacketRing ring;
+        std::vector<uint8_t> p(PacketRing::kSlotSize, 0);
+        uint32_t n = 0;
+        auto pushNext = [&] {
+            std::memcpy(p.data(), &n, sizeof n);
+            ring.push(p.data(), p.size());
+            ++n;
+        };
+        for (std::size_t i = 0; i < c.before; ++i)
+            pushNext();
+        for (std::size_t i = 0; i < c.before; ++i)
+            ring.recordTake(p.data());
+        for (std::size_t i = 0; i < c.pending; ++i)
+            pushNext();
+        std::size_t seen = 0;
+        const auto run = ring.recordPeek(c.max, [&](const uint8_t* slot) {
+            uint32_t tag;
+            std::memcpy(&tag, slot, sizeof tag);
+            EXPECT_EQ(tag, c.before + seen) << c.name;
+            return seen++ < c.stopAt;
+        });
+        EXPECT_EQ(run.count, c.count) << c.name;
+        for (std::size_t i = 0; i < c.duringWrite; ++i)
+            pushNext();
+        EXPECT_EQ(ring.recordRelease(run, run.count), c.overwritten) << c.name;
+        EXPECT_EQ(ring.recordTakeLost(), c.duringWrite > 0 ? c.duringWrite - (kSlots - c.pending) : 0) << c.name;
+
+        // The next packet read is the oldest one neither taken nor overwritten.
+        const std::size_t pushed = c.before + c.pending + c.duringWrite;
+        const std::size_t oldestHeld = pushed > kSlots ? pushed - kSlots : 0;
+        const std::size_t expectedNext = std::max(c.before + c.count, oldestHeld);
+        ASSERT_TRUE(ring.recordHasData()) << c.name;
+        ring.recordTake(p.data());
+        uint32_t tag;
+        std::memcpy(&tag, p.data(), sizeof tag);
+        EXPECT_EQ(tag, expectedNext) << c.name;
+    }
+}
+
+// Writes cross the end of the ring's memory and a rollover in one go: the
+// ring's write cursor starts three slots before its end.
+TEST_F(FileSaveTest, BatchesAcrossTheRingsEndAndARollover)
+{
+    std::vector<uint8_t> filler(kPacket, 0);
+    for (std::size_t i = 0; i < PacketRing::kSlotCount - 3; ++i)
+        m_ring.push(filler.data(), filler.size());
+    FileSave saver(&m_ring, nullptr, 5 * kPacket);
+    watch(saver);
+    const QString first = path("wrap.DB");
+    ASSERT_TRUE(saver.startRecording(first));
+    push(m_ring, frames(1, 5, 3) + head(frames(6, 1, 3), 2));
+    saver.stopRecording();
+    EXPECT_EQ(readAll(first), recordsOf(frames(1, 2, 3)));
+    EXPECT_EQ(readAll(path("wrap_1.DB")), recordsOf(frames(3, 2, 3)));
+    EXPECT_EQ(readAll(path("wrap_2.DB")), recordsOf(frames(5, 1, 3)));
+    EXPECT_EQ(saver.stats().framesWritten, 5u);
+    EXPECT_EQ(saver.stats().packetsWritten, 15u);
+    EXPECT_EQ(saver.stats().packetsTaken, 17u);
 }

@@ -1,10 +1,12 @@
 #include "FileSave.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,13 @@ namespace {
 constexpr std::size_t kPacketSize = RecordingFile::kPacketSize;
 // The longest sleep of an idle recorder; a packet or the stop ends it sooner.
 constexpr std::chrono::milliseconds kIdleWait{1000};
+// Unread packets up to which runs go to the file straight from the ring
+// (see writeBatch): a lap needs a write that stalls for half a ring, about
+// 0.4 s at a head's full rate.
+constexpr std::size_t kInPlaceMaxPending = PacketRing::kSlotCount / 2;
+// Packets copied out in one hold of the ring's record lock (about 90 kB), so
+// that the ring's writer never waits long.
+constexpr std::size_t kCopyChunkPackets = 16;
 // The longest a packet waits in the ring for more to write with it.
 constexpr std::chrono::milliseconds kGatherWait{20};
 // Unread packets that wake the recorder while data flows (about 740 kB, 8 ms
@@ -63,11 +72,20 @@ bool writeAll(int fd, const uint8_t* data, std::size_t size, std::size_t* writte
 
 } // namespace
 
+void FileSave::FreeDeleter::operator()(std::uint8_t* p) const
+{
+    std::free(p);
+}
+
 FileSave::FileSave(PacketRing* ring, QObject* parent, std::uint64_t rolloverBytes)
     : QObject(parent)
     , m_ring(ring)
     , m_rolloverBytes(rolloverBytes)
+    // Pages are mapped only if the recorder falls behind and copies.
+    , m_copyBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxBatchPackets, kPacketSize)))
 {
+    if (!m_copyBuffer)
+        throw std::bad_alloc();
     setThreadName("recorder");
     m_batchFrameEnds.reserve(kMaxBatchPackets);
 }
@@ -212,35 +230,43 @@ bool FileSave::drainRing(std::size_t limit)
     return true;
 }
 
-// Writes the next run of unread packets in one write, straight from the
-// ring's memory. The run stops at the end of the ring's memory, after
-// kMaxBatchPackets, or at a frame's end that brings the file to the rollover
-// size, so that the next frame starts the next file.
+// Writes the next run of unread packets in one write. The run stops after
+// kMaxBatchPackets, at the end of the ring's memory (in place), or before a
+// frame that starts the next file.
+//
+// While the recorder keeps up (at most kInPlaceMaxPending unread), the run
+// goes to the file straight from the ring's memory. Further behind, a write
+// that stalls could let the writer lap a run in place, so the packets are
+// copied out first, as before a write per frame: a stall then costs only
+// packets still waiting in the ring.
 bool FileSave::writeBatch(std::size_t* taken)
 {
     Frame frame = m_frame;
-    bool rollOverNow = false;
     m_batchFrameEnds.clear();
+    bool nextFile = false;
     std::size_t seen = 0;
-    const PacketRing::RecordRun run = m_ring->recordPeek(kMaxBatchPackets, [&](const uint8_t* packet) {
-        const uint32_t serial = RecordingFile::frameSerialOf(packet);
-        if (frame.open && serial != frame.serial) {
-            // This packet starts the next frame: the one before is complete.
-            if (m_bytesInFile + seen * kPacketSize >= m_rolloverBytes) {
-                rollOverNow = true;
-                return false;
-            }
-            m_batchFrameEnds.push_back(seen);
-            frame.packets = 0;
+    const auto accept = [&](const uint8_t* packet) {
+        if (!admit(&frame, packet, seen)) {
+            nextFile = true;
+            return false;
         }
-        frame.open = true;
-        frame.serial = serial;
-        ++frame.packets;
-        frame.lastIndex = u16At(packet + 16);
-        frame.lastOf = u16At(packet + 18);
         ++seen;
         return true;
-    });
+    };
+    const bool inPlace = m_fileCanBeCut && m_ring->recordPending() <= kInPlaceMaxPending;
+    PacketRing::RecordRun run;
+    if (inPlace) {
+        run = m_ring->recordPeek(kMaxBatchPackets, accept);
+    } else {
+        run.data = m_copyBuffer.get();
+        while (run.count < kMaxBatchPackets) {
+            const std::size_t want = std::min(kCopyChunkPackets, kMaxBatchPackets - run.count);
+            const std::size_t got = m_ring->recordTakeRun(m_copyBuffer.get() + run.count * kPacketSize, want, accept);
+            run.count += got;
+            if (got < want)
+                break;
+        }
+    }
     *taken = run.count;
 
     if (run.count > 0) {
@@ -248,41 +274,67 @@ bool FileSave::writeBatch(std::size_t* taken)
         std::size_t written = 0;
         QString reason;
         const bool ok = writeAll(m_fd, run.data, bytes, &written, &reason);
-        const std::size_t overwritten = m_ring->recordRelease(run, run.count);
+        if (inPlace && m_ring->recordRelease(run) > 0) {
+            // The writer lapped the recorder during the write: what went out
+            // of the slots it overwrote may be torn. The run is taken back
+            // out of the file; those packets are lost (the ring counts them),
+            // the rest of the run is still unread and goes out again.
+            if (!ok) {
+                fail(reason);
+                return false;
+            }
+            return takeBackRun();
+        }
+        m_stats.packetsTaken += run.count;
         if (!ok) {
             // The frames that reached the file whole stay in it.
-            m_stats.packetsTaken += run.count;
             while (!m_batchFrameEnds.empty() && m_batchFrameEnds.back() * kPacketSize > written)
                 m_batchFrameEnds.pop_back();
             commitWritten(written);
             fail(reason);
             return false;
         }
-        if (overwritten > 0 && m_fileCanBeCut) {
-            // The writer lapped the recorder during the write: the packets it
-            // overwrote may have reached the file torn. The whole run is
-            // taken back out of the file and counted lost with them.
-            if (::ftruncate(m_fd, off_t(m_bytesInFile)) != 0 || ::lseek(m_fd, off_t(m_bytesInFile), SEEK_SET) < 0) {
-                fail(QString::fromLocal8Bit(std::strerror(errno)));
-                return false;
-            }
-            m_stats.packetsLost += run.count - overwritten;
-            return true;
-        }
-        if (overwritten > 0) // a pipe or device: what is written stays
-            ORV_LOG_REPEATED(lcRecording, QtWarningMsg,
-                             QStringLiteral("保存跟不上接收，写出的数据包可能已被覆盖：%1").arg(overwritten));
-        m_stats.packetsTaken += run.count - overwritten;
         commitWritten(bytes);
         m_frame = frame;
     }
-    if (rollOverNow) {
-        m_batchFrameEnds.assign(1, 0);
-        commitWritten(0);
+    if (nextFile) {
+        // The file ends with the frame before.
+        m_bytesAtFrameEnd = m_bytesInFile;
+        ++m_stats.framesWritten;
         m_frame = Frame{};
         return rollOver();
     }
     return true;
+}
+
+// Follows the frames through a batch, packet by packet (before: packets of
+// the batch ahead of it). False for a packet that starts a frame when the
+// file has reached the rollover size: that frame starts the next file.
+bool FileSave::admit(Frame* frame, const uint8_t* packet, std::size_t before)
+{
+    const uint32_t serial = RecordingFile::frameSerialOf(packet);
+    if (frame->open && serial != frame->serial) {
+        // This packet starts the next frame: the one before is complete.
+        if (m_bytesInFile + before * kPacketSize >= m_rolloverBytes)
+            return false;
+        m_batchFrameEnds.push_back(before);
+        frame->packets = 0;
+    }
+    frame->open = true;
+    frame->serial = serial;
+    ++frame->packets;
+    frame->lastIndex = u16At(packet + 16);
+    frame->lastOf = u16At(packet + 18);
+    return true;
+}
+
+// Cuts the file back to its size before the batch just written.
+bool FileSave::takeBackRun()
+{
+    if (::ftruncate(m_fd, off_t(m_bytesInFile)) == 0 && ::lseek(m_fd, off_t(m_bytesInFile), SEEK_SET) >= 0)
+        return true;
+    fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
 
 // Books bytes that reached the file at m_bytesInFile and the frame ends

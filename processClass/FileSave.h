@@ -19,9 +19,10 @@ class PacketRing;
 // and writes whole frames to ".DB" files (layout in RecordingFile.h),
 // continuing in name_1.DB, name_2.DB, ... after each file reaches the
 // rollover size. Packets go to the file in runs of up to kMaxBatchPackets,
-// one write each, straight from the ring's memory; the frame being collected
-// is written as it arrives and cut off again if the recording ends before
-// it is complete.
+// one write each, straight from the ring's memory while the recorder keeps
+// up, copied out first while it is far behind; the frame being collected is
+// written as it arrives and cut off again if the recording ends before it is
+// complete.
 //
 // Started by saveFile(file URL) or startRecording(path), stopped by
 // stopRecording; both run in the interface thread, the loop in a thread of
@@ -95,6 +96,9 @@ private:
     bool drainRing(std::size_t limit);
     void countLost();
     bool writeBatch(std::size_t* taken);
+    struct Frame;
+    bool admit(Frame* frame, const std::uint8_t* packet, std::size_t before);
+    bool takeBackRun();
     void commitWritten(std::size_t bytes);
     void reportSize();
     bool rollOver();
@@ -110,6 +114,12 @@ private:
 
     PacketRing* m_ring;
     const std::uint64_t m_rolloverBytes;
+
+    struct FreeDeleter {
+        void operator()(std::uint8_t* p) const;
+    };
+    // kMaxBatchPackets slots: a batch copied out of the ring.
+    std::unique_ptr<std::uint8_t[], FreeDeleter> m_copyBuffer;
 
     // Set in the interface thread before the worker starts.
     bool m_recording = false;

@@ -105,17 +105,24 @@ void PacketRing::recordTake(uint8_t* out)
     m_recordReady.store(m_recordPending >= m_recordWakeLevel, std::memory_order_relaxed);
 }
 
-std::size_t PacketRing::recordRelease(const RecordRun& run, std::size_t count)
+std::size_t PacketRing::recordPending() const
 {
     std::lock_guard<std::mutex> record(m_recordLock);
+    return m_recordPending;
+}
+
+std::size_t PacketRing::recordRelease(const RecordRun& run)
+{
+    std::lock_guard<std::mutex> record(m_recordLock);
+    // The writer moves the cursor only over slots it overwrites, oldest first.
     const uint64_t passed = m_recordPosition - run.first;
-    const std::size_t overwritten = passed < count ? std::size_t(passed) : count;
-    const std::size_t take = count - overwritten;
-    m_record = (m_record + take) % kSlotCount;
-    m_recordPosition += take;
-    m_recordPending -= take;
+    if (passed > 0)
+        return passed < run.count ? std::size_t(passed) : run.count;
+    m_record = (m_record + run.count) % kSlotCount;
+    m_recordPosition += run.count;
+    m_recordPending -= run.count;
     m_recordReady.store(m_recordPending >= m_recordWakeLevel, std::memory_order_relaxed);
-    return overwritten;
+    return 0;
 }
 
 void PacketRing::recordResync()

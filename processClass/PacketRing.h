@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -68,11 +69,15 @@ public:
     // reports what its recording is missing. Lock-free.
     uint64_t recordTakeLost() { return m_recordLost.exchange(0, std::memory_order_relaxed); }
 
-    // Batch reads for the record reader, without copying: a run of unread
-    // slots at the record cursor, contiguous in the ring's memory, that stays
-    // in place (and unread) until recordRelease. The writer still never
-    // waits: if it laps the reader meanwhile, it overwrites the run's first
-    // slots and counts them lost as usual, and the release says how many.
+    // Unread packets of the record reader, at most kSlotCount.
+    std::size_t recordPending() const;
+
+    // Batch reads for the record reader. In place: a run of unread slots at
+    // the record cursor, contiguous in the ring's memory, that stays where it
+    // is (and unread) until recordRelease, so that it goes to a file without
+    // a copy. The writer still never waits: if it laps the reader meanwhile,
+    // it overwrites the run's first slots and counts them lost as usual, and
+    // the release says how many.
     struct RecordRun {
         const uint8_t* data = nullptr;
         std::size_t count = 0;
@@ -96,12 +101,31 @@ public:
             ++run.count;
         return run;
     }
-    // Takes the first count slots of run (the cursor moves past them unless
-    // the writer moved it further). Returns how many of them the writer
-    // overwrote since the peek (counted in recordTakeLost): 0, unless the
-    // reader fell a whole ring behind, in which case bytes copied out of
-    // those slots during the peek may be torn.
-    std::size_t recordRelease(const RecordRun& run, std::size_t count);
+    // Takes the run and returns 0, unless the writer overwrote some of its
+    // slots since the peek: then it returns how many (counted in
+    // recordTakeLost; what was read from them meanwhile may be torn) and
+    // takes nothing more, so that the record cursor stays at the oldest slot
+    // the writer left and the intact rest of the run is read again.
+    std::size_t recordRelease(const RecordRun& run);
+
+    // Copied: takes up to max unread slots into out (kSlotSize bytes each) in
+    // one hold of the record lock, ending before the first slot that
+    // accept(const uint8_t* slot) returns false for, as recordPeek. Returns
+    // how many it took.
+    template <class Accept>
+    std::size_t recordTakeRun(uint8_t* out, std::size_t max, Accept accept)
+    {
+        std::lock_guard<std::mutex> record(m_recordLock);
+        std::size_t n = 0;
+        for (; n < max && m_recordPending > 0 && accept(slot(m_record)); ++n) {
+            std::memcpy(out + n * kSlotSize, slot(m_record), kSlotSize);
+            m_record = next(m_record);
+            ++m_recordPosition;
+            --m_recordPending;
+        }
+        m_recordReady.store(m_recordPending >= m_recordWakeLevel, std::memory_order_relaxed);
+        return n;
+    }
 
 private:
     uint8_t* slot(std::size_t index) { return m_storage.get() + index * kSlotSize; }

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -73,6 +78,65 @@ void push(PacketRing& ring, const std::vector<Packet>& packets)
     }
 }
 
+// Holds the next write() to one file until the test lets it go: a disk that
+// stalls, while the test pushes packets into the ring.
+class WriteGate
+{
+public:
+    static WriteGate& instance()
+    {
+        static WriteGate gate;
+        return gate;
+    }
+    void holdNextWriteTo(const QString& path)
+    {
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+        m_held = 0;
+        m_open = false;
+        m_armed = true;
+    }
+    // Bytes of the write being held; 0 while none is.
+    std::size_t heldBytes()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_held;
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_armed = false;
+        m_open = true;
+        m_opened.notify_all();
+    }
+    void pass(int fd, std::size_t bytes)
+    {
+        if (!m_armed.load())
+            return;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0)
+            return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_armed.load() || st.st_dev != m_device || st.st_ino != m_inode)
+            return;
+        m_armed = false;
+        m_held = bytes;
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    std::atomic<bool> m_armed{false};
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::size_t m_held = 0;
+    bool m_open = false;
+};
+
 class FileSaveTest : public ::testing::Test
 {
 protected:
@@ -109,6 +173,13 @@ protected:
 };
 
 } // namespace
+
+// This program's write(): the recorder's writes pass the gate.
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    WriteGate::instance().pass(fd, size);
+    return ::syscall(SYS_write, fd, data, size);
+}
 
 // Edge cases of recording.
 TEST_F(FileSaveTest, EdgeCases)
@@ -353,70 +424,6 @@ TEST_F(FileSaveTest, TipsNameTheWholePathAndTheSizeIsPublished)
     EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成：") + whole);
 }
 
-// The recorder's batch read: runs of slots left in the ring until released.
-// A writer that laps the reader meanwhile overwrites the run's first slots;
-// the release says how many, and the cursor lands where the writer left it
-// or after the run, whichever is further.
-TEST(RecordBatchRead, RunsEndAtTheRingsEndAndReleasesCountOverwrittenSlots)
-{
-    constexpr std::size_t kSlots = PacketRing::kSlotCount;
-    struct Case {
-        const char* name;
-        std::size_t before;   // pushed and taken before the peek
-        std::size_t pending;  // pushed after that, unread
-        std::size_t max;
-        std::size_t stopAt;   // accept() returns false from this slot of the run on
-        std::size_t duringWrite; // pushed between the peek and the release
-        std::size_t count;    // expected run length
-        std::size_t overwritten;
-    };
-    const Case cases[] = {
-        {"run capped by max", 0, 20, 8, 100, 0, 8, 0},
-        {"run ends where accept says no", 0, 20, 100, 5, 0, 5, 0},
-        {"run ends at the ring's end", kSlots - 3, 10, 100, 100, 0, 3, 0},
-        {"writer laps into the run", 0, 20, 10, 100, kSlots - 20 + 4, 10, 4},
-        {"writer laps past the whole run", 0, 20, 10, 100, kSlots - 20 + 15, 10, 10},
-    };
-    for (const Case& c : cases) {
-        PacketRing ring;
-        std::vector<uint8_t> p(PacketRing::kSlotSize, 0);
-        uint32_t n = 0;
-        auto pushNext = [&] {
-            std::memcpy(p.data(), &n, sizeof n);
-            ring.push(p.data(), p.size());
-            ++n;
-        };
-        for (std::size_t i = 0; i < c.before; ++i)
-            pushNext();
-        for (std::size_t i = 0; i < c.before; ++i)
-            ring.recordTake(p.data());
-        for (std::size_t i = 0; i < c.pending; ++i)
-            pushNext();
-        std::size_t seen = 0;
-        const auto run = ring.recordPeek(c.max, [&](const uint8_t* slot) {
-            uint32_t tag;
-            std::memcpy(&tag, slot, sizeof tag);
-            EXPECT_EQ(tag, c.before + seen) << c.name;
-            return seen++ < c.stopAt;
-        });
-        EXPECT_EQ(run.count, c.count) << c.name;
-        for (std::size_t i = 0; i < c.duringWrite; ++i)
-            pushNext();
-        EXPECT_EQ(ring.recordRelease(run, run.count), c.overwritten) << c.name;
-        EXPECT_EQ(ring.recordTakeLost(), c.duringWrite > 0 ? c.duringWrite - (kSlots - c.pending) : 0) << c.name;
-
-        // The next packet read is the oldest one neither taken nor overwritten.
-        const std::size_t pushed = c.before + c.pending + c.duringWrite;
-        const std::size_t oldestHeld = pushed > kSlots ? pushed - kSlots : 0;
-        const std::size_t expectedNext = std::max(c.before + c.count, oldestHeld);
-        ASSERT_TRUE(ring.recordHasData()) << c.name;
-        ring.recordTake(p.data());
-        uint32_t tag;
-        std::memcpy(&tag, p.data(), sizeof tag);
-        EXPECT_EQ(tag, expectedNext) << c.name;
-    }
-}
-
 // Writes cross the end of the ring's memory and a rollover in one go: the
 // ring's write cursor starts three slots before its end.
 TEST_F(FileSaveTest, BatchesAcrossTheRingsEndAndARollover)
@@ -436,4 +443,64 @@ TEST_F(FileSaveTest, BatchesAcrossTheRingsEndAndARollover)
     EXPECT_EQ(saver.stats().framesWritten, 5u);
     EXPECT_EQ(saver.stats().packetsWritten, 15u);
     EXPECT_EQ(saver.stats().packetsTaken, 17u);
+}
+
+// A run written straight from the ring whose write stalls while the ring's
+// writer laps the recorder: the packets overwritten under the write are lost
+// and counted, nothing torn stays in the file, and the rest of the run, still
+// intact in the ring, is recorded with everything after it.
+TEST_F(FileSaveTest, RunLappedDuringItsWriteKeepsWhatTheWriterLeft)
+{
+    struct Case {
+        const char* name;
+        std::size_t overwrittenBeyondRun; // slots the writer overwrites past the held run's end
+        std::size_t overwrittenInRun; // ... or of the run's first slots, when the above is 0
+        std::uint64_t rolloverBytes;
+    };
+    const Case cases[] = {
+        {"the run's first packet overwritten", 0, 1, RecordingFile::kRolloverBytes},
+        {"the whole run and more overwritten", 3, 0, RecordingFile::kRolloverBytes},
+        {"first packet overwritten, the rest across rollovers", 0, 1, 2000 * kPacket},
+    };
+    constexpr std::size_t kSlots = PacketRing::kSlotCount;
+    const auto all = frames(1, int(kSlots) / 4 + 200, 4);
+    for (const Case& c : cases) {
+        PacketRing ring;
+        FileSave saver(&ring, nullptr, c.rolloverBytes);
+        const QString first = path(QStringLiteral("lapped.DB"));
+        for (const QString& f : QDir(m_dir.path()).entryList({QStringLiteral("lapped*")}))
+            QFile::remove(m_dir.filePath(f));
+        ASSERT_TRUE(saver.startRecording(first)) << c.name;
+        WriteGate& gate = WriteGate::instance();
+        gate.holdNextWriteTo(first);
+        const std::unique_ptr<WriteGate, void (*)(WriteGate*)> opened(&gate, [](WriteGate* g) { g->open(); });
+
+        // The first run's write is held with every packet pushed so far unread.
+        constexpr std::size_t kFirst = 40;
+        push(ring, head(all, kFirst));
+        ASSERT_TRUE(waitUntil([&] { return gate.heldBytes() > 0; })) << c.name;
+        const std::size_t run = gate.heldBytes() / kPacket;
+        ASSERT_GE(run, 1u) << c.name;
+        const std::size_t lost = c.overwrittenBeyondRun > 0 ? run + c.overwrittenBeyondRun : c.overwrittenInRun;
+        const std::size_t total = kSlots + lost;
+        push(ring, std::vector<Packet>(all.begin() + kFirst, all.begin() + std::ptrdiff_t(total)));
+        gate.open();
+        saver.stopRecording();
+
+        // The oldest packets held are recorded, but for a last incomplete frame.
+        std::vector<Packet> expected(all.begin() + std::ptrdiff_t(lost), all.begin() + std::ptrdiff_t(total));
+        const uint32_t last = expected.back().frame;
+        if (expected.back().index + 1u != expected.back().count)
+            while (expected.back().frame == last)
+                expected.pop_back();
+        QByteArray recorded = readAll(first);
+        int files = 1;
+        for (; QFile::exists(path(QStringLiteral("lapped_%1.DB").arg(files))); ++files)
+            recorded += readAll(path(QStringLiteral("lapped_%1.DB").arg(files)));
+        EXPECT_TRUE(recorded == recordsOf(expected)) << c.name;
+        EXPECT_EQ(files > 1, c.rolloverBytes < RecordingFile::kRolloverBytes) << c.name;
+        EXPECT_EQ(saver.stats().packetsLost, lost) << c.name;
+        EXPECT_EQ(saver.stats().packetsTaken, kSlots) << c.name;
+        EXPECT_EQ(saver.stats().packetsWritten, expected.size()) << c.name;
+    }
 }

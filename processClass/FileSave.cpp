@@ -28,6 +28,9 @@ constexpr std::chrono::milliseconds kIdleWait{1000};
 // (see writeBatch): a lap needs a write that stalls for half a ring, about
 // 0.4 s at a head's full rate.
 constexpr std::size_t kInPlaceMaxPending = PacketRing::kSlotCount / 2;
+// Packets of a copied batch (about 370 kB): the copy is still in the CPU's
+// cache when the write reads it.
+constexpr std::size_t kCopyBatchPackets = 64;
 // Packets copied out in one hold of the ring's record lock (about 90 kB), so
 // that the ring's writer never waits long.
 constexpr std::size_t kCopyChunkPackets = 16;
@@ -82,7 +85,7 @@ FileSave::FileSave(PacketRing* ring, QObject* parent, std::uint64_t rolloverByte
     , m_ring(ring)
     , m_rolloverBytes(rolloverBytes)
     // Pages are mapped only if the recorder falls behind and copies.
-    , m_copyBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxBatchPackets, kPacketSize)))
+    , m_copyBuffer(static_cast<std::uint8_t*>(std::calloc(kCopyBatchPackets, kPacketSize)))
 {
     if (!m_copyBuffer)
         throw std::bad_alloc();
@@ -259,8 +262,8 @@ bool FileSave::writeBatch(std::size_t* taken)
         run = m_ring->recordPeek(kMaxBatchPackets, accept);
     } else {
         run.data = m_copyBuffer.get();
-        while (run.count < kMaxBatchPackets) {
-            const std::size_t want = std::min(kCopyChunkPackets, kMaxBatchPackets - run.count);
+        while (run.count < kCopyBatchPackets) {
+            const std::size_t want = std::min(kCopyChunkPackets, kCopyBatchPackets - run.count);
             const std::size_t got = m_ring->recordTakeRun(m_copyBuffer.get() + run.count * kPacketSize, want, accept);
             run.count += got;
             if (got < want)
@@ -286,6 +289,8 @@ bool FileSave::writeBatch(std::size_t* taken)
             return takeBackRun();
         }
         m_stats.packetsTaken += run.count;
+        if (!inPlace)
+            m_stats.packetsCopied += run.count;
         if (!ok) {
             // The frames that reached the file whole stay in it.
             while (!m_batchFrameEnds.empty() && m_batchFrameEnds.back() * kPacketSize > written)

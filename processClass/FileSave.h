@@ -62,6 +62,9 @@ public:
     struct Stats {
         std::uint64_t packetsTaken = 0;
         std::uint64_t packetsWritten = 0;
+        // Taken packets that were copied out of the ring before their write
+        // (the recorder was far behind, or records into a pipe or device).
+        std::uint64_t packetsCopied = 0;
         // Packets that reached the ring during the recording but were
         // overwritten before the recorder took them (it fell a whole ring behind).
         std::uint64_t packetsLost = 0;
@@ -118,7 +121,7 @@ private:
     struct FreeDeleter {
         void operator()(std::uint8_t* p) const;
     };
-    // kMaxBatchPackets slots: a batch copied out of the ring.
+    // A batch copied out of the ring.
     std::unique_ptr<std::uint8_t[], FreeDeleter> m_copyBuffer;
 
     // Set in the interface thread before the worker starts.

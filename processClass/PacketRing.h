@@ -131,8 +131,8 @@ private:
     uint8_t* slot(std::size_t index) { return m_storage.get() + index * kSlotSize; }
     static std::size_t next(std::size_t index) { return index + 1 == kSlotCount ? 0 : index + 1; }
 
-    struct FreeDeleter { void operator()(uint8_t* p) const; };
-    std::unique_ptr<uint8_t[], FreeDeleter> m_storage;
+    struct UnmapDeleter { void operator()(uint8_t* p) const; };
+    std::unique_ptr<uint8_t[], UnmapDeleter> m_storage;
     mutable std::mutex m_displayLock;
     mutable std::mutex m_recordLock;
     std::size_t m_write = 0;   // changed only while both locks are held

@@ -502,5 +502,6 @@ TEST_F(FileSaveTest, RunLappedDuringItsWriteKeepsWhatTheWriterLeft)
         EXPECT_EQ(saver.stats().packetsLost, lost) << c.name;
         EXPECT_EQ(saver.stats().packetsTaken, kSlots) << c.name;
         EXPECT_EQ(saver.stats().packetsWritten, expected.size()) << c.name;
+        EXPECT_GT(saver.stats().packetsCopied, 0u) << c.name << ": a whole ring behind, the recorder copies";
     }
 }

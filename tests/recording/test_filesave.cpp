@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -174,11 +173,14 @@ protected:
 
 } // namespace
 
-// This program's write(): the recorder's writes pass the gate.
-extern "C" ssize_t write(int fd, const void* data, size_t size)
+// The recorder's write() calls, linked to this (--wrap=write) rather than to
+// the C library's, pass the gate. Qt's own calls, inside its libraries, are
+// left alone, so that ThreadSanitizer still sees its wake-ups between threads.
+extern "C" ssize_t __real_write(int fd, const void* data, size_t size);
+extern "C" ssize_t __wrap_write(int fd, const void* data, size_t size)
 {
     WriteGate::instance().pass(fd, size);
-    return ::syscall(SYS_write, fd, data, size);
+    return __real_write(fd, data, size);
 }
 
 // Edge cases of recording.

@@ -261,6 +261,7 @@ void BM_RecordLive(benchmark::State& state)
     state.counters["frames_in_files"] = double(r.framesInFiles);
     state.counters["incomplete_frames"] = double(r.incompleteFrames);
     state.counters["files"] = r.files;
+    state.counters["packets_copied"] = double(r.stats.packetsCopied);
     state.counters["recorder_cpu_pct"] = 100.0 * r.stats.threadCpuSeconds / r.wallSeconds;
     state.counters["written_mb_s"] = double(r.stats.bytesWritten) / 1e6 / r.streamSeconds;
     state.counters["load_avg_1m"] = r.load;
@@ -279,7 +280,7 @@ double threadCpuSeconds()
 }
 
 // Arg 0: into the page cache, compared by CPU time per byte: the recorder's
-// thread (ring take, frame buffer, write) against the bare loop's thread (one
+// thread (ring scan, one write per run of slots) against the bare loop's thread (one
 // write per frame); CPU time, because this thread fills the ring meanwhile
 // and the machine is shared. Arg 1: until the data is on the disk, by wall
 // time from the start to the end of fdatasync, the two alternately first.
@@ -298,6 +299,7 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
     ring.commitMemory();
     FileSave recorder(&ring);
     const std::string ours = filePath("drain.DB");
+    std::uint64_t copied = 0;
     const std::string bare = filePath("bare.DB");
 
     // The recorder starts; this thread fills the ring as a receiver would (29
@@ -315,6 +317,7 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
             syncFile(ours);
         if (recorder.stats().bytesWritten != frames.size())
             state.SkipWithError("the recorder did not write every frame");
+        copied += recorder.stats().packetsCopied;
         return synced ? seconds(Clock::now() - t0) : recorder.stats().threadCpuSeconds;
     };
     auto runBare = [&]() -> double {
@@ -352,6 +355,10 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
     state.counters["recorder_mb_s"] = median(oursRates);
     state.counters["bare_mb_s"] = median(bareRates);
     state.counters["ratio"] = median(oursRates) / median(bareRates);
+    // Packets the recorder copied out of the ring first (it fell half a ring
+    // behind the filling thread) rather than writing them in place.
+    state.counters["copied_pct"] = 100.0 * double(copied) / (double(pass) * double(frames.size() / kPacket));
+    state.counters["load_avg_1m"] = bench::loadAverage();
 }
 
 // ------------------------------------------------------------- indexing

@@ -1,5 +1,6 @@
 #include "FileSave.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -22,6 +24,21 @@ namespace {
 constexpr std::size_t kPacketSize = RecordingFile::kPacketSize;
 // The longest sleep of an idle recorder; a packet or the stop ends it sooner.
 constexpr std::chrono::milliseconds kIdleWait{1000};
+// Unread packets up to which runs go to the file straight from the ring
+// (see writeBatch): a lap needs a write that stalls for half a ring, about
+// 0.4 s at a head's full rate.
+constexpr std::size_t kInPlaceMaxPending = PacketRing::kSlotCount / 2;
+// Packets of a copied batch (about 370 kB): the copy is still in the CPU's
+// cache when the write reads it.
+constexpr std::size_t kCopyBatchPackets = 64;
+// Packets copied out in one hold of the ring's record lock (about 90 kB), so
+// that the ring's writer never waits long.
+constexpr std::size_t kCopyChunkPackets = 16;
+// The longest a packet waits in the ring for more to write with it.
+constexpr std::chrono::milliseconds kGatherWait{20};
+// Unread packets that wake the recorder while data flows (about 740 kB, 8 ms
+// of a head at full rate).
+constexpr std::size_t kWakeBatchPackets = 128;
 
 double threadCpuSeconds()
 {
@@ -32,9 +49,11 @@ double threadCpuSeconds()
 
 uint16_t u16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Writes all of [data, data + size) or reports why not.
-bool writeAll(int fd, const uint8_t* data, std::size_t size, QString* reason)
+// Writes all of [data, data + size) or reports why not; *written says how
+// much reached the file either way.
+bool writeAll(int fd, const uint8_t* data, std::size_t size, std::size_t* written, QString* reason)
 {
+    *written = 0;
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -49,6 +68,7 @@ bool writeAll(int fd, const uint8_t* data, std::size_t size, QString* reason)
         }
         data += n;
         size -= std::size_t(n);
+        *written += std::size_t(n);
     }
     return true;
 }
@@ -64,12 +84,13 @@ FileSave::FileSave(PacketRing* ring, QObject* parent, std::uint64_t rolloverByte
     : QObject(parent)
     , m_ring(ring)
     , m_rolloverBytes(rolloverBytes)
-    // Pages are mapped as the first frames touch them.
-    , m_frameBuffer(static_cast<std::uint8_t*>(std::calloc(kMaxFramePackets, kPacketSize)))
+    // Pages are mapped only if the recorder falls behind and copies.
+    , m_copyBuffer(static_cast<std::uint8_t*>(std::calloc(kCopyBatchPackets, kPacketSize)))
 {
-    setThreadName("recorder");
-    if (!m_frameBuffer)
+    if (!m_copyBuffer)
         throw std::bad_alloc();
+    setThreadName("recorder");
+    m_batchFrameEnds.reserve(kMaxBatchPackets);
 }
 
 FileSave::~FileSave()
@@ -95,6 +116,8 @@ bool FileSave::openRecordFile(const std::string& path, QString* reason)
         return false;
     }
     m_fd = fd;
+    struct stat st{};
+    m_fileCanBeCut = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     return true;
 }
 
@@ -160,10 +183,7 @@ void FileSave::run()
     m_fileIndex = 0;
     m_bytesInFile = 0;
     m_bytesAtFrameEnd = 0;
-    m_framePacketCount = 0;
-    m_frameTotalPackets = 0;
-    m_frameOpen = false;
-    m_frameSpilled = false;
+    m_frame = Frame{};
     m_failed = false;
 
     while (m_running) {
@@ -172,8 +192,10 @@ void FileSave::run()
         if (!drainRing(PacketRing::kSlotCount))
             break;
         countLost();
-        if (!m_ring->recordHasData())
-            m_ring->waitRecordData(kIdleWait);
+        // Asleep until a packet arrives, then until a batch's worth has (or
+        // kGatherWait passed): one wake-up and one write carry many packets.
+        if (m_ring->recordHasData() || m_ring->waitRecordData(kIdleWait))
+            m_ring->waitRecordData(kGatherWait, kWakeBatchPackets);
     }
     if (!m_failed) {
         // Packets that arrived before the stop still belong to the recording.
@@ -202,71 +224,146 @@ void FileSave::countLost()
 
 bool FileSave::drainRing(std::size_t limit)
 {
-    for (std::size_t n = 0; n < limit && m_ring->recordHasData(); ++n)
-        if (!takePacket())
+    for (std::size_t n = 0; n < limit && m_ring->recordHasData();) {
+        std::size_t taken = 0;
+        if (!writeBatch(&taken))
             return false;
+        n += taken;
+    }
     return true;
 }
 
-bool FileSave::takePacket()
+// Writes the next run of unread packets in one write. The run stops after
+// kMaxBatchPackets, at the end of the ring's memory (in place), or before a
+// frame that starts the next file.
+//
+// While the recorder keeps up (at most kInPlaceMaxPending unread), the run
+// goes to the file straight from the ring's memory. Further behind, a write
+// that stalls could let the writer lap a run in place, so the packets are
+// copied out first, as before a write per frame: a stall then costs only
+// packets still waiting in the ring.
+bool FileSave::writeBatch(std::size_t* taken)
 {
-    if (m_framePacketCount == kMaxFramePackets) {
-        // A frame longer than the buffer: its first part goes to the file now.
-        if (!writePackets(m_framePacketCount))
+    Frame frame = m_frame;
+    m_batchFrameEnds.clear();
+    bool nextFile = false;
+    std::size_t seen = 0;
+    const auto accept = [&](const uint8_t* packet) {
+        if (!admit(&frame, packet, seen)) {
+            nextFile = true;
             return false;
-        m_framePacketCount = 0;
-        m_frameSpilled = true;
-    }
-    uint8_t* slot = m_frameBuffer.get() + m_framePacketCount * kPacketSize;
-    m_ring->recordTake(slot);
-    ++m_stats.packetsTaken;
-    const uint32_t serial = RecordingFile::frameSerialOf(slot);
-    if (m_frameOpen && serial != m_frameSerial) {
-        // This packet starts the next frame: the collected one is complete.
-        if (!writePackets(m_framePacketCount))
-            return false;
-        frameEnded();
-        if (m_bytesInFile >= m_rolloverBytes && !rollOver())
-            return false;
-        if (m_framePacketCount > 0)
-            std::memcpy(m_frameBuffer.get(), slot, kPacketSize);
-        m_framePacketCount = 0;
-    }
-    m_frameOpen = true;
-    m_frameSerial = serial;
-    ++m_framePacketCount;
-    ++m_frameTotalPackets;
-    return true;
-}
-
-bool FileSave::writePackets(std::size_t count)
-{
-    if (count == 0)
+        }
+        ++seen;
         return true;
-    const std::size_t bytes = count * kPacketSize;
-    QString reason;
-    if (!writeAll(m_fd, m_frameBuffer.get(), bytes, &reason)) {
-        fail(reason);
-        return false;
+    };
+    const bool inPlace = m_fileCanBeCut && m_ring->recordPending() <= kInPlaceMaxPending;
+    PacketRing::RecordRun run;
+    if (inPlace) {
+        run = m_ring->recordPeek(kMaxBatchPackets, accept);
+    } else {
+        run.data = m_copyBuffer.get();
+        while (run.count < kCopyBatchPackets) {
+            const std::size_t want = std::min(kCopyChunkPackets, kCopyBatchPackets - run.count);
+            const std::size_t got = m_ring->recordTakeRun(m_copyBuffer.get() + run.count * kPacketSize, want, accept);
+            run.count += got;
+            if (got < want)
+                break;
+        }
+    }
+    *taken = run.count;
+
+    if (run.count > 0) {
+        const std::size_t bytes = run.count * kPacketSize;
+        std::size_t written = 0;
+        QString reason;
+        const bool ok = writeAll(m_fd, run.data, bytes, &written, &reason);
+        if (inPlace && m_ring->recordRelease(run) > 0) {
+            // The writer lapped the recorder during the write: what went out
+            // of the slots it overwrote may be torn. The run is taken back
+            // out of the file; those packets are lost (the ring counts them),
+            // the rest of the run is still unread and goes out again.
+            if (!ok) {
+                fail(reason);
+                return false;
+            }
+            return takeBackRun();
+        }
+        m_stats.packetsTaken += run.count;
+        if (!inPlace)
+            m_stats.packetsCopied += run.count;
+        if (!ok) {
+            // The frames that reached the file whole stay in it.
+            while (!m_batchFrameEnds.empty() && m_batchFrameEnds.back() * kPacketSize > written)
+                m_batchFrameEnds.pop_back();
+            commitWritten(written);
+            fail(reason);
+            return false;
+        }
+        commitWritten(bytes);
+        m_frame = frame;
+    }
+    if (nextFile) {
+        // The file ends with the frame before.
+        m_bytesAtFrameEnd = m_bytesInFile;
+        ++m_stats.framesWritten;
+        m_frame = Frame{};
+        return rollOver();
+    }
+    return true;
+}
+
+// Follows the frames through a batch, packet by packet (before: packets of
+// the batch ahead of it). False for a packet that starts a frame when the
+// file has reached the rollover size: that frame starts the next file.
+bool FileSave::admit(Frame* frame, const uint8_t* packet, std::size_t before)
+{
+    const uint32_t serial = RecordingFile::frameSerialOf(packet);
+    if (frame->open && serial != frame->serial) {
+        // This packet starts the next frame: the one before is complete.
+        if (m_bytesInFile + before * kPacketSize >= m_rolloverBytes)
+            return false;
+        m_batchFrameEnds.push_back(before);
+        frame->packets = 0;
+    }
+    frame->open = true;
+    frame->serial = serial;
+    ++frame->packets;
+    frame->lastIndex = u16At(packet + 16);
+    frame->lastOf = u16At(packet + 18);
+    return true;
+}
+
+// Cuts the file back to its size before the batch just written.
+bool FileSave::takeBackRun()
+{
+    if (::ftruncate(m_fd, off_t(m_bytesInFile)) == 0 && ::lseek(m_fd, off_t(m_bytesInFile), SEEK_SET) >= 0)
+        return true;
+    fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+// Books bytes that reached the file at m_bytesInFile and the frame ends
+// listed in m_batchFrameEnds (packets from the same start).
+void FileSave::commitWritten(std::size_t bytes)
+{
+    if (!m_batchFrameEnds.empty()) {
+        m_bytesAtFrameEnd = m_bytesInFile + m_batchFrameEnds.back() * kPacketSize;
+        m_stats.framesWritten += m_batchFrameEnds.size();
     }
     m_bytesInFile += bytes;
     m_stats.bytesWritten += bytes;
-    m_stats.packetsWritten += count;
-    return true;
+    m_stats.packetsWritten += bytes / kPacketSize;
+    reportSize();
 }
 
-void FileSave::frameEnded()
+// The size shown on the picture while recording; a few reports a second.
+void FileSave::reportSize()
 {
-    // The size shown on the picture while recording; a few reports a second.
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastSizeReport >= kSizeReportInterval) {
         m_lastSizeReport = now;
         emit savedBytesChanged(double(m_stats.bytesWritten));
     }
-    m_bytesAtFrameEnd = m_bytesInFile;
-    ++m_stats.framesWritten;
-    m_frameSpilled = false;
-    m_frameTotalPackets = 0;
 }
 
 bool FileSave::rollOver()
@@ -295,26 +392,21 @@ bool FileSave::rollOver()
 // announces, the last one being the frame's last.
 bool FileSave::lastFrameComplete() const
 {
-    if (!m_frameOpen || m_framePacketCount == 0)
-        return false;
-    const uint8_t* last = m_frameBuffer.get() + (m_framePacketCount - 1) * kPacketSize;
-    const uint16_t packets = u16At(last + 18);
-    const uint16_t index = u16At(last + 16);
-    return packets > 0 && m_frameTotalPackets == packets && index + 1u == packets;
+    return m_frame.open && m_frame.lastOf > 0 && m_frame.packets == m_frame.lastOf &&
+           m_frame.lastIndex + 1u == m_frame.lastOf;
 }
 
-// At the end of a recording: a frame whose packets have all arrived is
-// written; an incomplete one is left out, also its parts already written.
+// At the end of a recording: a frame whose packets have all arrived stays;
+// an incomplete one is cut off again.
 void FileSave::finishFile()
 {
     if (lastFrameComplete()) {
-        if (!writePackets(m_framePacketCount))
-            return;
-        frameEnded();
-    } else if (m_frameSpilled) {
+        m_bytesAtFrameEnd = m_bytesInFile;
+        ++m_stats.framesWritten;
+    } else if (m_bytesInFile > m_bytesAtFrameEnd) {
         cutBackToLastFrame();
     }
-    m_framePacketCount = 0;
+    m_frame = Frame{};
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
@@ -332,7 +424,7 @@ void FileSave::cutBackToLastFrame()
     }
     const std::uint64_t cut = m_bytesInFile - m_bytesAtFrameEnd;
     m_stats.bytesWritten -= cut;
-    m_stats.packetsWritten -= cut / kPacketSize;
+    m_stats.packetsWritten -= (m_bytesInFile / kPacketSize) - (m_bytesAtFrameEnd / kPacketSize);
     m_bytesInFile = m_bytesAtFrameEnd;
 }
 

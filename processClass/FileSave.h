@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RecordingFile.h"
 #include "WhileThread.h"
@@ -15,9 +16,13 @@
 class PacketRing;
 
 // The recorder: takes packets from the ring's record cursor
-// and writes whole frames to ".DB" files (layout in RecordingFile.h), one
-// write per frame, continuing in name_1.DB, name_2.DB, ... after each file
-// reaches the rollover size.
+// and writes whole frames to ".DB" files (layout in RecordingFile.h),
+// continuing in name_1.DB, name_2.DB, ... after each file reaches the
+// rollover size. Packets go to the file in runs of up to kMaxBatchPackets,
+// one write each, straight from the ring's memory while the recorder keeps
+// up, copied out first while it is far behind; the frame being collected is
+// written as it arrives and cut off again if the recording ends before it is
+// complete.
 //
 // Started by saveFile(file URL) or startRecording(path), stopped by
 // stopRecording; both run in the interface thread, the loop in a thread of
@@ -34,8 +39,10 @@ class FileSave : public QObject, public WhileThread
 {
     Q_OBJECT
 public:
-    // Packets the frame buffer holds; a longer frame is written in parts.
-    static constexpr std::size_t kMaxFramePackets = 5000;
+    // Packets of one write (about 3 MB): large enough that the system calls
+    // cost nothing next to the copy, small enough that the slots a write
+    // holds in the ring are a small share of it.
+    static constexpr std::size_t kMaxBatchPackets = 512;
 
     // rolloverBytes: size from which a file is closed after its current frame
     // (500 MiB; tests pass a small value).
@@ -55,6 +62,9 @@ public:
     struct Stats {
         std::uint64_t packetsTaken = 0;
         std::uint64_t packetsWritten = 0;
+        // Taken packets that were copied out of the ring before their write
+        // (the recorder was far behind, or records into a pipe or device).
+        std::uint64_t packetsCopied = 0;
         // Packets that reached the ring during the recording but were
         // overwritten before the recorder took them (it fell a whole ring behind).
         std::uint64_t packetsLost = 0;
@@ -88,9 +98,12 @@ private:
     // Worker side.
     bool drainRing(std::size_t limit);
     void countLost();
-    bool takePacket();
-    bool writePackets(std::size_t count);
-    void frameEnded();
+    bool writeBatch(std::size_t* taken);
+    struct Frame;
+    bool admit(Frame* frame, const std::uint8_t* packet, std::size_t before);
+    bool takeBackRun();
+    void commitWritten(std::size_t bytes);
+    void reportSize();
     bool rollOver();
     bool lastFrameComplete() const;
     void finishFile();
@@ -108,7 +121,8 @@ private:
     struct FreeDeleter {
         void operator()(std::uint8_t* p) const;
     };
-    std::unique_ptr<std::uint8_t[], FreeDeleter> m_frameBuffer;
+    // A batch copied out of the ring.
+    std::unique_ptr<std::uint8_t[], FreeDeleter> m_copyBuffer;
 
     // Set in the interface thread before the worker starts.
     bool m_recording = false;
@@ -116,13 +130,21 @@ private:
     std::string m_firstPath;
     std::string m_recordPath;
     int m_fd = -1;
+    bool m_fileCanBeCut = false; // a regular file: ftruncate works
 
-    // Worker state.
-    std::size_t m_framePacketCount = 0; // packets of the current frame in m_frameBuffer
-    std::size_t m_frameTotalPackets = 0; // including parts already written
-    bool m_frameOpen = false;
-    bool m_frameSpilled = false; // part of the current frame is in the file already
-    std::uint32_t m_frameSerial = 0;
+    // Worker state. The frame being collected, its packets in the file after
+    // m_bytesAtFrameEnd.
+    struct Frame {
+        bool open = false;
+        std::uint32_t serial = 0;
+        std::size_t packets = 0;
+        // Header fields of its last packet: packet index, packets in the frame.
+        std::uint16_t lastIndex = 0;
+        std::uint16_t lastOf = 0;
+    };
+    Frame m_frame;
+    // Frame ends inside the batch being written, as packet counts from its start.
+    std::vector<std::size_t> m_batchFrameEnds;
     std::uint64_t m_bytesInFile = 0;
     std::uint64_t m_bytesAtFrameEnd = 0;
     int m_fileIndex = 0;

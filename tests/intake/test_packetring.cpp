@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -230,4 +231,155 @@ TEST(PacketRing, ConcurrentWriterAndReadersAccountForEveryPacket)
         EXPECT_EQ(r->taken + r->lost, kPackets);
     }
     EXPECT_EQ(ring.displayPending(), 0);
+}
+
+// The record reader's batch reads. In place: a run of slots stays in the ring
+// until released; a writer that laps the reader meanwhile overwrites the
+// run's first slots, the release says how many and takes no more, so that the
+// next read is the oldest slot the writer left. Copied: slots are taken into
+// the reader's buffer at once, across the end of the ring's memory.
+TEST(PacketRing, RecordBatchReads)
+{
+    constexpr std::size_t kSlots = PacketRing::kSlotCount;
+    struct Case {
+        const char* name;
+        bool copied;
+        std::size_t before; // pushed and taken before the batch
+        std::size_t pending; // pushed after that, unread
+        std::size_t max;
+        std::size_t stopAt; // accept() returns false from this slot of the batch on
+        std::size_t duringWrite; // pushed between the peek and the release
+        std::size_t count; // expected batch length
+        std::size_t overwritten;
+    };
+    const Case cases[] = {
+        {"run capped by max", false, 0, 20, 8, 100, 0, 8, 0},
+        {"run ends where accept says no", false, 0, 20, 100, 5, 0, 5, 0},
+        {"run ends at the ring's end", false, kSlots - 3, 10, 100, 100, 0, 3, 0},
+        {"writer fills the ring without lapping", false, 0, 20, 10, 100, kSlots - 20, 10, 0},
+        {"writer laps into the run", false, 0, 20, 10, 100, kSlots - 20 + 4, 10, 4},
+        {"writer laps past the whole run", false, 0, 20, 10, 100, kSlots - 20 + 15, 10, 10},
+        {"copies capped by max", true, 0, 20, 8, 100, 0, 8, 0},
+        {"copies end where accept says no", true, 0, 20, 100, 5, 0, 5, 0},
+        {"copies cross the ring's end", true, kSlots - 3, 12, 10, 100, 0, 10, 0},
+        {"copied slots are safe from a lap", true, 0, 20, 10, 100, kSlots - 10 + 4, 10, 0},
+    };
+    for (const Case& c : cases) {
+        PacketRing ring;
+        std::vector<uint8_t> p(PacketRing::kSlotSize, 0);
+        uint32_t n = 0;
+        auto pushNext = [&] {
+            std::memcpy(p.data(), &n, sizeof n);
+            ring.push(p.data(), p.size());
+            ++n;
+        };
+        auto tagOf = [](const uint8_t* slot) {
+            uint32_t tag;
+            std::memcpy(&tag, slot, sizeof tag);
+            return tag;
+        };
+        for (std::size_t i = 0; i < c.before; ++i)
+            pushNext();
+        for (std::size_t i = 0; i < c.before; ++i)
+            ring.recordTake(p.data());
+        for (std::size_t i = 0; i < c.pending; ++i)
+            pushNext();
+        std::size_t seen = 0;
+        auto accept = [&](const uint8_t* slot) {
+            EXPECT_EQ(tagOf(slot), c.before + seen) << c.name;
+            return seen++ < c.stopAt;
+        };
+        std::vector<uint8_t> copies(c.max * PacketRing::kSlotSize);
+        PacketRing::RecordRun run;
+        std::size_t count = 0;
+        if (c.copied) {
+            count = ring.recordTakeRun(copies.data(), c.max, accept);
+        } else {
+            run = ring.recordPeek(c.max, accept);
+            count = run.count;
+        }
+        EXPECT_EQ(count, c.count) << c.name;
+        EXPECT_EQ(ring.recordPending(), c.copied ? c.pending - c.count : c.pending) << c.name;
+        for (std::size_t i = 0; i < c.duringWrite; ++i)
+            pushNext();
+        if (c.copied) {
+            for (std::size_t i = 0; i < count; ++i)
+                EXPECT_EQ(tagOf(copies.data() + i * PacketRing::kSlotSize), c.before + i) << c.name;
+        } else {
+            EXPECT_EQ(ring.recordRelease(run), c.overwritten) << c.name;
+        }
+        // An in-place run stays unread until its release.
+        const std::size_t unread = c.pending - (c.copied ? count : 0) + c.duringWrite;
+        EXPECT_EQ(ring.recordTakeLost(), unread > kSlots ? unread - kSlots : 0) << c.name;
+
+        // The next packet read is the oldest one neither taken nor overwritten.
+        const std::size_t pushed = c.before + c.pending + c.duringWrite;
+        const std::size_t oldestHeld = pushed > kSlots ? pushed - kSlots : 0;
+        const std::size_t expectedNext = std::max(c.before + (c.overwritten > 0 ? 0 : c.count), oldestHeld);
+        ASSERT_TRUE(ring.recordHasData()) << c.name;
+        ring.recordTake(p.data());
+        EXPECT_EQ(tagOf(p.data()), expectedNext) << c.name;
+    }
+}
+
+// The record reader in batches, as the recorder reads, against a writer that
+// laps it now and then: runs in place while it keeps up (a run is read again
+// from the oldest slot the writer left when its release reports a lap),
+// copies while it is far behind. Every packet is taken once, in order, or
+// counted lost.
+TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
+{
+    PacketRing ring;
+    constexpr uint32_t kPackets = 60000;
+    constexpr std::size_t kBatch = 64;
+    std::atomic<bool> written{false};
+    uint64_t taken = 0, lost = 0;
+    bool ordered = true;
+    std::thread reader([&] {
+        std::vector<uint8_t> copies(kBatch * PacketRing::kSlotSize);
+        std::vector<uint32_t> tags;
+        int64_t last = -1;
+        for (uint64_t batch = 0;; ++batch) {
+            const bool finished = written.load();
+            lost += ring.recordTakeLost();
+            if (!ring.recordHasData()) {
+                if (finished)
+                    break;
+                std::this_thread::yield();
+                continue;
+            }
+            tags.clear();
+            auto accept = [&](const uint8_t* slot) {
+                uint32_t tag;
+                std::memcpy(&tag, slot, sizeof tag);
+                tags.push_back(tag);
+                return true;
+            };
+            if (ring.recordPending() <= PacketRing::kSlotCount / 2) {
+                const PacketRing::RecordRun run = ring.recordPeek(kBatch, accept);
+                if (batch % 64 == 0) // a write that stalls, so that the writer laps the run
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (ring.recordRelease(run) > 0)
+                    continue;
+            } else {
+                ring.recordTakeRun(copies.data(), kBatch, accept);
+            }
+            for (uint32_t tag : tags) {
+                ordered = ordered && int64_t(tag) > last;
+                last = tag;
+            }
+            taken += tags.size();
+        }
+        lost += ring.recordTakeLost();
+    });
+    std::vector<uint8_t> p(PacketRing::kSlotSize);
+    for (uint32_t i = 0; i < kPackets; ++i) {
+        std::memcpy(p.data(), &i, sizeof i);
+        ring.push(p.data(), p.size());
+    }
+    written = true;
+    reader.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(taken + lost, kPackets);
+    EXPECT_EQ(ring.recordPending(), 0u);
 }

@@ -2,7 +2,13 @@
 // failures that end a recording with the operator told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -71,6 +77,65 @@ void push(PacketRing& ring, const std::vector<Packet>& packets)
     }
 }
 
+// Holds the next write() to one file until the test lets it go: a disk that
+// stalls, while the test pushes packets into the ring.
+class WriteGate
+{
+public:
+    static WriteGate& instance()
+    {
+        static WriteGate gate;
+        return gate;
+    }
+    void holdNextWriteTo(const QString& path)
+    {
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+        m_held = 0;
+        m_open = false;
+        m_armed = true;
+    }
+    // Bytes of the write being held; 0 while none is.
+    std::size_t heldBytes()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_held;
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_armed = false;
+        m_open = true;
+        m_opened.notify_all();
+    }
+    void pass(int fd, std::size_t bytes)
+    {
+        if (!m_armed.load())
+            return;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0)
+            return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_armed.load() || st.st_dev != m_device || st.st_ino != m_inode)
+            return;
+        m_armed = false;
+        m_held = bytes;
+        m_opened.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    std::atomic<bool> m_armed{false};
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::size_t m_held = 0;
+    bool m_open = false;
+};
+
 class FileSaveTest : public ::testing::Test
 {
 protected:
@@ -107,6 +172,16 @@ protected:
 };
 
 } // namespace
+
+// The recorder's write() calls, linked to this (--wrap=write) rather than to
+// the C library's, pass the gate. Qt's own calls, inside its libraries, are
+// left alone, so that ThreadSanitizer still sees its wake-ups between threads.
+extern "C" ssize_t __real_write(int fd, const void* data, size_t size);
+extern "C" ssize_t __wrap_write(int fd, const void* data, size_t size)
+{
+    WriteGate::instance().pass(fd, size);
+    return __real_write(fd, data, size);
+}
 
 // Edge cases of recording.
 TEST_F(FileSaveTest, EdgeCases)
@@ -349,4 +424,86 @@ TEST_F(FileSaveTest, TipsNameTheWholePathAndTheSizeIsPublished)
     QDir::setCurrent(before);
     EXPECT_TRUE(tips().contains(QStringLiteral("保存数据：") + whole));
     EXPECT_EQ(tips().last(), QStringLiteral("保存数据完成：") + whole);
+}
+
+// Writes cross the end of the ring's memory and a rollover in one go: the
+// ring's write cursor starts three slots before its end.
+TEST_F(FileSaveTest, BatchesAcrossTheRingsEndAndARollover)
+{
+    std::vector<uint8_t> filler(kPacket, 0);
+    for (std::size_t i = 0; i < PacketRing::kSlotCount - 3; ++i)
+        m_ring.push(filler.data(), filler.size());
+    FileSave saver(&m_ring, nullptr, 5 * kPacket);
+    watch(saver);
+    const QString first = path("wrap.DB");
+    ASSERT_TRUE(saver.startRecording(first));
+    push(m_ring, frames(1, 5, 3) + head(frames(6, 1, 3), 2));
+    saver.stopRecording();
+    EXPECT_EQ(readAll(first), recordsOf(frames(1, 2, 3)));
+    EXPECT_EQ(readAll(path("wrap_1.DB")), recordsOf(frames(3, 2, 3)));
+    EXPECT_EQ(readAll(path("wrap_2.DB")), recordsOf(frames(5, 1, 3)));
+    EXPECT_EQ(saver.stats().framesWritten, 5u);
+    EXPECT_EQ(saver.stats().packetsWritten, 15u);
+    EXPECT_EQ(saver.stats().packetsTaken, 17u);
+}
+
+// A run written straight from the ring whose write stalls while the ring's
+// writer laps the recorder: the packets overwritten under the write are lost
+// and counted, nothing torn stays in the file, and the rest of the run, still
+// intact in the ring, is recorded with everything after it.
+TEST_F(FileSaveTest, RunLappedDuringItsWriteKeepsWhatTheWriterLeft)
+{
+    struct Case {
+        const char* name;
+        std::size_t overwrittenBeyondRun; // slots the writer overwrites past the held run's end
+        std::size_t overwrittenInRun; // ... or of the run's first slots, when the above is 0
+        std::uint64_t rolloverBytes;
+    };
+    const Case cases[] = {
+        {"the run's first packet overwritten", 0, 1, RecordingFile::kRolloverBytes},
+        {"the whole run and more overwritten", 3, 0, RecordingFile::kRolloverBytes},
+        {"first packet overwritten, the rest across rollovers", 0, 1, 2000 * kPacket},
+    };
+    constexpr std::size_t kSlots = PacketRing::kSlotCount;
+    const auto all = frames(1, int(kSlots) / 4 + 200, 4);
+    for (const Case& c : cases) {
+        PacketRing ring;
+        FileSave saver(&ring, nullptr, c.rolloverBytes);
+        const QString first = path(QStringLiteral("lapped.DB"));
+        for (const QString& f : QDir(m_dir.path()).entryList({QStringLiteral("lapped*")}))
+            QFile::remove(m_dir.filePath(f));
+        ASSERT_TRUE(saver.startRecording(first)) << c.name;
+        WriteGate& gate = WriteGate::instance();
+        gate.holdNextWriteTo(first);
+        const std::unique_ptr<WriteGate, void (*)(WriteGate*)> opened(&gate, [](WriteGate* g) { g->open(); });
+
+        // The first run's write is held with every packet pushed so far unread.
+        constexpr std::size_t kFirst = 40;
+        push(ring, head(all, kFirst));
+        ASSERT_TRUE(waitUntil([&] { return gate.heldBytes() > 0; })) << c.name;
+        const std::size_t run = gate.heldBytes() / kPacket;
+        ASSERT_GE(run, 1u) << c.name;
+        const std::size_t lost = c.overwrittenBeyondRun > 0 ? run + c.overwrittenBeyondRun : c.overwrittenInRun;
+        const std::size_t total = kSlots + lost;
+        push(ring, std::vector<Packet>(all.begin() + kFirst, all.begin() + std::ptrdiff_t(total)));
+        gate.open();
+        saver.stopRecording();
+
+        // The oldest packets held are recorded, but for a last incomplete frame.
+        std::vector<Packet> expected(all.begin() + std::ptrdiff_t(lost), all.begin() + std::ptrdiff_t(total));
+        const uint32_t last = expected.back().frame;
+        if (expected.back().index + 1u != expected.back().count)
+            while (expected.back().frame == last)
+                expected.pop_back();
+        QByteArray recorded = readAll(first);
+        int files = 1;
+        for (; QFile::exists(path(QStringLiteral("lapped_%1.DB").arg(files))); ++files)
+            recorded += readAll(path(QStringLiteral("lapped_%1.DB").arg(files)));
+        EXPECT_TRUE(recorded == recordsOf(expected)) << c.name;
+        EXPECT_EQ(files > 1, c.rolloverBytes < RecordingFile::kRolloverBytes) << c.name;
+        EXPECT_EQ(saver.stats().packetsLost, lost) << c.name;
+        EXPECT_EQ(saver.stats().packetsTaken, kSlots) << c.name;
+        EXPECT_EQ(saver.stats().packetsWritten, expected.size()) << c.name;
+        EXPECT_GT(saver.stats().packetsCopied, 0u) << c.name << ": a whole ring behind, the recorder copies";
+    }
 }

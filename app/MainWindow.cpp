@@ -58,7 +58,6 @@ MainWindow::MainWindow(QObject* root)
 {
     registerPackageInfoMetaType();
     m_ring = new PacketRing;
-    m_ring->commitMemory();
     m_showImage = findChildNamed<ShowImage>(root, "c_cppShowImage");
     m_center = findChildNamed<InformationCenter>(root, "c_cppInformationCenter");
     m_cmd = findChildNamed<CmdDialog>(root, "c_cppCmdDialog");
@@ -135,6 +134,20 @@ void MainWindow::startReceiver(const QString& bindAddress)
     m_receiver->start();
 }
 
+// The ring's 70 MB are made resident when a head is connected, not at
+// start-up: a station without a head does not hold them, and a head's stream
+// does not pay some 17000 page faults in its first second (which overflowed
+// the socket buffer). Only while no receiver writes and no reader has unread
+// packets, because committing overwrites every slot; a ring a stream already
+// went through is resident where it was written.
+void MainWindow::commitRingBeforeStream()
+{
+    if (m_ringCommitted || m_receiver || m_ring->displayPending() > 0 || m_ring->recordHasData())
+        return;
+    m_ring->commitMemory();
+    m_ringCommitted = true;
+}
+
 void MainWindow::onDataPort(const QString& port)
 {
     m_center->setHostUdpPort(port);
@@ -149,6 +162,7 @@ void MainWindow::onConnectStatusChanged()
     m_receiver->stop();
     delete m_receiver;
     m_receiver = nullptr;
+    commitRingBeforeStream();
     startReceiver(m_center->hostIp());
 }
 

@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
 #include <QDebug>
+#include <QTimer>
 
+#include "AllocatorTuning.h"
 #include "CmdDialog.h"
 #include "DemodulationCurve.h"
 #include "FileRead.h"
@@ -96,6 +98,10 @@ MainWindow::MainWindow(QObject* root)
 
     emit m_processing->sigShowInitImg();
     wireWebView();
+    // Loading the screens (QML compilation, icons) freed a lot that the heap
+    // would otherwise keep resident for good; given back once the start-up
+    // events have run.
+    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
 }
 
 MainWindow::~MainWindow()

@@ -156,6 +156,9 @@ void Processing::showPlaceholder()
     const packageInfo header = placeholderHeader();
     setCurrent(image, header);
     fUpdate(image, header);
+    // Drawing the placeholder built its canvas; the drawing's scratch images
+    // are not kept resident while the station waits for a head.
+    releaseFreedMemory();
 }
 
 void Processing::setCurrent(const QImage& image, const packageInfo& header)

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <chrono>
+
 #include "AllocatorTuning.h"
 #include "CmdDialog.h"
 #include "DemodulationCurve.h"
@@ -98,10 +100,10 @@ MainWindow::MainWindow(QObject* root)
 
     emit m_processing->sigShowInitImg();
     wireWebView();
-    // Loading the screens (QML compilation, icons) freed a lot that the heap
-    // would otherwise keep resident for good; given back once the start-up
-    // events have run.
-    QTimer::singleShot(0, this, [] { releaseFreedMemory(); });
+    // Loading the screens (QML compilation, icons) and showing the first
+    // picture free a lot that the heap would otherwise keep resident for good;
+    // given back once start-up has settled (a one-off, not a measurement).
+    QTimer::singleShot(std::chrono::seconds(3), this, [] { releaseFreedMemory(); });
 }
 
 MainWindow::~MainWindow()

@@ -83,7 +83,9 @@ void Station::chooseRenderer()
                                              .arg(qEnvironmentVariable("QT_QUICK_BACKEND"), qEnvironmentVariable("QSG_RHI_BACKEND"));
         return;
     }
-    if (!hasGraphicsDevice()) {
+    // The offscreen platform (tests, tools) keeps the question: it loads no
+    // driver there.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") && !hasGraphicsDevice()) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         qCInfo(lcInterface).noquote()
             << QStringLiteral("renderer: Qt Quick software adaptation (no graphics device: OpenGL would be a software "

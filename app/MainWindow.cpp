@@ -1,7 +1,11 @@
 #include "MainWindow.h"
 
 #include <QDebug>
+#include <QTimer>
 
+#include <chrono>
+
+#include "AllocatorTuning.h"
 #include "CmdDialog.h"
 #include "DemodulationCurve.h"
 #include "FileRead.h"
@@ -58,7 +62,6 @@ MainWindow::MainWindow(QObject* root)
 {
     registerPackageInfoMetaType();
     m_ring = new PacketRing;
-    m_ring->commitMemory();
     m_showImage = findChildNamed<ShowImage>(root, "c_cppShowImage");
     m_center = findChildNamed<InformationCenter>(root, "c_cppInformationCenter");
     m_cmd = findChildNamed<CmdDialog>(root, "c_cppCmdDialog");
@@ -97,6 +100,10 @@ MainWindow::MainWindow(QObject* root)
 
     emit m_processing->sigShowInitImg();
     wireWebView();
+    // Loading the screens (QML compilation, icons) and showing the first
+    // picture free a lot that the heap would otherwise keep resident for good;
+    // given back once start-up has settled (a one-off, not a measurement).
+    QTimer::singleShot(std::chrono::seconds(3), this, [] { releaseFreedMemory(); });
 }
 
 MainWindow::~MainWindow()
@@ -135,6 +142,20 @@ void MainWindow::startReceiver(const QString& bindAddress)
     m_receiver->start();
 }
 
+// The ring's 70 MB are made resident when a head is connected, not at
+// start-up: a station without a head does not hold them, and a head's stream
+// does not pay some 17000 page faults in its first second (which overflowed
+// the socket buffer). Only while no receiver writes and no reader has unread
+// packets, because committing overwrites every slot; a ring a stream already
+// went through is resident where it was written.
+void MainWindow::commitRingBeforeStream()
+{
+    if (m_ringCommitted || m_receiver || m_ring->displayPending() > 0 || m_ring->recordHasData())
+        return;
+    m_ring->commitMemory();
+    m_ringCommitted = true;
+}
+
 void MainWindow::onDataPort(const QString& port)
 {
     m_center->setHostUdpPort(port);
@@ -149,6 +170,7 @@ void MainWindow::onConnectStatusChanged()
     m_receiver->stop();
     delete m_receiver;
     m_receiver = nullptr;
+    commitRingBeforeStream();
     startReceiver(m_center->hostIp());
 }
 

@@ -61,6 +61,7 @@ private:
     // display items (MainWindowFrames.cpp).
     void wireFrameWorker();
     void startReceiver(const QString& bindAddress);
+    void commitRingBeforeStream();
     void onDataPort(const QString& port);
     void onConnectStatusChanged();
     void onPackageInfo(const VoDovuzidEVE::packageInfo& info);
@@ -73,6 +74,7 @@ private:
     void wireWebView();
 
     PacketRing* m_ring = nullptr;
+    bool m_ringCommitted = false;
     InformationCenter* m_center = nullptr;
     ShowImage* m_showImage = nullptr;
     CmdDialog* m_cmd = nullptr;

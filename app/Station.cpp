@@ -1,6 +1,8 @@
 #include "Station.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDebug>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -42,6 +44,22 @@ QString openGlRenderer()
     return renderer;
 }
 
+// False where the system has no graphics device at all (Linux without a DRI
+// or NVIDIA device node): OpenGL can then only be Mesa's software rasteriser,
+// and asking it for its name would load it (LLVM and the driver, about 50 MB
+// that stay resident for good while the software adaptation draws).
+bool hasGraphicsDevice()
+{
+#if defined(Q_OS_LINUX)
+    const QDir dri(QStringLiteral("/dev/dri"));
+    if (!dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System | QDir::Files).isEmpty())
+        return true;
+    return QFileInfo::exists(QStringLiteral("/dev/nvidia0"));
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 void Station::prepareApplication()
@@ -63,6 +81,15 @@ void Station::chooseRenderer()
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
         qCInfo(lcInterface).noquote() << QStringLiteral("renderer: as the environment chose (QT_QUICK_BACKEND=%1 QSG_RHI_BACKEND=%2)")
                                              .arg(qEnvironmentVariable("QT_QUICK_BACKEND"), qEnvironmentVariable("QSG_RHI_BACKEND"));
+        return;
+    }
+    // The offscreen platform (tests, tools) keeps the question: it loads no
+    // driver there.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") && !hasGraphicsDevice()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qCInfo(lcInterface).noquote()
+            << QStringLiteral("renderer: Qt Quick software adaptation (no graphics device: OpenGL would be a software "
+                              "rasteriser, llvmpipe or softpipe)");
         return;
     }
     const QString gl = openGlRenderer();

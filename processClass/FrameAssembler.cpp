@@ -91,6 +91,12 @@ std::size_t FrameAssembler::takeFrame(packageInfo& header, ZeroedBuffer<uint8_t>
     return size;
 }
 
+const uint8_t* FrameAssembler::completedFrame(packageInfo& header, std::size_t& length) const
+{
+    length = completedSize(header);
+    return m_slots[1 - m_current].payload.data();
+}
+
 void FrameAssembler::store(const packageInfo& header, const uint8_t* packet, const PacketPlacement& place)
 {
     Slot& s = m_slots[m_current];

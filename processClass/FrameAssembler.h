@@ -38,6 +38,16 @@ public:
     // size; every byte of it reads as the frame's content.
     std::size_t takeFrame(VoDovuzidEVE::packageInfo& header, ZeroedBuffer<uint8_t>& payload) const;
 
+    // The completed frame where it lies, without a copy: its header into
+    // `header`, its payload at the returned pointer, `length` bytes by its
+    // header (zeros where packets are missing; nothing past `length` is
+    // meaningful, and kReadSlack bytes past it may be read). Valid until the
+    // next addPacket.
+    const uint8_t* completedFrame(VoDovuzidEVE::packageInfo& header, std::size_t& length) const;
+    // Readable bytes past the end of any frame: the sector generator's
+    // interpolation may load the sample just after the last row.
+    static constexpr std::size_t kReadSlack = 16;
+
     // Distinct packets stored into the completed frame (a repeated packet
     // counts once). A packet that completed a frame by starting the next one
     // belongs to the next.
@@ -45,7 +55,7 @@ public:
 
 private:
     struct Slot {
-        Slot() : payload(VoDovuzidEVE::kFrameBufferSize), seen(kSerials, false) { seenList.reserve(kSerials); }
+        Slot() : payload(VoDovuzidEVE::kFrameBufferSize + kReadSlack), seen(kSerials, false) { seenList.reserve(kSerials); }
         VoDovuzidEVE::packageInfo header;
         ZeroedBuffer<uint8_t> payload;
         int packets = 0;

@@ -102,5 +102,7 @@ private:
     FrameMixer m_mixer;
 
     AvoidCollision m_avoidCollision;
-    DemodulationFan m_demodFan;
+    // Made by the first demodulation frame shown as a fan: its polar grid
+    // (some 3 MB) is not held by a station that never shows one.
+    std::unique_ptr<DemodulationFan> m_demodFan;
 };

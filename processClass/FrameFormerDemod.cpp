@@ -74,7 +74,9 @@ bool FrameFormer::formDemodulationImage(const packageInfo& h, const uint8_t* dat
 
     if (m_settings.demodulation) {
         // The opening angle as the mask and the scale of this view read it.
-        m_image = m_demodFan.render(bytes, int(rows), int(channels), float(VoDovuzidEVE::openingAngle(h)),
+        if (!m_demodFan)
+            m_demodFan = std::make_unique<DemodulationFan>();
+        m_image = m_demodFan->render(bytes, int(rows), int(channels), float(VoDovuzidEVE::openingAngle(h)),
                                        palette());
         return true;
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "AllocatorTuning.h"
 #include "OrvLog.h"
 #include "PackageInfoMeta.h"
 #include "PacketRing.h"
@@ -15,10 +16,6 @@
 using VoDovuzidEVE::packageInfo;
 
 namespace {
-// The completed-frame buffer has a little room past the frame capacity: the
-// sector generator's interpolation may touch the sample just after the last row.
-constexpr std::size_t kFrameSlack = 16;
-
 // Shown until the first frame: an empty 60-degree fan of 90 m.
 packageInfo placeholderHeader()
 {
@@ -159,6 +156,9 @@ void Processing::showPlaceholder()
     const packageInfo header = placeholderHeader();
     setCurrent(image, header);
     fUpdate(image, header);
+    // Drawing the placeholder built its canvas; the drawing's scratch images
+    // are not kept resident while the station waits for a head.
+    releaseFreedMemory();
 }
 
 void Processing::setCurrent(const QImage& image, const packageInfo& header)
@@ -309,10 +309,11 @@ void Processing::fTakePacket()
     if (result == FrameAssembler::Stored)
         return;
 
-    if (!m_frame)
-        prepare();
+    // The frame is formed where the assembler completed it: no copy, and no
+    // second buffer of the largest frame's size to touch.
     packageInfo header;
-    const std::size_t length = m_assembler.takeFrame(header, *m_frame);
+    std::size_t length = 0;
+    const uint8_t* frame = m_assembler.completedFrame(header, length);
     const int accepted = m_assembler.completedPackets();
 
     // A frame's size is what arrived of it when that is less than its header
@@ -333,9 +334,10 @@ void Processing::fTakePacket()
     const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
                            header.distReso, VoDovuzidEVE::openingAngle(header)};
     const bool newShape = !m_hasShape || !(shape == m_lastShape);
+    const bool shapeChanged = m_hasShape && newShape;
     m_lastShape = shape;
     m_hasShape = true;
-    if (fProcessFrame(header, m_frame->data(), length))
+    if (fProcessFrame(header, frame, length))
         m_framesShown.fetch_add(1, std::memory_order_relaxed);
     else
         m_framesRefused.fetch_add(1, std::memory_order_relaxed);
@@ -346,6 +348,10 @@ void Processing::fTakePacket()
     // still drops frames as before.
     if (newShape)
         m_catchUpAllowance = std::min(m_ring->displayPending() + framePackets, int(PacketRing::kSlotCount / 2));
+    // The old geometry's maps and canvases were freed while the new ones were
+    // built; what the heaps kept of them goes back, after the frame is out.
+    if (shapeChanged)
+        releaseFreedMemory();
 }
 
 bool Processing::tooFarBehind(int framePackets)
@@ -372,7 +378,5 @@ bool Processing::FrameShape::operator==(const FrameShape& o) const
 
 void Processing::prepare()
 {
-    if (!m_frame)
-        m_frame = std::make_unique<ZeroedBuffer<uint8_t>>(VoDovuzidEVE::kFrameBufferSize + kFrameSlack);
     m_former.prepare();
 }

@@ -18,7 +18,6 @@
 #include "FrameFormer.h"
 #include "ViewGeometry.h"
 #include "WhileThread.h"
-#include "ZeroedBuffer.h"
 #include "packageInfo.h"
 
 class PacketRing;
@@ -58,9 +57,9 @@ public:
 
     // What a settings change redraws with the kept frame.
     enum Redraw { RedrawNone = 0, RedrawDisplay = 1, RedrawProjection = 2 };
-    // Makes the frame buffer and the former's tables now rather than on the
-    // first frame. The thread does it when it starts; callers that drive
-    // the worker without its thread may.
+    // Makes the former's buffers now rather than on the first frame. The
+    // thread does it when it starts; callers that drive the worker without
+    // its thread may.
     void prepare();
 
     // New display settings; the newest posted wins. Any thread.
@@ -127,10 +126,6 @@ private:
     // Intake, used by the worker thread only.
     FrameAssembler m_assembler;
     std::array<uint8_t, VoDovuzidEVE::kPacketSize> m_packet{};
-    // Made when the thread starts, or on the first frame without a thread
-    // (some 70 MB of address space): a worker that never starts and never
-    // takes a frame, as in fixtures and fuzz inputs, does not pay for it.
-    std::unique_ptr<ZeroedBuffer<uint8_t>> m_frame;
     // The geometry of the last frame formed: a frame of another one builds
     // new sector maps and canvases, a one-off cost whose backlog is worked
     // off rather than dropped (see fTakePacket).

@@ -156,6 +156,45 @@ __attribute__((target("avx2"))) void sectorRunAvx2(const unsigned char* data, st
     sectorTail<Sample>(data, stride, first, fa, fr, dst, m, count);
 }
 
+// Eight pixels a step in one eight-wide double vector, for processors with
+// AVX-512 (chosen at run time). The same operations in the same order as the
+// narrower paths (no fused multiply-add), so every byte is the same.
+template <class Sample>
+__attribute__((target("avx512f,avx512vl,avx2"))) void sectorRunAvx512(const unsigned char* data, std::size_t stride,
+                                                                      const uint32_t* first, const double* fa,
+                                                                      const double* fr, unsigned char* dst,
+                                                                      uint32_t count)
+{
+    const unsigned char* upper = data + stride * (sizeof(typename Sample::Pair) / 2);
+    const __m256i low = _mm256_set1_epi32((1 << Sample::kBits) - 1);
+    uint32_t m = 0;
+    for (; m + 8 <= count; m += 8) {
+        const uint32_t* o = first + m;
+        const __m256i lo = _mm256_set_m128i(fourPairs<Sample>(data, o + 4), fourPairs<Sample>(data, o));
+        const __m256i hi = _mm256_set_m128i(fourPairs<Sample>(upper, o + 4), fourPairs<Sample>(upper, o));
+        const __m256i lo0 = _mm256_and_si256(lo, low);
+        const __m256i hi0 = _mm256_and_si256(hi, low);
+        const __m512d a = _mm512_loadu_pd(fa + m);
+        const __m512d dlo = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_srli_epi32(lo, Sample::kBits), lo0));
+        const __m512d dhi = _mm512_cvtepi32_pd(_mm256_sub_epi32(_mm256_srli_epi32(hi, Sample::kBits), hi0));
+        const __m512d h = _mm512_add_pd(_mm512_mul_pd(dlo, a), _mm512_cvtepi32_pd(lo0));
+        const __m512d u = _mm512_sub_pd(_mm512_add_pd(_mm512_mul_pd(dhi, a), _mm512_cvtepi32_pd(hi0)), h);
+        const __m256i t = _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_mul_pd(u, _mm512_loadu_pd(fr + m)), h));
+        // The low 8 bits of each value, as the scalar cast keeps them.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + m), _mm256_cvtepi32_epi8(t));
+    }
+    sectorTail<Sample>(data, stride, first, fa, fr, dst, m, count);
+}
+
+bool hasAvx512()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    }();
+    return yes;
+}
+
 bool hasAvx2()
 {
     static const bool yes = [] {
@@ -196,37 +235,42 @@ MxForwardImage::MxForwardImage(int width, int height)
     , m_height(std::max(height, 0))
     , m_side(std::max(m_width, m_height))
 {
-    const std::size_t n = std::size_t(m_side);
-    const std::size_t pixels = n * n;
-    // A row of n pixels holds at most ceil(n / 2) separate stretches.
-    m_runs.resize(n * ((n + 1) / 2));
-    m_first.resize(pixels);
-    m_next.resize(pixels);
-    m_beamFrac.resize(pixels);
-    m_rowFrac.resize(pixels);
     generateColorTable();
 }
 
 MxForwardImage::~MxForwardImage() = default;
 
-void MxForwardImage::clearMaps()
+void MxForwardImage::clearMaps(std::size_t expectedPixels, bool circle)
 {
-    m_runCount = 0;
-    m_pixelCount = 0;
+    // The maps of the previous geometry go: a smaller fan should not keep a
+    // larger one's memory. Sized for the fan at hand, so a station that never
+    // forms a frame holds none.
+    m_runs = std::vector<Run>();
+    m_first = std::vector<uint32_t>();
+    m_next = std::vector<uint32_t>();
+    m_beamFrac = std::vector<double>();
+    m_rowFrac = std::vector<double>();
+    m_runs.reserve(std::size_t(m_side) * 2);
+    m_first.reserve(expectedPixels);
+    if (circle)
+        m_next.reserve(expectedPixels);
+    m_beamFrac.reserve(expectedPixels);
+    m_rowFrac.reserve(expectedPixels);
 }
 
-void MxForwardImage::addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac)
+void MxForwardImage::addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac,
+                              bool circle)
 {
-    Run* last = m_runCount > 0 ? &m_runs[m_runCount - 1] : nullptr;
-    if (last && last->pixel + last->count == pixel)
-        ++last->count;
+    if (!m_runs.empty() && m_runs.back().pixel + m_runs.back().count == pixel)
+        ++m_runs.back().count;
     else
-        m_runs[m_runCount++] = Run{pixel, 1};
-    m_first[m_pixelCount] = uint32_t(first);
-    m_next[m_pixelCount] = uint32_t(next);
-    m_beamFrac[m_pixelCount] = beamFrac;
-    m_rowFrac[m_pixelCount] = rowFrac;
-    ++m_pixelCount;
+        m_runs.push_back(Run{pixel, 1});
+    m_first.push_back(uint32_t(first));
+    // The sector's upper beam is always the next sample.
+    if (circle)
+        m_next.push_back(uint32_t(next));
+    m_beamFrac.push_back(beamFrac);
+    m_rowFrac.push_back(rowFrac);
 }
 
 void MxForwardImage::generateParameter()
@@ -245,23 +289,68 @@ void MxForwardImage::generateParameter()
     const double c = double(m_width / 2) - 0.5;
     m_scale = s;
 
-    clearMaps();
     // One beam has no interval to interpolate over, and its only in-fan
     // direction (straight ahead) never falls on a pixel centre.
-    if (m_geometry.beams < 2)
+    if (m_geometry.beams < 2) {
+        clearMaps(0, false);
         return;
+    }
+    // A fan of radius R pixels and this opening covers about that share of
+    // the disc; a guess for the maps' size, not a limit.
+    const double radius = std::min(range, rows * reso) / s;
+    const double share = std::min(std::fabs(angle), 360.0) / 360.0;
+    const double guess = kPi * radius * radius * share * 1.02 + 4.0 * m_width;
+    const std::size_t pixels = std::size_t(m_width) * std::size_t(m_height);
+    clearMaps(guess > 0 && guess < double(pixels) ? std::size_t(guess) : pixels, false);
+
+    // Each pixel's polar position is the definition's own sqrt and atan2, and
+    // only where they can decide anything:
+    // - a row's pixels inside the range and the opening lie in a band of
+    //   columns about the centre; a pixel more than one column outside that
+    //   band (computed without rounding concerns, it is that generous) cannot
+    //   pass the exact tests, so it is not visited;
+    // - column j and column 2c - j have opposite y of the same magnitude
+    //   (j - c is a half-integer, exact, and the product is exact in sign), so
+    //   they share r, and atan2, odd in y, gives the mirrored angle negated.
+    // Every visited pixel still passes the same tests on the same doubles.
+    const bool bounded = s > 0 && std::isfinite(s);
+    const double halfOpening = std::fabs(arad) / 2;
+    const bool narrow = halfOpening < kPi / 2;
+    const double slope = std::tan(halfOpening);
+    const int mirrorSum = 2 * (m_width / 2) - 1; // j + mirror(j)
+    std::vector<double> rowR(static_cast<std::size_t>(m_width));
+    std::vector<double> rowTheta(static_cast<std::size_t>(m_width));
 
     const uint64_t stride = m_geometry.beams;
     const uint64_t limit = std::numeric_limits<uint32_t>::max();
     for (int i = 0; i < m_height; ++i) {
         const double x = i * s;
-        for (int j = 0; j < m_width; ++j) {
+        int jlo = 0;
+        int jhi = m_width - 1;
+        if (bounded) {
+            double reach = std::sqrt(std::max(range * range - x * x, 0.0)) + s;
+            if (narrow)
+                reach = std::min(reach, x * slope + s);
+            reach /= s;
+            if (!(reach >= 0))
+                continue; // NaN from a malformed header: no pixel passes
+            if (reach < m_width) {
+                jlo = std::max(jlo, int(std::floor(c - reach)) - 1);
+                jhi = std::min(jhi, int(std::ceil(c + reach)) + 1);
+            }
+        }
+        for (int j = jlo; j <= jhi; ++j) {
             const double y = (j - c) * s;
-            const double r = std::sqrt(x * x + y * y);
+            const int mirror = mirrorSum - j;
+            // The mirror column was visited before this one in this row.
+            const bool mirrored = mirror < j && mirror >= jlo;
+            const double r = mirrored ? rowR[std::size_t(mirror)] : std::sqrt(x * x + y * y);
+            rowR[std::size_t(j)] = r;
             // Negated tests also reject NaN from a malformed header.
             if (!(r <= range))
                 continue;
-            const double theta = std::atan2(y, x);
+            const double theta = mirrored ? -rowTheta[std::size_t(mirror)] : std::atan2(y, x);
+            rowTheta[std::size_t(j)] = theta;
             const double p = (theta - (t / 2 - arad / 2)) / t + 1;
             if (!(p >= 1 && p <= beams))
                 continue;
@@ -285,7 +374,7 @@ void MxForwardImage::generateParameter()
             const uint64_t first = (g - 1) * stride + (k - 1);
             if (first + stride + 1 > limit)
                 continue;
-            addPixel(uint32_t(i) * uint32_t(m_width) + uint32_t(j), first, first + 1, fa, fr);
+            addPixel(uint32_t(i) * uint32_t(m_width) + uint32_t(j), first, first + 1, fa, fr, false);
         }
     }
 }
@@ -303,7 +392,7 @@ void MxForwardImage::bilinerInp360GenerateMap()
     const double rowStep = range / rows;
     m_scale = u;
 
-    clearMaps();
+    clearMaps(std::size_t(n) * std::size_t(n), true);
     const uint64_t stride = m_geometry.beams;
     const uint64_t limit = std::numeric_limits<uint32_t>::max();
     for (int i = 0; i < n; ++i) {
@@ -330,7 +419,7 @@ void MxForwardImage::bilinerInp360GenerateMap()
             const uint64_t next = g * stride + k2;
             if (std::max(first, next) + stride > limit)
                 continue;
-            addPixel(uint32_t(i) * uint32_t(n) + uint32_t(j), first, next, fa, fr);
+            addPixel(uint32_t(i) * uint32_t(n) + uint32_t(j), first, next, fa, fr, true);
         }
     }
 }
@@ -341,7 +430,7 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
     // Locals, because stores through `out` may alias any member.
     const std::size_t stride = m_geometry.beams;
     const Run* runs = m_runs.data();
-    const std::size_t runCount = m_runCount;
+    const std::size_t runCount = m_runs.size();
     const uint32_t* first = m_first.data();
     const uint32_t* next = m_next.data();
     const double* beamFrac = m_beamFrac.data();
@@ -354,7 +443,11 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
     std::size_t n = 0;
     std::size_t written = 0;
 #ifdef MX_SECTOR_SSE2
-    const bool avx2 = hasAvx2();
+    using RunFn = void (*)(const unsigned char*, std::size_t, const uint32_t*, const double*, const double*,
+                           unsigned char*, uint32_t);
+    const RunFn sectorRunBest = hasAvx512() ? RunFn(sectorRunAvx512<Sample>)
+                                : hasAvx2() ? RunFn(sectorRunAvx2<Sample>)
+                                            : RunFn(sectorRun<Sample>);
 #endif
     for (std::size_t r = 0; r < runCount; ++r) {
         const uint32_t count = runs[r].count;
@@ -364,8 +457,7 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
         written = std::size_t(runs[r].pixel) + count;
 #ifdef MX_SECTOR_SSE2
         if (!kCircle) {
-            (avx2 ? sectorRunAvx2<Sample> : sectorRun<Sample>)(data, stride, first + n, beamFrac + n, rowFrac + n,
-                                                             out + runs[r].pixel, count);
+            sectorRunBest(data, stride, first + n, beamFrac + n, rowFrac + n, out + runs[r].pixel, count);
             n += count;
             continue;
         }

@@ -16,10 +16,11 @@ namespace VoDovuzidEVE {
 // range resolution, opening angle), so they are built once per geometry and a
 // frame then costs one pass over the pixels inside the fan. The maps are kept
 // as a list of the in-fan pixels, row by row: for each pixel the offset of its
-// first source sample and its two interpolation fractions. All of it is
-// allocated at construction; nothing is allocated per frame.
+// first source sample and its two interpolation fractions. They are allocated
+// for the geometry at hand when it changes (a generator that never forms a
+// frame holds none); nothing is allocated per frame.
 //
-// Not copyable: an instance owns several megabytes of maps.
+// Not copyable: an instance owns several megabytes of maps once it formed a frame.
 class VODOVUZIDEVE_EXPORT MxForwardImage
 {
 public:
@@ -73,8 +74,9 @@ private:
 
     template <class Sample, bool kCircle>
     void resample(const unsigned char* data, unsigned char* out) const;
-    void clearMaps();
-    void addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac);
+    // Empties the maps, keeping room for about expectedPixels in-fan pixels.
+    void clearMaps(std::size_t expectedPixels, bool circle);
+    void addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac, bool circle);
 
     int m_width;
     int m_height;
@@ -85,14 +87,13 @@ private:
 
     // In-fan pixels in image order. m_first is the sample at the pixel's lower
     // beam and lower row; the full circle also needs m_next, the same row at
-    // the following beam, because the circle closes over beam 0.
+    // the following beam, because the circle closes over beam 0 (empty for
+    // a sector).
     std::vector<Run> m_runs;
     std::vector<uint32_t> m_first;
     std::vector<uint32_t> m_next;
     std::vector<double> m_beamFrac;
     std::vector<double> m_rowFrac;
-    std::size_t m_runCount = 0;
-    std::size_t m_pixelCount = 0;
 
     unsigned char m_colorTable[256 * 3];
 };

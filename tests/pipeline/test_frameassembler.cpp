@@ -71,6 +71,16 @@ TEST_P(AssemblerCases, CompletesAndZeroFillsMissingRows)
     }
     EXPECT_EQ(a.completedPackets(), c.stored);
 
+    // Read where it lies, as the frame worker forms it: the same header, size
+    // and bytes, the missing packets' zeros included.
+    packageInfo inPlaceHeader;
+    std::size_t inPlaceLength = 0;
+    const uint8_t* inPlace = a.completedFrame(inPlaceHeader, inPlaceLength);
+    ASSERT_EQ(inPlaceLength, n);
+    EXPECT_EQ(inPlaceHeader.frameSerialNum, h.frameSerialNum);
+    EXPECT_EQ(inPlaceHeader.packSerialNum, h.packSerialNum);
+    EXPECT_EQ(std::memcmp(inPlace, payload.data(), n), 0);
+
     // Taken into a zeroed buffer that an earlier, larger frame left dirty: the
     // same bytes, and only the span that arrived is marked as used.
     ZeroedBuffer<uint8_t> zeroed(VoDovuzidEVE::kFrameBufferSize);

@@ -248,6 +248,45 @@ TEST(ForwardImage, WholeImagesMatchThePlainDefinition)
     }
 }
 
+// The station's image size, where the maps visit only a band of columns
+// about the centre and take each mirrored column's radius and angle from its
+// twin: narrow, wide and negative openings, fans cut by the range or by the
+// rows, an odd width (a column without a twin), a zero range, and one
+// generator carried through all of them.
+TEST(ForwardImage, StationSizeFansMatchThePlainDefinition)
+{
+    struct Case {
+        const char* name;
+        int W, H;
+        packageInfo h;
+    };
+    const std::vector<Case> cases = {
+        {"load preset 512 x 2000, 16-bit", 968, 512, beamFrame(512, 2000, 15.f, 15.f / 2000.f, 120.f, 1)},
+        {"narrow 20 degrees", 968, 512, beamFrame(128, 300, 40.f, 0.15f, 20.f)},
+        {"rows end before the range", 968, 512, beamFrame(256, 20, 15.f, 0.75f, 120.f)},
+        {"179 degrees", 968, 512, beamFrame(256, 400, 30.f, 0.1f, 179.f)},
+        {"negative opening", 968, 512, beamFrame(256, 400, 30.f, 0.1f, -120.f)},
+        {"odd width", 969, 300, beamFrame(96, 200, 12.f, 0.07f, 90.f)},
+        {"zero range", 968, 512, beamFrame(64, 50, 0.f, 0.2f, 120.f)},
+    };
+    MxForwardImage carried(968, 512);
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        MxForwardImage gen(tc.W, tc.H);
+        const Reference ref{tc.W, tc.H};
+        const auto data = randomFrame(tc.h, 5);
+        double scale = -1, refScale = -2;
+        const auto img = generate(gen, tc.h, data, scale);
+        const auto expected = ref.image(tc.h, data, refScale);
+        EXPECT_EQ(scale, refScale);
+        EXPECT_EQ(img, expected);
+        if (tc.W == 968 && tc.H == 512) {
+            double carriedScale = 0;
+            EXPECT_EQ(generate(carried, tc.h, data, carriedScale), expected);
+        }
+    }
+}
+
 TEST(ForwardImage, StationGeometryScaleAxisAndRangeDirection)
 {
     const int W = 968, H = 512;

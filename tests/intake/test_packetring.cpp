@@ -333,6 +333,7 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
     constexpr uint32_t kPackets = 60000;
     constexpr std::size_t kBatch = 64;
     std::atomic<bool> written{false};
+    std::atomic<uint64_t> pushed{0};
     uint64_t taken = 0, lost = 0;
     bool ordered = true;
     std::thread reader([&] {
@@ -357,8 +358,12 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
             };
             if (ring.recordPending() <= PacketRing::kSlotCount / 2) {
                 const PacketRing::RecordRun run = ring.recordPeek(kBatch, accept);
-                if (batch % 64 == 0) // a write that stalls, so that the writer laps the run
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (batch % 64 == 0) {
+                    // A write that stalls until the writer has lapped the run.
+                    const uint64_t lapped = pushed.load() + PacketRing::kSlotCount;
+                    while (pushed.load() < lapped && !written.load())
+                        std::this_thread::yield();
+                }
                 if (ring.recordRelease(run) > 0)
                     continue;
             } else {
@@ -376,6 +381,7 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
     for (uint32_t i = 0; i < kPackets; ++i) {
         std::memcpy(p.data(), &i, sizeof i);
         ring.push(p.data(), p.size());
+        pushed.store(i + 1);
     }
     written = true;
     reader.join();

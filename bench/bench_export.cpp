@@ -29,6 +29,7 @@
 #include "PacketRing.h"
 #include "Mp4Conversion.h"
 #include "VideoFileWriter.h"
+#include "BenchMain.h"
 
 using VoDovuzidEVE::kPacketSize;
 using VoDovuzidEVE::packageInfo;
@@ -334,13 +335,6 @@ BENCHMARK(BM_Mp4ExportH264)->DenseRange(0, 1)->Iterations(5)->UseManualTime()->U
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    tuneAllocatorForFrames(); // as the station does at start-up
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithApplication(argc, argv);
 }

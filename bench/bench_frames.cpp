@@ -14,6 +14,7 @@
 #include "DisplaySettings.h"
 #include "PacketRing.h"
 #include "Processing.h"
+#include "BenchMain.h"
 
 using VoDovuzidEVE::packageInfo;
 
@@ -144,12 +145,5 @@ BENCHMARK(BM_ProcessPngFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    tuneAllocatorForFrames(); // as the station does at start-up
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithApplication(argc, argv);
 }

@@ -27,6 +27,7 @@
 
 #include "AllocatorTuning.h"
 #include "BenchHost.h"
+#include "BenchMain.h"
 #include "FrameWorkerLink.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
@@ -222,12 +223,5 @@ int main(int argc, char** argv)
     // --live_seconds=s sets the length of the run (default 10 s, at most 120).
     if (const char* seconds = bench::takeOption(argc, argv, "--live_seconds="))
         g_seconds = std::clamp(std::atof(seconds), 1.0, 120.0);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    tuneAllocatorForFrames();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithApplication(argc, argv);
 }

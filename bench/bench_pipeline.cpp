@@ -19,6 +19,7 @@
 #include "InformationCenter.h"
 #include "PacketRing.h"
 #include "Processing.h"
+#include "BenchMain.h"
 
 using VoDovuzidEVE::kPacketSize;
 using VoDovuzidEVE::packageInfo;
@@ -342,12 +343,5 @@ BENCHMARK(BM_FramePipelineStages)->DenseRange(0, 1)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    tuneAllocatorForFrames();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithApplication(argc, argv);
 }

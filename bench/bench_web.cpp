@@ -41,6 +41,7 @@
 
 #include "AllocatorTuning.h"
 #include "BenchHost.h"
+#include "BenchMain.h"
 #include "InformationCenter.h"
 #include "PacketRing.h"
 #include "Processing.h"
@@ -439,12 +440,5 @@ int main(int argc, char** argv)
     // --web_seconds=s sets the length of each run (default 20 s, at most 120).
     if (const char* seconds = bench::takeOption(argc, argv, "--web_seconds="))
         g_seconds = std::clamp(std::atof(seconds), 1.0, 120.0);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    tuneAllocatorForFrames();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithApplication(argc, argv);
 }

@@ -174,6 +174,25 @@ TEST(PacketRing, CommittedRingIsStillEmptyAndWorks)
     EXPECT_EQ(out[0], 7);
 }
 
+namespace {
+
+// The writer's progress, for readers that stall until it has lapped them:
+// a stall that ends on the event, not after a time that may or may not be
+// long enough on a busy machine.
+struct WriterProgress {
+    std::atomic<uint64_t> pushed{0};
+    std::atomic<bool> written{false};
+
+    void waitUntilLapped() const
+    {
+        const uint64_t lapped = pushed.load() + PacketRing::kSlotCount;
+        while (pushed.load() < lapped && !written.load())
+            std::this_thread::yield();
+    }
+};
+
+} // namespace
+
 // A writer and both readers at once, the readers sometimes lapped: each reader
 // sees the packets in order, and what it took plus what it was told it lost
 // is everything written.
@@ -181,7 +200,7 @@ TEST(PacketRing, ConcurrentWriterAndReadersAccountForEveryPacket)
 {
     PacketRing ring;
     constexpr uint32_t kPackets = 60000;
-    std::atomic<bool> written{false};
+    WriterProgress writer;
     struct Reader {
         uint64_t taken = 0, lost = 0;
         bool ordered = true;
@@ -191,7 +210,7 @@ TEST(PacketRing, ConcurrentWriterAndReadersAccountForEveryPacket)
         uint32_t last = 0;
         bool first = true;
         for (;;) {
-            const bool finished = written.load();
+            const bool finished = writer.written.load();
             const bool has = display ? ring.displayHasData() : ring.recordHasData();
             if (!has) {
                 if (finished)
@@ -210,8 +229,8 @@ TEST(PacketRing, ConcurrentWriterAndReadersAccountForEveryPacket)
             first = false;
             last = n;
             ++r.taken;
-            if (r.taken % 4096 == 0) // stalls now and then, so that the writer laps it
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (r.taken % 4096 == 0) // stalls now and then until the writer has lapped it
+                writer.waitUntilLapped();
         }
         r.lost += display ? ring.displayTakeLost() : ring.recordTakeLost();
     };
@@ -222,8 +241,9 @@ TEST(PacketRing, ConcurrentWriterAndReadersAccountForEveryPacket)
     for (uint32_t i = 0; i < kPackets; ++i) {
         std::memcpy(p.data(), &i, sizeof i);
         ring.push(p.data(), p.size());
+        writer.pushed.store(i + 1);
     }
-    written = true;
+    writer.written = true;
     displayThread.join();
     recordThread.join();
     for (const Reader* r : {&display, &record}) {
@@ -332,8 +352,7 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
     PacketRing ring;
     constexpr uint32_t kPackets = 60000;
     constexpr std::size_t kBatch = 64;
-    std::atomic<bool> written{false};
-    std::atomic<uint64_t> pushed{0};
+    WriterProgress writer;
     uint64_t taken = 0, lost = 0;
     bool ordered = true;
     std::thread reader([&] {
@@ -341,7 +360,7 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
         std::vector<uint32_t> tags;
         int64_t last = -1;
         for (uint64_t batch = 0;; ++batch) {
-            const bool finished = written.load();
+            const bool finished = writer.written.load();
             lost += ring.recordTakeLost();
             if (!ring.recordHasData()) {
                 if (finished)
@@ -358,12 +377,8 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
             };
             if (ring.recordPending() <= PacketRing::kSlotCount / 2) {
                 const PacketRing::RecordRun run = ring.recordPeek(kBatch, accept);
-                if (batch % 64 == 0) {
-                    // A write that stalls until the writer has lapped the run.
-                    const uint64_t lapped = pushed.load() + PacketRing::kSlotCount;
-                    while (pushed.load() < lapped && !written.load())
-                        std::this_thread::yield();
-                }
+                if (batch % 64 == 0) // a write that stalls until the writer has lapped the run
+                    writer.waitUntilLapped();
                 if (ring.recordRelease(run) > 0)
                     continue;
             } else {
@@ -381,9 +396,9 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
     for (uint32_t i = 0; i < kPackets; ++i) {
         std::memcpy(p.data(), &i, sizeof i);
         ring.push(p.data(), p.size());
-        pushed.store(i + 1);
+        writer.pushed.store(i + 1);
     }
-    written = true;
+    writer.written = true;
     reader.join();
     EXPECT_TRUE(ordered);
     EXPECT_EQ(taken + lost, kPackets);

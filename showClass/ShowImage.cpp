@@ -8,6 +8,7 @@
 #include <QSGImageNode>
 #include <QSGTexture>
 
+#include "PictureMailbox.h"
 #include "SameValue.h"
 #include "StationConstants.h"
 
@@ -50,6 +51,18 @@ ShowImage::ShowImage(QQuickItem* parent)
         m_sinceRepaint.start();
         update();
     });
+    m_mailbox = std::make_shared<PictureMailbox>(this, [this] {
+        QImage newest;
+        if (!m_mailbox->take(&newest))
+            return;
+        setImage(newest);
+        emit pictureTaken();
+    });
+}
+
+ShowImage::~ShowImage()
+{
+    m_mailbox->detach();
 }
 
 void ShowImage::setPixmap(const QPixmap& sectorImage)

@@ -258,7 +258,7 @@ int main(int argc, char** argv)
     }
     QQuickWindow* window = harness.window();
     Processing* processing = harness.station()->mainWindow()->processing();
-    ShowImage* display = window->contentItem()->findChild<ShowImage*>(QStringLiteral("c_cppShowImage"));
+    ShowImage* display = window->findChild<ShowImage*>(QStringLiteral("c_cppShowImage"));
     if (!display) {
         say(QStringLiteral("station: no display item"));
         return 1;

@@ -15,9 +15,10 @@ class PictureMailbox;
 // mirrors and scales the picture, and reports the display geometry itself.
 // The item only reports the device pixel ratio its window draws at.
 //
-// The picture stays an image on the interface thread; the scene graph
-// uploads it once per new picture, and a repaint for any other reason
-// (a panel opening over it, a resize) reuses the texture. Pictures that
+// The picture stays an image on the interface thread. The software
+// adaptation paints it from that image (no copy); the other renderers upload
+// it once per new picture as a texture, which a repaint for any other reason
+// (a panel opening over it, a resize) reuses. Pictures that
 // arrive faster than the screen refreshes are not all drawn: the item asks
 // for a repaint at most once per refresh, and the newest picture is shown.
 //

@@ -78,18 +78,16 @@ void Station::prepareApplication()
 // explicit choice in the environment is left alone.
 void Station::chooseRenderer()
 {
-    pickRenderer();
-    if (QQuickWindow::graphicsApi() == QSGRendererInterface::Software
-        || qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software"))
+    if (pickRenderer())
         repaintWithoutIdleDelay();
 }
 
-void Station::pickRenderer()
+bool Station::pickRenderer()
 {
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
         qCInfo(lcInterface).noquote() << QStringLiteral("renderer: as the environment chose (QT_QUICK_BACKEND=%1 QSG_RHI_BACKEND=%2)")
                                              .arg(qEnvironmentVariable("QT_QUICK_BACKEND"), qEnvironmentVariable("QSG_RHI_BACKEND"));
-        return;
+        return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
     }
     // The offscreen platform (tests, tools) keeps the question: it loads no
     // driver there.
@@ -98,7 +96,7 @@ void Station::pickRenderer()
         qCInfo(lcInterface).noquote()
             << QStringLiteral("renderer: Qt Quick software adaptation (no graphics device: OpenGL would be a software "
                               "rasteriser, llvmpipe or softpipe)");
-        return;
+        return true;
     }
     const QString gl = openGlRenderer();
     static const QRegularExpression softwareGl(QStringLiteral("llvmpipe|softpipe|swrast"),
@@ -106,10 +104,11 @@ void Station::pickRenderer()
     if (gl.contains(softwareGl)) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         qCInfo(lcInterface).noquote() << QStringLiteral("renderer: Qt Quick software adaptation (OpenGL renders in software: %1)").arg(gl);
-    } else {
-        qCInfo(lcInterface).noquote()
-            << QStringLiteral("renderer: Qt Quick default (OpenGL: %1)").arg(gl.isEmpty() ? QStringLiteral("none") : gl);
+        return true;
     }
+    qCInfo(lcInterface).noquote()
+        << QStringLiteral("renderer: Qt Quick default (OpenGL: %1)").arg(gl.isEmpty() ? QStringLiteral("none") : gl);
+    return false;
 }
 
 // The software adaptation draws on the interface thread when the window asks

@@ -56,7 +56,8 @@ public:
     static void registerCommandTypes();
 
 private:
-    static void pickRenderer();
+    // True for the software adaptation.
+    static bool pickRenderer();
     static void repaintWithoutIdleDelay();
 
     QApplication& m_app;

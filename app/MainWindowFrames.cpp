@@ -6,6 +6,7 @@
 #include "FrameWorkerLink.h"
 #include "InformationCenter.h"
 #include "Mp4Conversion.h"
+#include "PictureMailbox.h"
 #include "Processing.h"
 #include "ShowImage.h"
 
@@ -13,7 +14,12 @@ void MainWindow::wireFrameWorker()
 {
     m_frameLink = new FrameWorkerLink(m_center, m_processing, m_mp4, this);
 
-    connect(m_processing, &Processing::sigUpdatePixmap, m_showImage, &ShowImage::setImage);
+    // Newest wins: the worker drops each picture in the item's mailbox, and
+    // the interface thread takes the newest when it runs, so that pictures
+    // never queue while it stands still. The lambda holds the mailbox, which
+    // outlives a hand-over under way as the item goes.
+    connect(m_processing, &Processing::sigUpdatePixmap, m_showImage,
+            [box = m_showImage->mailbox()](const QImage& picture) { box->put(picture); }, Qt::DirectConnection);
     // The façade holds the newest header before the state model is updated.
     connect(m_processing, &Processing::sig_packageInfo, m_cmd, &CmdDialog::getCurInfo);
     connect(m_processing, &Processing::sig_packageInfo, this, &MainWindow::onPackageInfo);

@@ -78,10 +78,16 @@ void Station::prepareApplication()
 // explicit choice in the environment is left alone.
 void Station::chooseRenderer()
 {
+    if (pickRenderer())
+        repaintWithoutIdleDelay();
+}
+
+bool Station::pickRenderer()
+{
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) {
         qCInfo(lcInterface).noquote() << QStringLiteral("renderer: as the environment chose (QT_QUICK_BACKEND=%1 QSG_RHI_BACKEND=%2)")
                                              .arg(qEnvironmentVariable("QT_QUICK_BACKEND"), qEnvironmentVariable("QSG_RHI_BACKEND"));
-        return;
+        return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");
     }
     // The offscreen platform (tests, tools) keeps the question: it loads no
     // driver there.
@@ -90,7 +96,7 @@ void Station::chooseRenderer()
         qCInfo(lcInterface).noquote()
             << QStringLiteral("renderer: Qt Quick software adaptation (no graphics device: OpenGL would be a software "
                               "rasteriser, llvmpipe or softpipe)");
-        return;
+        return true;
     }
     const QString gl = openGlRenderer();
     static const QRegularExpression softwareGl(QStringLiteral("llvmpipe|softpipe|swrast"),
@@ -98,10 +104,24 @@ void Station::chooseRenderer()
     if (gl.contains(softwareGl)) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         qCInfo(lcInterface).noquote() << QStringLiteral("renderer: Qt Quick software adaptation (OpenGL renders in software: %1)").arg(gl);
-    } else {
-        qCInfo(lcInterface).noquote()
-            << QStringLiteral("renderer: Qt Quick default (OpenGL: %1)").arg(gl.isEmpty() ? QStringLiteral("none") : gl);
+        return true;
     }
+    qCInfo(lcInterface).noquote()
+        << QStringLiteral("renderer: Qt Quick default (OpenGL: %1)").arg(gl.isEmpty() ? QStringLiteral("none") : gl);
+    return false;
+}
+
+// The software adaptation draws on the interface thread when the window asks
+// for an update, and the window platform grants that request only after an
+// idle time of 5 ms (QT_QPA_UPDATE_IDLE_TIME) meant to gather changes: each
+// new picture reached the screen 5 ms later than it could. The display item
+// already repaints at most once per screen refresh, and animations advance
+// on their own 16 ms timer, so the window is drawn at once instead. An
+// explicit setting in the environment is left alone.
+void Station::repaintWithoutIdleDelay()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
 void Station::registerInterfaceTypes()

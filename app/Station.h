@@ -48,13 +48,18 @@ public:
     // Application-wide settings that precede every object: renderer, style, organisation.
     static void prepareApplication();
     // Qt Quick's software adaptation where OpenGL only renders in software,
-    // unless the environment chose; logs the renderer once.
+    // unless the environment chose; logs the renderer once. With the software
+    // adaptation, the window is drawn as soon as it asks for an update.
     static void chooseRenderer();
     static void registerInterfaceTypes();
     // The command façade and the start/stop sender of a real station.
     static void registerCommandTypes();
 
 private:
+    // True for the software adaptation.
+    static bool pickRenderer();
+    static void repaintWithoutIdleDelay();
+
     QApplication& m_app;
     Parts m_parts;
     std::unique_ptr<QQmlEngine> m_engine;

@@ -1,5 +1,6 @@
 #include "UdpReceiver.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QDebug>
@@ -11,6 +12,7 @@
 namespace {
 constexpr int kReceiveBufferBytes = 10 * 1024 * 1024;
 constexpr int kBatch = 32;
+std::atomic<long> g_coalescingUs{UdpReceiver::kDefaultCoalescing.count()};
 
 // The kernel silently caps the request at net.core.rmem_max (208 KiB on many
 // systems), and then bursts overflow the socket with no word. With the right
@@ -45,6 +47,16 @@ UdpReceiver::UdpReceiver(PacketRing* ring, const QString& localAddress, QObject*
 bool UdpReceiver::fitsSlot(long length)
 {
     return length > 0 && length <= static_cast<long>(PacketRing::kSlotSize);
+}
+
+void UdpReceiver::setCoalescing(std::chrono::microseconds wait)
+{
+    g_coalescingUs.store(std::max(0L, long(wait.count())));
+}
+
+std::chrono::microseconds UdpReceiver::coalescing()
+{
+    return std::chrono::microseconds(g_coalescingUs.load());
 }
 
 UdpReceiver::~UdpReceiver()
@@ -101,6 +113,7 @@ void UdpReceiver::run()
         datagrams[i] = buffers.data() + std::size_t(i) * PacketRing::kSlotSize;
     long lengths[kBatch];
     pollfd readable{orvsock::fd(sock), POLLIN, 0};
+    const std::chrono::microseconds gather = coalescing();
     while (m_running) {
         const int n = orvsock::receiveBatch(sock, datagrams, PacketRing::kSlotSize, lengths, kBatch);
         if (n <= 0) {
@@ -111,6 +124,9 @@ void UdpReceiver::run()
             if (fitsSlot(lengths[i]))
                 m_ring->push(datagrams[i], static_cast<std::size_t>(lengths[i]));
         }
+        // A full batch leaves more queued: take it at once.
+        if (n < kBatch && gather.count() > 0)
+            sleepUntil(std::chrono::steady_clock::now() + gather);
     }
     orvsock::close(sock);
 }

@@ -10,6 +10,7 @@
 
 #include "InformationCenter.h"
 #include "OrvLog.h"
+#include "PictureMailbox.h"
 #include "Processing.h"
 #include "ShowImage.h"
 
@@ -38,7 +39,9 @@ ProjectionScreen::ProjectionScreen(Processing* pipeline, InformationCenter* cent
             [this] { m_center->setScreenProjectionHeight(m_item->height()); });
     connect(m_item, &ShowImage::pixelRatioChanged, center,
             [this] { m_center->setScreenProjectionPixelRatio(m_item->pixelRatio()); });
-    connect(pipeline, &Processing::sigUpdatescreenProjectionPixmap, m_item, &ShowImage::setImage);
+    // Newest wins, as for the main display (MainWindow::wireFrameWorker).
+    connect(pipeline, &Processing::sigUpdatescreenProjectionPixmap, m_item,
+            [box = m_item->mailbox()](const QImage& picture) { box->put(picture); }, Qt::DirectConnection);
 
     if (m_screens.size() < 2) {
         emit center->sigTipsDialog(tr("提示"), tr("投屏失败，请检查是否有外接显示屏"));

@@ -3,11 +3,15 @@
 #include <cmath>
 #include <memory>
 
+#include <QPainter>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSGImageNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
+#include "PictureMailbox.h"
 #include "SameValue.h"
 #include "StationConstants.h"
 
@@ -33,6 +37,50 @@ private:
     std::unique_ptr<QSGTexture> m_texture;
 };
 
+// The software adaptation draws on the interface thread with a painter: the
+// picture is drawn from the image the item holds (shared with the pipeline),
+// with no texture, which there would be a pixmap copy of every picture.
+class PicturePaintNode : public QSGRenderNode
+{
+public:
+    explicit PicturePaintNode(QQuickWindow* window) : m_window(window) {}
+
+    void show(const QImage& picture, const QRectF& rect, bool smooth)
+    {
+        m_picture = picture;
+        m_rect = rect;
+        m_smooth = smooth;
+    }
+
+    void render(const RenderState* state) override
+    {
+        QSGRendererInterface* ri = m_window->rendererInterface();
+        auto* painter = static_cast<QPainter*>(ri->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter)
+            return;
+        // The clip first: setting it is relative to the transform in force.
+        const QRegion* clip = state->clipRegion();
+        if (clip && !clip->isEmpty())
+            painter->setClipRegion(*clip, Qt::ReplaceClip);
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
+        painter->drawImage(m_rect, m_picture);
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override
+    {
+        return m_picture.hasAlphaChannel() ? BoundedRectRendering : RenderingFlags(BoundedRectRendering | OpaqueRendering);
+    }
+    QRectF rect() const override { return m_rect; }
+
+private:
+    QQuickWindow* m_window;
+    QImage m_picture;
+    QRectF m_rect;
+    bool m_smooth = false;
+};
+
 } // namespace
 
 ShowImage::ShowImage(QQuickItem* parent)
@@ -50,6 +98,18 @@ ShowImage::ShowImage(QQuickItem* parent)
         m_sinceRepaint.start();
         update();
     });
+    m_mailbox = std::make_shared<PictureMailbox>(this, [this] {
+        QImage newest;
+        if (!m_mailbox->take(&newest))
+            return;
+        setImage(newest);
+        emit pictureTaken();
+    });
+}
+
+ShowImage::~ShowImage()
+{
+    m_mailbox->detach();
 }
 
 void ShowImage::setPixmap(const QPixmap& sectorImage)
@@ -88,6 +148,18 @@ QSGNode* ShowImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         m_fresh = true;
         return nullptr;
     }
+    // The ratio the pipeline was told when it formed the picture.
+    const double ratio = m_pixelRatio > 0 ? m_pixelRatio : 1.0;
+    const QRectF rect(0, 0, std::floor(m_picture.width() / ratio), std::floor(m_picture.height() / ratio));
+    if (w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        auto* node = static_cast<PicturePaintNode*>(old);
+        if (!node)
+            node = new PicturePaintNode(w);
+        node->show(m_picture, rect, smooth());
+        node->markDirty(QSGNode::DirtyMaterial);
+        m_fresh = false;
+        return node;
+    }
     auto* node = static_cast<PictureNode*>(old);
     if (!node)
         node = new PictureNode(w->createImageNode());
@@ -97,9 +169,7 @@ QSGNode* ShowImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         node->show(w->createTextureFromImage(m_picture, options));
         m_fresh = false;
     }
-    // The ratio the pipeline was told when it formed the picture.
-    const double ratio = m_pixelRatio > 0 ? m_pixelRatio : 1.0;
-    node->image()->setRect(QRectF(0, 0, std::floor(m_picture.width() / ratio), std::floor(m_picture.height() / ratio)));
+    node->image()->setRect(rect);
     node->image()->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;
 }

@@ -1,21 +1,29 @@
 #pragma once
 
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QQuickItem>
 #include <QTimer>
 
+class PictureMailbox;
+
 // Shows the last picture of the image pipeline as a texture, one picture
 // pixel per device pixel. It does no image processing: the pipeline turns,
 // mirrors and scales the picture, and reports the display geometry itself.
 // The item only reports the device pixel ratio its window draws at.
 //
-// The picture stays an image on the interface thread; the scene graph
-// uploads it once per new picture, and a repaint for any other reason
-// (a panel opening over it, a resize) reuses the texture. Pictures that
+// The picture stays an image on the interface thread. The software
+// adaptation paints it from that image (no copy); the other renderers upload
+// it once per new picture as a texture, which a repaint for any other reason
+// (a panel opening over it, a resize) reuses. Pictures that
 // arrive faster than the screen refreshes are not all drawn: the item asks
 // for a repaint at most once per refresh, and the newest picture is shown.
+//
+// A producer on another thread hands its pictures through mailbox(), so that
+// they do not queue on the interface thread: the item takes the newest.
 class ShowImage : public QQuickItem
 {
     Q_OBJECT
@@ -23,11 +31,16 @@ class ShowImage : public QQuickItem
 
 public:
     explicit ShowImage(QQuickItem* parent = nullptr);
+    ~ShowImage() override;
 
     double pixelRatio() const { return m_pixelRatio; }
     const QImage& picture() const { return m_picture; }
 
     void setPixelRatio(double v);
+
+    // Thread-safe hand-over of pictures (put() from any thread); the
+    // producer's connection keeps the mailbox alive beyond the item.
+    std::shared_ptr<PictureMailbox> mailbox() const { return m_mailbox; }
 
 public slots:
     void setPixmap(const QPixmap& sectorImage);
@@ -35,6 +48,8 @@ public slots:
 
 signals:
     void pixelRatioChanged();
+    // A picture from the mailbox became the item's picture.
+    void pictureTaken();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -44,6 +59,7 @@ private:
     void repaintPaced();
 
     QImage m_picture;
+    std::shared_ptr<PictureMailbox> m_mailbox;
     QElapsedTimer m_sinceRepaint;
     QTimer m_pace;
     // Set by each new picture, cleared when the render thread has taken it.

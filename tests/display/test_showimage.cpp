@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "PictureMailbox.h"
 #include "SameValue.h"
 #include "ShowImage.h"
 #include "StationConstants.h"
@@ -149,4 +154,63 @@ TEST(ShowImage, KeepsItsPictureAcrossRepaintsAndWindows)
     // Back in its first window before either is destroyed.
     stage.item->setParentItem(stage.window.contentItem());
     ASSERT_TRUE(stage.frame());
+}
+
+namespace {
+QImage filled(Qt::GlobalColor colour)
+{
+    QImage picture(80, 40, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+} // namespace
+
+// Pictures handed from another thread while the interface thread is busy do
+// not queue: the newest replaces the waiting one, the others are counted as
+// superseded, and the item takes the newest once, then the next hand-over
+// again; the window shows what was taken.
+TEST(ShowImage, TakesTheNewestPictureFromItsMailbox)
+{
+    Stage stage;
+    std::shared_ptr<PictureMailbox> box = stage.item->mailbox();
+    QSignalSpy taken(stage.item, &ShowImage::pictureTaken);
+    const Qt::GlobalColor burst[] = {Qt::red, Qt::yellow, Qt::cyan, Qt::magenta, Qt::green};
+    std::vector<qint64> keys;
+    std::thread producer([&] {
+        for (Qt::GlobalColor c : burst) {
+            const QImage picture = filled(c);
+            keys.push_back(picture.cacheKey());
+            box->put(picture);
+        }
+    });
+    producer.join(); // no event ran meanwhile: the interface thread stood still
+
+    ASSERT_TRUE(waitUntil([&] { return taken.count() > 0; }));
+    EXPECT_EQ(stage.item->picture().cacheKey(), keys.back()) << "the newest, shared, not a copy";
+    EXPECT_EQ(box->superseded(), uint64_t(std::size(burst) - 1));
+    ASSERT_TRUE(stage.shows({78, 38}, Qt::green));
+    QImage none;
+    EXPECT_FALSE(box->take(&none)) << "nothing left waiting";
+
+    std::thread([&] { box->put(filled(Qt::blue)); }).join();
+    ASSERT_TRUE(waitUntil([&] { return taken.count() > 1; }));
+    EXPECT_EQ(taken.count(), 2);
+    EXPECT_EQ(box->superseded(), uint64_t(std::size(burst) - 1));
+    ASSERT_TRUE(stage.shows({78, 38}, Qt::blue));
+}
+
+// The producer keeps the mailbox beyond the item: a picture waiting as the
+// item goes, and pictures handed after, reach nobody and harm nothing.
+TEST(ShowImage, MailboxOutlivesItsItem)
+{
+    auto* item = new ShowImage;
+    std::shared_ptr<PictureMailbox> box = item->mailbox();
+    box->put(filled(Qt::red)); // its call is queued to the item
+    delete item;
+    std::thread([&] { box->put(filled(Qt::green)); }).join();
+    QCoreApplication::processEvents(); // the queued call went with the item
+    EXPECT_EQ(box->superseded(), 1u);
+    QImage waiting;
+    ASSERT_TRUE(box->take(&waiting));
+    EXPECT_EQ(waiting.pixelColor(0, 0), QColor(Qt::green));
 }

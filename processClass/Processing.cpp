@@ -306,8 +306,15 @@ void Processing::fTakePacket()
                                                    .arg(late.packSerialNum));
         return;
     }
-    if (result == FrameAssembler::Stored)
+    if (result == FrameAssembler::Stored) {
+        const packageInfo stored = packageInfo::decode(m_packet.data());
+        if (!m_hasFrameSerial || stored.frameSerialNum != m_lastFrameSerial) {
+            m_hasFrameSerial = true;
+            m_lastFrameSerial = stored.frameSerialNum;
+            prepareAhead(stored);
+        }
         return;
+    }
 
     // The frame is formed where the assembler completed it: no copy, and no
     // second buffer of the largest frame's size to touch.
@@ -352,6 +359,26 @@ void Processing::fTakePacket()
     // built; what the heaps kept of them goes back, after the frame is out.
     if (shapeChanged)
         releaseFreedMemory();
+}
+
+void Processing::prepareAhead(const packageInfo& header)
+{
+    const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
+                           header.distReso, VoDovuzidEVE::openingAngle(header)};
+    if ((m_hasShape && shape == m_lastShape) || (m_hasPrepared && shape == m_preparedShape))
+        return;
+    m_preparedShape = shape;
+    m_hasPrepared = true;
+    const QSize size = m_former.prepare(header);
+    if (size.isEmpty())
+        return;
+    m_display.prepare(size, header);
+    if (m_settings.screenProjection)
+        m_projection.prepare(size, header);
+    // The packets that arrived meanwhile are worked off, not dropped, as
+    // after a new geometry's first frame (see fTakePacket).
+    const int framePackets = std::max(1, int(header.packNumPerFrame));
+    m_catchUpAllowance = std::min(m_ring->displayPending() + framePackets, int(PacketRing::kSlotCount / 2));
 }
 
 bool Processing::tooFarBehind(int framePackets)

@@ -312,7 +312,7 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
 
     // Every pixel numbered, scaled as a frame is scaled: which source pixel
     // lands on which canvas pixel.
-    QImage probe = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage probe = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(probe.scanLine(y));
         for (int x = 0; x < w; ++x)
@@ -327,7 +327,7 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
     }
 
     // The fan's coverage as the mask paints it.
-    QImage coverage = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage coverage = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
     coverage.fill(Qt::transparent);
     {
         QPainter painter(&coverage);
@@ -338,10 +338,12 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
     }
 
     const QSize size(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top));
-    QImage base = LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage base =
+        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, LargePages::Use::Kept);
     base.fill(QColor::fromRgba(g.background));
     m_overlays.drawSectorMarks(base, header, scaled.height(), top, g.pixelRatio);
-    QImage marks = LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage marks =
+        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
     marks.fill(Qt::transparent);
     m_overlays.drawSectorMarks(marks, header, scaled.height(), top, g.pixelRatio);
 

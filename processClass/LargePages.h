@@ -14,16 +14,21 @@
 // and systems without such pages, use the ordinary heap.
 namespace LargePages {
 
+// Kept: a block that may stay while the station idles (the canvas of the
+// start-up placeholder, its picture): its last partial 2 MiB takes 4 KiB
+// pages, so that it holds no more than its size. Scratch: a whole 2 MiB page.
+enum class Use { Scratch, Kept };
+
 // A width x height picture of `format` in such memory; its bytes are not
 // initialised.
-QImage image(int width, int height, QImage::Format format);
+QImage image(int width, int height, QImage::Format format, Use use);
 
 // A block of bytes in such memory, zeroed. Move-only.
 class Buffer
 {
 public:
     Buffer() = default;
-    explicit Buffer(std::size_t bytes);
+    Buffer(std::size_t bytes, Use use);
     ~Buffer();
     Buffer(Buffer&& other) noexcept;
     Buffer& operator=(Buffer&& other) noexcept;
@@ -39,6 +44,7 @@ private:
     uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
     bool m_mapped = false; // else from the heap
+    Use m_use = Use::Scratch;
 };
 
 } // namespace LargePages

@@ -327,6 +327,14 @@ void Processing::fTakePacket()
     // claims: a malformed header claiming 65535 packets would otherwise keep
     // the display working through a whole ring of garbage, packet by packet.
     const int framePackets = std::max(1, std::min(int(header.packNumPerFrame), accepted));
+    const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
+                           header.distReso, VoDovuzidEVE::openingAngle(header)};
+    const bool newShape = !m_hasShape || !(shape == m_lastShape);
+    // The packets that arrived while this frame's geometry was prepared on its
+    // first packet are that preparation's backlog: worked off, not dropped,
+    // as after a new geometry's first frame (below).
+    if (newShape && m_hasPrepared && shape == m_preparedShape)
+        m_catchUpAllowance = std::min(m_ring->displayPending(), int(PacketRing::kSlotCount / 2));
     if (tooFarBehind(framePackets)) {
         m_framesBehind.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -338,9 +346,6 @@ void Processing::fTakePacket()
         m_framesDamaged.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
-                           header.distReso, VoDovuzidEVE::openingAngle(header)};
-    const bool newShape = !m_hasShape || !(shape == m_lastShape);
     const bool shapeChanged = m_hasShape && newShape;
     m_lastShape = shape;
     m_hasShape = true;
@@ -367,18 +372,14 @@ void Processing::prepareAhead(const packageInfo& header)
                            header.distReso, VoDovuzidEVE::openingAngle(header)};
     if ((m_hasShape && shape == m_lastShape) || (m_hasPrepared && shape == m_preparedShape))
         return;
-    m_preparedShape = shape;
-    m_hasPrepared = true;
     const QSize size = m_former.prepare(header);
     if (size.isEmpty())
         return;
+    m_preparedShape = shape;
+    m_hasPrepared = true;
     m_display.prepare(size, header);
     if (m_settings.screenProjection)
         m_projection.prepare(size, header);
-    // The packets that arrived meanwhile are worked off, not dropped, as
-    // after a new geometry's first frame (see fTakePacket).
-    const int framePackets = std::max(1, int(header.packNumPerFrame));
-    m_catchUpAllowance = std::min(m_ring->displayPending() + framePackets, int(PacketRing::kSlotCount / 2));
 }
 
 bool Processing::tooFarBehind(int framePackets)

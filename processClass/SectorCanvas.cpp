@@ -68,7 +68,7 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
 
     m_srcX.assign(std::size_t(cw), -1);
     m_srcY.assign(std::size_t(ch), -1);
-    LargePages::Buffer coveredBlock(std::size_t(cw) * std::size_t(ch));
+    LargePages::Buffer coveredBlock(std::size_t(cw) * std::size_t(ch), LargePages::Use::Scratch);
     uint8_t* covered = coveredBlock.data();
     for (int y = 0; y < sh; ++y) {
         const int Y = offset.y() + y;
@@ -117,7 +117,7 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
     }
     m_rowRuns[std::size_t(ch)] = m_runs.size();
     m_base = base;
-    m_baseBgr = LargePages::Buffer(std::size_t(cw) * std::size_t(ch) * 3);
+    m_baseBgr = LargePages::Buffer(std::size_t(cw) * std::size_t(ch) * 3, LargePages::Use::Kept);
     toBgr(base, BgrFrame{m_baseBgr.data(), std::size_t(cw) * 3, base.size()});
     static std::atomic<uint64_t> built{0};
     m_number = ++built;
@@ -284,7 +284,8 @@ void SectorCanvas::composeInto(QImage& out, const QImage& source, const QList<QR
     const bool reusable = out.isDetached() && out.size() == m_base.size() &&
                           out.format() == QImage::Format_ARGB32_Premultiplied;
     if (!reusable)
-        out = LargePages::image(m_base.width(), m_base.height(), QImage::Format_ARGB32_Premultiplied);
+        out = LargePages::image(m_base.width(), m_base.height(), QImage::Format_ARGB32_Premultiplied,
+                                LargePages::Use::Kept);
     ArgbSink sink{out, m_base, reusable && baseInPlace};
     withFetch(source, palette, [&](auto fetch, const QImage& pixels) {
         composeRows(0, out.height(), out.width(), pixels, fetch, sink);

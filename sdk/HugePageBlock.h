@@ -33,20 +33,28 @@ inline bool mapsSize(std::size_t bytes)
     return kAvailable && bytes >= kMinBytes;
 }
 
+// How a block's last, partial 2 MiB is mapped: as a whole 2 MiB page (one
+// fault, up to 2 MiB more resident), or exactly in 4 KiB pages (for blocks
+// kept while the station idles, whose resident size counts).
+enum class Tail { Whole, Exact };
+
+constexpr std::size_t kSmallPage = 4096;
+
 // The length mapped for a block of `bytes`.
-inline std::size_t length(std::size_t bytes)
+inline std::size_t length(std::size_t bytes, Tail tail)
 {
-    return (bytes + kPage - 1) / kPage * kPage;
+    const std::size_t unit = tail == Tail::Whole ? kPage : kSmallPage;
+    return (bytes + unit - 1) / unit * unit;
 }
 
-// A zeroed mapping of length(bytes) bytes aligned to kPage, or null when
-// !mapsSize(bytes) or no memory could be mapped.
-inline void* map(std::size_t bytes)
+// A zeroed mapping of length(bytes, tail) bytes aligned to kPage, or null
+// when !mapsSize(bytes) or no memory could be mapped.
+inline void* map(std::size_t bytes, Tail tail)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (!mapsSize(bytes))
         return nullptr;
-    const std::size_t len = length(bytes);
+    const std::size_t len = length(bytes, tail);
     const std::size_t span = len + kPage;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
@@ -63,18 +71,20 @@ inline void* map(std::size_t bytes)
     return block;
 #else
     (void)bytes;
+    (void)tail;
     return nullptr;
 #endif
 }
 
-// Gives back a block that map(bytes) returned.
-inline void unmap(void* block, std::size_t bytes)
+// Gives back a block that map(bytes, tail) returned.
+inline void unmap(void* block, std::size_t bytes, Tail tail)
 {
 #if defined(__linux__)
-    munmap(block, length(bytes));
+    munmap(block, length(bytes, tail));
 #else
     (void)block;
     (void)bytes;
+    (void)tail;
 #endif
 }
 

@@ -251,7 +251,7 @@ T* MxForwardImage::MapAllocator<T>::allocate(std::size_t n)
     const std::size_t bytes = n * sizeof(T);
     if (!HugePageBlock::mapsSize(bytes))
         return static_cast<T*>(::operator new(bytes));
-    if (void* block = HugePageBlock::map(bytes))
+    if (void* block = HugePageBlock::map(bytes, HugePageBlock::Tail::Whole))
         return static_cast<T*>(block);
     throw std::bad_alloc();
 }
@@ -261,7 +261,7 @@ void MxForwardImage::MapAllocator<T>::deallocate(T* p, std::size_t n) noexcept
 {
     // The size decides where the block came from, as it did in allocate.
     if (HugePageBlock::mapsSize(n * sizeof(T)))
-        HugePageBlock::unmap(p, n * sizeof(T));
+        HugePageBlock::unmap(p, n * sizeof(T), HugePageBlock::Tail::Whole);
     else
         ::operator delete(p);
 }

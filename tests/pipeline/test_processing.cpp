@@ -149,11 +149,13 @@ TEST(ProcessingLoop, FramesArrivingWhileANewGeometryIsPreparedAreWorkedOff)
         EXPECT_EQ(f.proc.stats().framesBehind, 0u);
     }
 
-    // The same frame formed and shown by a worker that never saw a packet of it.
+    // The same frames (the last two are mixed) formed and shown by a worker
+    // that never saw a packet of them.
     PipelineFixture unprepared;
     std::vector<uint8_t> payload(64 * 100 + FrameAssembler::kReadSlack, 0);
     std::fill_n(payload.begin(), 64 * 100, kBeamSample);
-    ASSERT_TRUE(unprepared.proc.fProcessFrame(beamHeader(10, 20.f, 9), payload.data(), 64 * 100));
+    for (const uint32_t frame : {9u, 10u})
+        ASSERT_TRUE(unprepared.proc.fProcessFrame(beamHeader(frame, 20.f, 9), payload.data(), 64 * 100));
     EXPECT_EQ(f.lastPixmap, unprepared.lastPixmap);
 }
 

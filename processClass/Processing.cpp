@@ -308,11 +308,10 @@ void Processing::fTakePacket()
     }
     if (result == FrameAssembler::Stored) {
         const packageInfo stored = packageInfo::decode(m_packet.data());
-        if (!m_hasFrameSerial || stored.frameSerialNum != m_lastFrameSerial) {
-            m_hasFrameSerial = true;
-            m_lastFrameSerial = stored.frameSerialNum;
+        // A frame's own first packet only: a flood of malformed packets, each
+        // of another frame and geometry, must not prepare one per packet.
+        if (stored.packSerialNum == 0)
             prepareAhead(stored);
-        }
         return;
     }
 

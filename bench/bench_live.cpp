@@ -170,8 +170,8 @@ LiveResult liveRun()
     }
     r.framesShown = long(shownFrames.size());
     if (!shownFrames.empty()) {
-        // The simulator numbers its frames from 0.
-        r.framesMissedAtStart = long(shownFrames.front());
+        // The simulator numbers its frames from 1.
+        r.framesMissedAtStart = long(shownFrames.front()) - 1;
         r.firstFrameLatencyMs = r.latencyMs.front();
     }
     // Frames between the first and the last shown one that never reached the

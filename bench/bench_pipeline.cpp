@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QGuiApplication>
 
@@ -140,26 +141,62 @@ double takeFrame(Station& s, const Packets& packets)
     return threadSeconds() - t0;
 }
 
+// Page faults of this thread so far: the first touch of a page costs 10 to
+// 40 us on this machine's virtual machines.
+long threadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
 // The first frame of a new worker, the 400-packet load preset's geometry: its
 // sector maps, display canvas and first-use buffers. Range 1 as the worker
 // runs it (prepared when its thread starts, untimed), range 0 unprepared (the
-// tables and buffers made by the frame itself). A fresh worker each time.
+// tables and buffers made by the frame itself). A fresh worker each time, with
+// the heaps' free pages given back first, as the station gives them back after
+// the start-up placeholder: each first frame touches fresh pages, as the
+// station's first frame does. Timed per packet: the first packet (on which the
+// worker may prepare the new geometry while the rest of the frame arrives,
+// 22 ms at the load preset's 40 frames a second), the packets between, and the
+// last one (which completes the frame: what the picture waits for once the
+// frame has arrived).
 void BM_FirstFrame(benchmark::State& state)
 {
     const bool prepared = state.range(0) == 1;
-    double total = 0;
+    double total = 0, first = 0, last = 0;
+    long faults = 0;
     for (auto _ : state) {
         Station s;
         if (prepared)
             s.processing->prepare();
-        const double t = takeFrame(s, framePackets(1, 1));
-        state.SetIterationTime(t);
-        total += t;
+        const Packets& packets = framePackets(1, 1);
+        for (const auto& p : packets)
+            s.ring.push(p.data(), p.size());
+        releaseFreedMemory();
+        const long f0 = threadFaults();
+        const double t0 = threadSeconds();
+        s.processing->fTakePacket();
+        const double t1 = threadSeconds();
+        for (std::size_t i = 2; i < packets.size(); ++i)
+            s.processing->fTakePacket();
+        const double t2 = threadSeconds();
+        s.processing->fTakePacket();
+        const double t3 = threadSeconds();
+        faults += threadFaults() - f0;
+        state.SetIterationTime(t3 - t0);
+        total += t3 - t0;
+        first += t1 - t0;
+        last += t3 - t2;
         if (s.shown != 1)
             state.SkipWithError("the first frame was not shown");
     }
+    const double n = double(state.iterations());
     state.SetLabel(prepared ? "prepared at thread start" : "unprepared");
-    state.counters["ms_first_frame"] = total * 1e3 / double(state.iterations());
+    state.counters["ms_first_frame"] = total * 1e3 / n;
+    state.counters["ms_first_packet"] = first * 1e3 / n;
+    state.counters["ms_last_packet"] = last * 1e3 / n;
+    state.counters["page_faults"] = double(faults) / n;
 }
 
 // Beam frames through the loop's own path.

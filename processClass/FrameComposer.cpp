@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ColorTable.h"
+#include "LargePages.h"
 #include "OrvLog.h"
 
 using VoDovuzidEVE::packageInfo;
@@ -223,19 +224,68 @@ bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const
 {
     if (!sectorCanvasFor(image, header, W, H, r))
         return false;
-    out = m_canvas.compose(image, image.format() == QImage::Format_Indexed8 ? palette() : QList<QRgb>());
+    const QList<QRgb> colours = image.format() == QImage::Format_Indexed8 ? palette() : QList<QRgb>();
+    if (m_output == Output::Video) {
+        // Video pictures get their texts painted on: not for reuse.
+        out = m_canvas.compose(image, colours);
+        return true;
+    }
+    // A picture of this canvas that came back (nobody else holds it) first,
+    // then any that came back, else the next one in turn gets a new picture.
+    Picture* free = nullptr;
+    for (Picture& p : m_pictures) {
+        if (!p.image.isNull() && !p.image.isDetached())
+            continue;
+        if (!free || (p.canvas == m_canvas.number() && free->canvas != m_canvas.number()))
+            free = &p;
+    }
+    if (!free) {
+        // All held elsewhere: let go of the oldest; its successor comes from
+        // the heap, which the pictures before it warmed.
+        free = &m_pictures[m_nextPicture];
+        m_nextPicture = (m_nextPicture + 1) % m_pictures.size();
+        free->image = QImage(m_canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        free->canvas = 0;
+    }
+    m_canvas.composeInto(free->image, image, colours, free->canvas == m_canvas.number());
+    free->canvas = m_canvas.number();
+    out = free->image;
     return true;
+}
+
+void FrameComposer::prepare(const QSize& size, const packageInfo& header)
+{
+    const DisplaySettings& s = m_settings;
+    switch (m_output) {
+    case Output::Display:
+        sectorCanvasFor(size, header, s.showWidth, s.showHeight, s.showPixelRatio);
+        break;
+    case Output::Projection:
+        sectorCanvasFor(size, header, s.projectionWidth, s.projectionHeight, s.projectionPixelRatio);
+        break;
+    case Output::Video:
+        sectorCanvasFor(size, header, kVideoWidth, videoHeight(header), 1.0);
+        break;
+    case Output::Screenshot:
+        break;
+    }
 }
 
 bool FrameComposer::sectorCanvasFor(const QImage& image, const packageInfo& header, double W, double H, double r)
 {
-    // Empty images and unhandled angles keep the drawing path with its log lines.
+    // Empty images keep the drawing path with its log lines.
+    return !image.isNull() && sectorCanvasFor(image.size(), header, W, H, r);
+}
+
+bool FrameComposer::sectorCanvasFor(const QSize& size, const packageInfo& header, double W, double H, double r)
+{
+    // Unhandled angles keep the drawing path with its log lines.
     const double angle = VoDovuzidEVE::openingAngle(header);
-    if (image.isNull() || !(angle > 0.0) || (angle != 360.0 && angle > 180.0))
+    if (size.isEmpty() || !(angle > 0.0) || (angle != 360.0 && angle > 180.0))
         return false;
 
     SectorCanvas::Geometry g;
-    g.source = image.size();
+    g.source = size;
     g.angle = float(angle);
     g.maxDist = header.maxDist;
     g.mirrorHor = m_settings.mirrorHor;
@@ -262,7 +312,7 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
 
     // Every pixel numbered, scaled as a frame is scaled: which source pixel
     // lands on which canvas pixel.
-    QImage probe(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage probe = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(probe.scanLine(y));
         for (int x = 0; x < w; ++x)
@@ -277,7 +327,7 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
     }
 
     // The fan's coverage as the mask paints it.
-    QImage coverage(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage coverage = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
     coverage.fill(Qt::transparent);
     {
         QPainter painter(&coverage);
@@ -288,10 +338,12 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
     }
 
     const QSize size(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top));
-    QImage base(size, QImage::Format_ARGB32_Premultiplied);
+    QImage base =
+        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, LargePages::Use::Kept);
     base.fill(QColor::fromRgba(g.background));
     m_overlays.drawSectorMarks(base, header, scaled.height(), top, g.pixelRatio);
-    QImage marks(size, QImage::Format_ARGB32_Premultiplied);
+    QImage marks =
+        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
     marks.fill(Qt::transparent);
     m_overlays.drawSectorMarks(marks, header, scaled.height(), top, g.pixelRatio);
 

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QRgb>
 
+#include <array>
+#include <cstdint>
+
 #include "DisplaySettings.h"
 #include "FrameOverlays.h"
 #include "SectorCanvas.h"
@@ -36,6 +39,9 @@ public:
 
     // The output's picture of a frame.
     QImage compose(const QImage& image, const VoDovuzidEVE::packageInfo& header);
+    // Builds the canvas that compose() will need for a fan frame of `size`
+    // with this header, ahead of the frame (its first packet is enough).
+    void prepare(const QSize& size, const VoDovuzidEVE::packageInfo& header);
 
     // Video pictures composed straight into the encoder's frame. The size of
     // the frame's video picture when it can be (fan frames from the cached
@@ -74,6 +80,7 @@ private:
     // The canvas for a fan frame in the area W x H at ratio r, built when the
     // geometry changed; false when the frame needs the drawing path.
     bool sectorCanvasFor(const QImage& image, const VoDovuzidEVE::packageInfo& header, double W, double H, double r);
+    bool sectorCanvasFor(const QSize& size, const VoDovuzidEVE::packageInfo& header, double W, double H, double r);
     void buildSectorCanvas(const SectorCanvas::Geometry& g, const VoDovuzidEVE::packageInfo& header);
 
     Output m_output;
@@ -82,4 +89,14 @@ private:
     FrameOverlays m_overlays;
     // Video pictures: the rows under the frame texts, kept between frames.
     QImage m_textRows;
+    // Display and second-screen pictures of the cached canvas, written again
+    // once nobody else holds them: the background and the scale outside the
+    // fan stay from the frame before. Three, so that the picture shown and
+    // one on its way still leave one free.
+    struct Picture {
+        QImage image;
+        uint64_t canvas = 0; // SectorCanvas::number() it was composed from
+    };
+    std::array<Picture, 3> m_pictures;
+    std::size_t m_nextPicture = 0;
 };

@@ -121,6 +121,7 @@ bool FrameFormer::form(const packageInfo& header, const uint8_t* data, std::size
 {
     packageInfo h = header;
     m_extras = Extras();
+    m_sectorUsed = true;
     m_mixer.update(h.packType, m_settings.mixCount);
 
     switch (h.packType) {
@@ -157,6 +158,34 @@ bool FrameFormer::form(const packageInfo& header, const uint8_t* data, std::size
         return false;
     }
     return true;
+}
+
+QSize FrameFormer::prepare(const packageInfo& header)
+{
+    if (header.packType != VoDovuzidEVE::PacketType::BeamData ||
+        VoDovuzidEVE::bytesPerSample(header.dataWidth) < 0)
+        return QSize();
+    const double angle = VoDovuzidEVE::openingAngle(header);
+    const bool fullCircle = angle == 360.0;
+    const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
+    const float margin = fullCircle ? 0.f : 0.05f;
+    const float chord = chordLength(float(outHeight) * (1.f - margin), angle);
+    // As formBeamImage refuses, without its log line: the frame will say it.
+    if (!fullCircle && (!std::isfinite(chord) || qint64(std::floor(chord)) * outHeight > kMaxStripPixels))
+        return QSize();
+    buffers().forwardImage.prepare(header);
+    // The picture buffer's pages are faulted in now, while the frame's
+    // packets are still arriving. Only while it is untouched: zeros written
+    // into zeros change nothing.
+    if (!m_sectorUsed) {
+        m_sectorUsed = true;
+        uint8_t* sector = buffers().sector.data();
+        const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
+        for (std::size_t i = 0; i < pixels; i += 4096)
+            sector[i] = 0;
+    }
+    const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
+    return QSize(fullCircle ? kSectorWidth : int(std::floor(chord)), rows);
 }
 
 bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::size_t length)

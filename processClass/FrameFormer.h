@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QRgb>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -68,6 +69,11 @@ public:
     // Makes the imaging tables and sample buffers now rather than on the
     // first frame (the worker calls it when its thread starts).
     void prepare() { buffers(); }
+    // Makes what a beam frame of this header's geometry needs (sector maps,
+    // the pages of the picture buffer) before the frame is complete; its
+    // first packet's header is enough. The size of the picture form() will
+    // give, or an empty size for other types and geometries it refuses.
+    QSize prepare(const VoDovuzidEVE::packageInfo& header);
 
     QList<QRgb> palette() const;
 
@@ -92,6 +98,8 @@ private:
     };
     Buffers& buffers();
     std::unique_ptr<Buffers> m_buffers;
+    // A frame was formed, or the picture buffer's pages were touched.
+    bool m_sectorUsed = false;
 
     DisplaySettings m_settings;
     DemodulationSink m_demodSink;

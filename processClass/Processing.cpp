@@ -306,8 +306,14 @@ void Processing::fTakePacket()
                                                    .arg(late.packSerialNum));
         return;
     }
-    if (result == FrameAssembler::Stored)
+    if (result == FrameAssembler::Stored) {
+        const packageInfo stored = packageInfo::decode(m_packet.data());
+        // A frame's own first packet only: a flood of malformed packets, each
+        // of another frame and geometry, must not prepare one per packet.
+        if (stored.packSerialNum == 0)
+            prepareAhead(stored);
         return;
+    }
 
     // The frame is formed where the assembler completed it: no copy, and no
     // second buffer of the largest frame's size to touch.
@@ -320,6 +326,14 @@ void Processing::fTakePacket()
     // claims: a malformed header claiming 65535 packets would otherwise keep
     // the display working through a whole ring of garbage, packet by packet.
     const int framePackets = std::max(1, std::min(int(header.packNumPerFrame), accepted));
+    const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
+                           header.distReso, VoDovuzidEVE::openingAngle(header)};
+    const bool newShape = !m_hasShape || !(shape == m_lastShape);
+    // The packets that arrived while this frame's geometry was prepared on its
+    // first packet are that preparation's backlog: worked off, not dropped,
+    // as after a new geometry's first frame (below).
+    if (newShape && m_hasPrepared && shape == m_preparedShape)
+        m_catchUpAllowance = std::min(m_ring->displayPending(), int(PacketRing::kSlotCount / 2));
     if (tooFarBehind(framePackets)) {
         m_framesBehind.fetch_add(1, std::memory_order_relaxed);
         return;
@@ -331,9 +345,6 @@ void Processing::fTakePacket()
         m_framesDamaged.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
-                           header.distReso, VoDovuzidEVE::openingAngle(header)};
-    const bool newShape = !m_hasShape || !(shape == m_lastShape);
     const bool shapeChanged = m_hasShape && newShape;
     m_lastShape = shape;
     m_hasShape = true;
@@ -352,6 +363,22 @@ void Processing::fTakePacket()
     // built; what the heaps kept of them goes back, after the frame is out.
     if (shapeChanged)
         releaseFreedMemory();
+}
+
+void Processing::prepareAhead(const packageInfo& header)
+{
+    const FrameShape shape{header.packType,  header.numPerRow, VoDovuzidEVE::frameRows(header), header.maxDist,
+                           header.distReso, VoDovuzidEVE::openingAngle(header)};
+    if ((m_hasShape && shape == m_lastShape) || (m_hasPrepared && shape == m_preparedShape))
+        return;
+    const QSize size = m_former.prepare(header);
+    if (size.isEmpty())
+        return;
+    m_preparedShape = shape;
+    m_hasPrepared = true;
+    m_display.prepare(size, header);
+    if (m_settings.screenProjection)
+        m_projection.prepare(size, header);
 }
 
 bool Processing::tooFarBehind(int framePackets)

@@ -140,6 +140,12 @@ private:
     };
     FrameShape m_lastShape;
     bool m_hasShape = false;
+    // A frame of another geometry is under way: its maps and canvases are
+    // made on its first packet (serial 0), while the rest of it arrives,
+    // rather than when it is complete.
+    void prepareAhead(const VoDovuzidEVE::packageInfo& header);
+    FrameShape m_preparedShape;
+    bool m_hasPrepared = false;
     // Packets the backlog may hold without frames being dropped, while the
     // backlog left by a new geometry's first frame is worked off; 0 otherwise.
     int m_catchUpAllowance = 0;

@@ -36,7 +36,7 @@ void SectorCanvas::markUnusable(const Geometry& g)
     m_built = true;
     m_usable = false;
     m_base = QImage();
-    m_baseBgr.clear();
+    m_baseBgr = LargePages::Buffer();
     m_mixedMarks.clear();
     m_mixedCoverage.clear();
     m_srcX.clear();
@@ -68,7 +68,8 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
 
     m_srcX.assign(std::size_t(cw), -1);
     m_srcY.assign(std::size_t(ch), -1);
-    std::vector<uint8_t> covered(std::size_t(cw) * std::size_t(ch), 0);
+    LargePages::Buffer coveredBlock(std::size_t(cw) * std::size_t(ch), LargePages::Use::Scratch);
+    uint8_t* covered = coveredBlock.data();
     for (int y = 0; y < sh; ++y) {
         const int Y = offset.y() + y;
         if (Y < 0 || Y >= ch)
@@ -96,7 +97,7 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
         if (m_srcY[std::size_t(Y)] < 0)
             continue;
         const QRgb* marksRow = reinterpret_cast<const QRgb*>(marks.constScanLine(Y));
-        const uint8_t* coverageRow = covered.data() + std::size_t(Y) * std::size_t(cw);
+        const uint8_t* coverageRow = covered + std::size_t(Y) * std::size_t(cw);
         for (int X = 0; X < cw; ++X) {
             const uint8_t c = coverageRow[X];
             RunKind kind = RunKind::Mixed;
@@ -116,7 +117,7 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
     }
     m_rowRuns[std::size_t(ch)] = m_runs.size();
     m_base = base;
-    m_baseBgr.resize(std::size_t(cw) * std::size_t(ch) * 3);
+    m_baseBgr = LargePages::Buffer(std::size_t(cw) * std::size_t(ch) * 3, LargePages::Use::Kept);
     toBgr(base, BgrFrame{m_baseBgr.data(), std::size_t(cw) * 3, base.size()});
     static std::atomic<uint64_t> built{0};
     m_number = ++built;
@@ -129,6 +130,7 @@ namespace {
 struct ArgbSink {
     QImage& out;
     const QImage& base;
+    bool baseInPlace = false; // the image holds the base already
     uint32_t* dst = nullptr;
     const uint32_t* from = nullptr;
 
@@ -137,7 +139,11 @@ struct ArgbSink {
         dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
         from = reinterpret_cast<const uint32_t*>(base.constScanLine(y));
     }
-    void copyBase(int x0, int x1) { std::memcpy(dst + x0, from + x0, std::size_t(x1 - x0) * sizeof(uint32_t)); }
+    void copyBase(int x0, int x1)
+    {
+        if (!baseInPlace)
+            std::memcpy(dst + x0, from + x0, std::size_t(x1 - x0) * sizeof(uint32_t));
+    }
     template <typename PixelAt>
     void pixels(int x0, int x1, PixelAt pixelAt)
     {
@@ -267,12 +273,24 @@ void SectorCanvas::withFetch(const QImage& source, const QList<QRgb>& palette, C
 QImage SectorCanvas::compose(const QImage& source, const QList<QRgb>& palette) const
 {
     QImage out(m_base.size(), QImage::Format_ARGB32_Premultiplied);
-    ArgbSink sink{out, m_base};
+    composeInto(out, source, palette, false);
+    return out;
+}
+
+void SectorCanvas::composeInto(QImage& out, const QImage& source, const QList<QRgb>& palette, bool baseInPlace) const
+{
+    // A picture held elsewhere (the display, a screenshot, the browser view)
+    // is never written: it would change under its reader.
+    const bool reusable = out.isDetached() && out.size() == m_base.size() &&
+                          out.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!reusable)
+        out = LargePages::image(m_base.width(), m_base.height(), QImage::Format_ARGB32_Premultiplied,
+                                LargePages::Use::Kept);
+    ArgbSink sink{out, m_base, reusable && baseInPlace};
     withFetch(source, palette, [&](auto fetch, const QImage& pixels) {
         composeRows(0, out.height(), out.width(), pixels, fetch, sink);
     });
     out.setDevicePixelRatio(m_geometry.pixelRatio);
-    return out;
 }
 
 void SectorCanvas::composeSplit(QImage& top, const BgrFrame& out, const QImage& source,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BgrFrame.h"
+#include "LargePages.h"
 
 // The display canvas of a fan image, split into what depends only on the
 // geometry and what changes with every frame. Built once per geometry from
@@ -70,9 +71,19 @@ public:
     // A 32-bit image into `out` with alpha dropped, as far as both reach.
     static void toBgr(const QImage& image, const BgrFrame& out);
 
+    // Different for every canvas built in the process.
+    uint64_t number() const { return m_number; }
+
     // The canvas for one frame: an 8-bit indexed source coloured with
     // `palette`, or any other format taken as it is.
     QImage compose(const QImage& source, const QList<QRgb>& palette) const;
+    // The same into `out`, whose pixels are reused when it is a picture of
+    // the canvas's size that no one else holds (else it becomes a new one,
+    // in large pages: the first picture of a stream is one of those).
+    // `baseInPlace`: `out` is a picture this canvas (number()) composed
+    // before and nothing painted on since, so the background and the scale
+    // outside the fan are there already and only the fan's runs are written.
+    void composeInto(QImage& out, const QImage& source, const QList<QRgb>& palette, bool baseInPlace) const;
     // The same canvas split for a video frame with texts at its top: rows
     // [0, top.height()) into `top` (premultiplied 32-bit, as wide as the
     // canvas), the rows below into `out` with alpha dropped, as far as
@@ -106,7 +117,7 @@ private:
     bool m_usable = false;
     QImage m_base;
     // m_base as BGR rows of m_base.width() * 3 bytes.
-    std::vector<uchar> m_baseBgr;
+    LargePages::Buffer m_baseBgr;
     // The scale's pixels and the fan's coverage where a frame pixel is
     // blended (edges, strokes, labels), run after run.
     std::vector<uint32_t> m_mixedMarks;

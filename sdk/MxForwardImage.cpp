@@ -1,9 +1,12 @@
 #include "MxForwardImage.h"
 
+#include "HugePageBlock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #include <immintrin.h>
@@ -240,16 +243,42 @@ MxForwardImage::MxForwardImage(int width, int height)
 
 MxForwardImage::~MxForwardImage() = default;
 
+template <class T>
+T* MxForwardImage::MapAllocator<T>::allocate(std::size_t n)
+{
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+        throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (!HugePageBlock::mapsSize(bytes))
+        return static_cast<T*>(::operator new(bytes));
+    if (void* block = HugePageBlock::map(bytes, HugePageBlock::Tail::Whole))
+        return static_cast<T*>(block);
+    throw std::bad_alloc();
+}
+
+template <class T>
+void MxForwardImage::MapAllocator<T>::deallocate(T* p, std::size_t n) noexcept
+{
+    // The size decides where the block came from, as it did in allocate.
+    if (HugePageBlock::mapsSize(n * sizeof(T)))
+        HugePageBlock::unmap(p, n * sizeof(T), HugePageBlock::Tail::Whole);
+    else
+        ::operator delete(p);
+}
+
+template struct MxForwardImage::MapAllocator<uint32_t>;
+template struct MxForwardImage::MapAllocator<double>;
+
 void MxForwardImage::clearMaps(std::size_t expectedPixels, bool circle)
 {
     // The maps of the previous geometry go: a smaller fan should not keep a
     // larger one's memory. Sized for the fan at hand, so a station that never
     // forms a frame holds none.
     m_runs = std::vector<Run>();
-    m_first = std::vector<uint32_t>();
-    m_next = std::vector<uint32_t>();
-    m_beamFrac = std::vector<double>();
-    m_rowFrac = std::vector<double>();
+    m_first = MapVector<uint32_t>();
+    m_next = MapVector<uint32_t>();
+    m_beamFrac = MapVector<double>();
+    m_rowFrac = MapVector<double>();
     m_runs.reserve(std::size_t(m_side) * 2);
     m_first.reserve(expectedPixels);
     if (circle)
@@ -511,18 +540,23 @@ void MxForwardImage::bilinerInp360Cal(const unsigned char* data, int sampleBytes
         std::memset(out, 0, std::size_t(m_side) * std::size_t(m_side));
 }
 
+void MxForwardImage::prepare(const packageInfo& info)
+{
+    const Geometry geometry{info.numPerRow, frameRows(info), info.maxDist, info.distReso, openingAngle(info)};
+    if (geometry == m_geometry)
+        return;
+    m_geometry = geometry;
+    if (geometry.angle == 360.0)
+        bilinerInp360GenerateMap();
+    else
+        generateParameter();
+}
+
 void MxForwardImage::generateForwardImage(const packageInfo& info, const unsigned char* data,
                                           unsigned char* out, double& metresPerPixel)
 {
-    const Geometry geometry{info.numPerRow, frameRows(info), info.maxDist, info.distReso, openingAngle(info)};
-    const bool circle = geometry.angle == 360.0;
-    if (!(geometry == m_geometry)) {
-        m_geometry = geometry;
-        if (circle)
-            bilinerInp360GenerateMap();
-        else
-            generateParameter();
-    }
+    prepare(info);
+    const bool circle = m_geometry.angle == 360.0;
     metresPerPixel = m_scale;
 
     const int sampleBytes = sampleBytesOf(info.dataWidth);

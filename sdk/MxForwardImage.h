@@ -39,6 +39,11 @@ public:
     void generateForwardImage(const packageInfo& info, const unsigned char* data,
                               unsigned char* out, double& metresPerPixel);
 
+    // Makes the maps for the geometry of this header (beams, rows, range,
+    // resolution, opening angle) when they are not made yet, without forming
+    // an image: a frame's first packet is enough to know them.
+    void prepare(const packageInfo& info);
+
     // Converts a demodulation (type 1) or device-image (type 2) frame into one
     // magnitude per sample. Other types and unknown widths write nothing.
     void preprocessData(const packageInfo& info, const unsigned char* data, double* out);
@@ -85,15 +90,34 @@ private:
     Geometry m_geometry;
     double m_scale = 0;
 
+    // The maps' storage: megabytes filled at once by a new geometry, in
+    // 2 MiB pages where the system offers them (a fault each instead of one
+    // per 4 KiB). Defined for the maps' element types only.
+    template <class T>
+    struct MapAllocator {
+        using value_type = T;
+        MapAllocator() = default;
+        template <class U>
+        MapAllocator(const MapAllocator<U>&) noexcept
+        {
+        }
+        T* allocate(std::size_t n);
+        void deallocate(T* p, std::size_t n) noexcept;
+        bool operator==(const MapAllocator&) const { return true; }
+        bool operator!=(const MapAllocator&) const { return false; }
+    };
+    template <class T>
+    using MapVector = std::vector<T, MapAllocator<T>>;
+
     // In-fan pixels in image order. m_first is the sample at the pixel's lower
     // beam and lower row; the full circle also needs m_next, the same row at
     // the following beam, because the circle closes over beam 0 (empty for
     // a sector).
     std::vector<Run> m_runs;
-    std::vector<uint32_t> m_first;
-    std::vector<uint32_t> m_next;
-    std::vector<double> m_beamFrac;
-    std::vector<double> m_rowFrac;
+    MapVector<uint32_t> m_first;
+    MapVector<uint32_t> m_next;
+    MapVector<double> m_beamFrac;
+    MapVector<double> m_rowFrac;
 
     unsigned char m_colorTable[256 * 3];
 };

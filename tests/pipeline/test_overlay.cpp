@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -420,3 +421,32 @@ TEST(CachedSectorCanvas, DisplayAndProjectionKeepTheirOwnCanvas)
 }
 
 } // namespace
+
+// The display pictures are written again once nobody holds them, only the
+// fan's pixels when the canvas stayed: each shown picture equals one composed
+// afresh, and a picture still held (here every third) never changes, across
+// a geometry change and with the pool of pictures run dry.
+TEST(CachedSectorCanvas, ReusedPicturesEqualFreshOnesAndHeldOnesNeverChange)
+{
+    PipelineFixture f;
+    packageInfo h = fanHeader(120, 40);
+    QList<QImage> held;
+    QList<QImage> heldAsShown;
+    for (int i = 0; i < 12; ++i) {
+        if (i == 7)
+            h.maxDist = 20;
+        QImage frame = patternFrame(842, 486);
+        for (int y = i % 5; y < frame.height(); y += 5)
+            std::memset(frame.scanLine(y), (i * 29) & 0xff, std::size_t(frame.width()));
+        f.proc.fUpdate(frame, h);
+        FrameComposer fresh(FrameComposer::Output::Display);
+        fresh.setSettings(f.proc.displayComposer().settings());
+        EXPECT_EQ(f.lastPixmap, fresh.compose(frame, h)) << "frame " << i;
+        if (i % 3 == 0) {
+            held.append(f.lastPixmap);
+            heldAsShown.append(f.lastPixmap.copy());
+        }
+    }
+    for (int k = 0; k < held.size(); ++k)
+        EXPECT_EQ(held[k], heldAsShown[k]) << "held picture " << k;
+}

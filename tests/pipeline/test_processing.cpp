@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <string>
 
 #include <QCoreApplication>
@@ -99,6 +100,64 @@ INSTANTIATE_TEST_SUITE_P(ProcessingLoop, BacklogAfterNewGeometry,
                          testing::Values(ArrivalCase{"SameGeometry", 10, true},
                                          ArrivalCase{"RangeChanged", 20, false}),
                          [](const testing::TestParamInfo<ArrivalCase>& i) { return std::string(i.param.name); });
+
+// Beam frames of 64 beams x 100 rows in 10 packets, their range in metres.
+packageInfo beamHeader(uint32_t frame, float range, uint16_t serial)
+{
+    packageInfo h;
+    h.packType = VoDovuzidEVE::PacketType::BeamData;
+    h.numPerRow = 64;
+    h.rowNumPerPack = 10;
+    h.rowSerialNum = uint16_t(serial * 10);
+    h.dataHeight = 100;
+    h.packSerialNum = serial;
+    h.packNumPerFrame = 10;
+    h.frameSerialNum = frame;
+    h.horAngleReso = 120;
+    h.maxDist = range;
+    h.distReso = range / 100;
+    return h;
+}
+
+constexpr uint8_t kBeamSample = 90;
+
+void pushBeamPackets(PacketRing& ring, uint32_t frame, float range, uint16_t first, uint16_t last)
+{
+    const std::vector<uint8_t> rows(64 * 10, kBeamSample);
+    for (uint16_t s = first; s <= last; ++s)
+        ring.push(makeSlot(beamHeader(frame, range, s), rows.data(), rows.size()).data(), VoDovuzidEVE::kPacketSize);
+}
+
+// The first packet of a frame of a new geometry makes its maps and canvas
+// while the rest arrives: the frames that arrive meanwhile (here four more,
+// 49 packets pending when the first frame completes) are worked off, not
+// dropped, and the picture is the one the frame gives without preparation.
+TEST(ProcessingLoop, FramesArrivingWhileANewGeometryIsPreparedAreWorkedOff)
+{
+    PipelineFixture f;
+    for (const float range : {10.f, 20.f}) {
+        SCOPED_TRACE(range);
+        const QList<uint32_t> before = f.shown;
+        const uint32_t first = uint32_t(before.size()) + 1;
+        pushBeamPackets(f.ring, first, range, 0, 0);
+        f.proc.fTakePacket();
+        pushBeamPackets(f.ring, first, range, 1, 9);
+        for (uint32_t frame = first + 1; frame <= first + 4; ++frame)
+            pushBeamPackets(f.ring, frame, range, 0, 9);
+        drain(f);
+        EXPECT_EQ(f.shown.mid(before.size()), (QList<uint32_t>{first, first + 1, first + 2, first + 3, first + 4}));
+        EXPECT_EQ(f.proc.stats().framesBehind, 0u);
+    }
+
+    // The same frames (the last two are mixed) formed and shown by a worker
+    // that never saw a packet of them.
+    PipelineFixture unprepared;
+    std::vector<uint8_t> payload(64 * 100 + FrameAssembler::kReadSlack, 0);
+    std::fill_n(payload.begin(), 64 * 100, kBeamSample);
+    for (const uint32_t frame : {9u, 10u})
+        ASSERT_TRUE(unprepared.proc.fProcessFrame(beamHeader(frame, 20.f, 9), payload.data(), 64 * 100));
+    EXPECT_EQ(f.lastPixmap, unprepared.lastPixmap);
+}
 
 // A display that keeps losing ground after a new geometry drops frames again.
 TEST(ProcessingLoop, BacklogThatGrowsAfterANewGeometryIsDropped)

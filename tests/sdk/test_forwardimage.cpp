@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -396,21 +397,27 @@ TEST(ForwardImage, MapsFollowEveryGeometryChange)
         {"other fields only", [](packageInfo& h) { h.frameSerialNum = 9; h.gamma = 2.f; h.dataWidth = 1; }},
         {"rows from packets", [](packageInfo& h) { h.dataHeight = 0; h.packNumPerFrame = 9; h.rowNumPerPack = 10; }},
     };
+    // The maps of the next geometry made on their own first (prepare, as the
+    // station does on a frame's first packet) or by the frame itself.
     for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        MxForwardImage reused(96, 64);
-        double s = 0;
-        generate(reused, base, randomFrame(base, 1), s);
-        packageInfo next = base;
-        tc.change(next);
-        packageInfo sized = next;
-        sized.dataHeight = frameRows(next);
-        for (unsigned seed = 2; seed <= 3; ++seed) {
-            const auto data = randomFrame(sized, seed);
-            MxForwardImage fresh(96, 64);
-            double s1 = 0, s2 = 0;
-            EXPECT_EQ(generate(reused, next, data, s1), generate(fresh, next, data, s2));
-            EXPECT_EQ(s1, s2);
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(tc.name) + (ahead ? ", prepared ahead" : ""));
+            MxForwardImage reused(96, 64);
+            double s = 0;
+            generate(reused, base, randomFrame(base, 1), s);
+            packageInfo next = base;
+            tc.change(next);
+            if (ahead)
+                reused.prepare(next);
+            packageInfo sized = next;
+            sized.dataHeight = frameRows(next);
+            for (unsigned seed = 2; seed <= 3; ++seed) {
+                const auto data = randomFrame(sized, seed);
+                MxForwardImage fresh(96, 64);
+                double s1 = 0, s2 = 0;
+                EXPECT_EQ(generate(reused, next, data, s1), generate(fresh, next, data, s2));
+                EXPECT_EQ(s1, s2);
+            }
         }
     }
 }

@@ -1,0 +1,101 @@
+#include "LargePages.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "HugePageBlock.h"
+
+namespace Block = VoDovuzidEVE::HugePageBlock;
+
+namespace {
+
+Block::Tail tailOf(LargePages::Use use)
+{
+    return use == LargePages::Use::Kept ? Block::Tail::Exact : Block::Tail::Whole;
+}
+
+struct ImageBlock {
+    void* block;
+    std::size_t bytes;
+    Block::Tail tail;
+};
+
+void freeImageBlock(void* info)
+{
+    auto* b = static_cast<ImageBlock*>(info);
+    Block::unmap(b->block, b->bytes, b->tail);
+    delete b;
+}
+
+} // namespace
+
+namespace LargePages {
+
+QImage image(int width, int height, QImage::Format format, Use use)
+{
+    if (width <= 0 || height <= 0)
+        return QImage(width, height, format);
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = ((qsizetype(width) * depth + 31) / 32) * 4;
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(height);
+    void* block = Block::map(bytes, tailOf(use));
+    if (!block)
+        return QImage(width, height, format);
+    return QImage(static_cast<uchar*>(block), width, height, bytesPerLine, format, freeImageBlock,
+                  new ImageBlock{block, bytes, tailOf(use)});
+}
+
+Buffer::Buffer(std::size_t bytes, Use use) : m_size(bytes), m_use(use)
+{
+    if (void* block = Block::map(bytes, tailOf(use))) {
+        m_data = static_cast<uint8_t*>(block);
+        m_mapped = true;
+        return;
+    }
+    m_data = static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
+    if (!m_data)
+        throw std::bad_alloc();
+}
+
+Buffer::~Buffer()
+{
+    release();
+}
+
+Buffer::Buffer(Buffer&& other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_mapped(other.m_mapped), m_use(other.m_use)
+{
+    other.m_data = nullptr;
+    other.m_size = 0;
+    other.m_mapped = false;
+}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = other.m_data;
+        m_size = other.m_size;
+        m_mapped = other.m_mapped;
+        m_use = other.m_use;
+        other.m_data = nullptr;
+        other.m_size = 0;
+        other.m_mapped = false;
+    }
+    return *this;
+}
+
+void Buffer::release()
+{
+    if (!m_data)
+        return;
+    if (m_mapped)
+        Block::unmap(m_data, m_size, tailOf(m_use));
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_size = 0;
+    m_mapped = false;
+}
+
+} // namespace LargePages

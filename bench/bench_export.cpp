@@ -238,6 +238,7 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
         queue.encoderWaitSeconds += q.encoderWaitSeconds;
         queue.callerWaits += q.callerWaits;
         queue.callerWaitSeconds += q.callerWaitSeconds;
+        queue.encoderCpuSeconds += q.encoderCpuSeconds;
         if (formed.empty()) {
             cv::VideoCapture capture(dir.filePath("bench.mp4").toStdString(), cv::CAP_FFMPEG);
             cv::Mat frame;
@@ -286,6 +287,8 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     state.counters["encoder_wait_ms"] = queue.encoderWaitSeconds * 1e3 / n;
     state.counters["caller_waits"] = double(queue.callerWaits) / recordings;
     state.counters["caller_wait_ms"] = queue.callerWaitSeconds * 1e3 / n;
+    // CPU time of our encoder thread a frame, against bare_cpu_ms.
+    state.counters["encoder_cpu_ms"] = queue.encoderCpuSeconds * 1e3 / n;
     // Threads the bare writer runs while it encodes (its caller's included).
     state.counters["bare_writer_threads"] = encoderThreads;
     state.counters["frame_width"] = formed.empty() ? 0 : formed[0].cols;

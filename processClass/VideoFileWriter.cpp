@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "Mp4Container.h"
@@ -202,6 +203,13 @@ void VideoFileWriter::write(const QImage& image)
 
 namespace {
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -256,8 +264,10 @@ void VideoFileWriter::encode()
                     m_queueStats.encoderWaitSeconds += secondsSince(t0);
                 }
             }
-            if (m_queued == 0)
+            if (m_queued == 0) {
+                m_queueStats.encoderCpuSeconds = threadCpuSeconds();
                 return;
+            }
             slot = m_next;
         }
         // The slot stays queued while it is encoded, so that the caller

@@ -97,6 +97,9 @@ public:
         double encoderWaitSeconds = 0;
         int64_t callerWaits = 0;
         double callerWaitSeconds = 0;
+        // CPU time of the encoder thread (the encoding and the container),
+        // once the file is closed.
+        double encoderCpuSeconds = 0;
     };
     QueueStats queueStats() const;
 

@@ -2,6 +2,7 @@
 // recording-to-MP4 conversion (frames formed, overlaid and encoded, MPEG-4
 // part 2 or H.264) against a bare OpenCV video writer encoding the same
 // frames with the same codec, in the same run.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
@@ -115,6 +117,18 @@ double processSeconds()
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// Threads of this process now.
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -207,6 +221,8 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
 
     std::vector<cv::Mat> formed;
     double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0, forming = 0;
+    VideoFileWriter::QueueStats queue;
+    int encoderThreads = 0;
     for (auto _ : state) {
         const double t0 = wallSeconds();
         const double c0 = processSeconds();
@@ -217,6 +233,12 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
         const double t1 = wallSeconds();
         const double c1 = processSeconds();
         forming += threadSeconds() - f0;
+        const VideoFileWriter::QueueStats q = processing.encoderQueue();
+        queue.encoderWaits += q.encoderWaits;
+        queue.encoderWaitSeconds += q.encoderWaitSeconds;
+        queue.callerWaits += q.callerWaits;
+        queue.callerWaitSeconds += q.callerWaitSeconds;
+        queue.encoderCpuSeconds += q.encoderCpuSeconds;
         if (formed.empty()) {
             cv::VideoCapture capture(dir.filePath("bench.mp4").toStdString(), cv::CAP_FFMPEG);
             cv::Mat frame;
@@ -233,8 +255,12 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
                                h264 ? cv::VideoWriter::fourcc('a', 'v', 'c', '1')
                                     : cv::VideoWriter::fourcc('m', 'p', '4', 'v'),
                                10, formed[0].size(), true);
-        for (const cv::Mat& m : formed)
+        const int threadsBefore = threadCount();
+        for (const cv::Mat& m : formed) {
             writer.write(m);
+            if (&m == &formed[formed.size() / 2])
+                encoderThreads = std::max(encoderThreads, threadCount() - threadsBefore + 1);
+        }
         writer.release();
         state.SetIterationTime(t1 - t0);
         ours += t1 - t0;
@@ -253,6 +279,18 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     // The conversion's own thread (read, assemble, form, compose, texts,
     // and the file's opening and check), without the encoder's threads.
     state.counters["forming_cpu_ms"] = forming * 1e3 / n;
+    // Who waited for whom between the converting thread and the encoder
+    // thread, per recording of `frames` frames (the encoder's first wait is
+    // for the first frame), and the time per frame.
+    const double recordings = double(state.iterations());
+    state.counters["encoder_waits"] = double(queue.encoderWaits) / recordings;
+    state.counters["encoder_wait_ms"] = queue.encoderWaitSeconds * 1e3 / n;
+    state.counters["caller_waits"] = double(queue.callerWaits) / recordings;
+    state.counters["caller_wait_ms"] = queue.callerWaitSeconds * 1e3 / n;
+    // CPU time of our encoder thread a frame, against bare_cpu_ms.
+    state.counters["encoder_cpu_ms"] = queue.encoderCpuSeconds * 1e3 / n;
+    // Threads the bare writer runs while it encodes (its caller's included).
+    state.counters["bare_writer_threads"] = encoderThreads;
     state.counters["frame_width"] = formed.empty() ? 0 : formed[0].cols;
     state.counters["frame_height"] = formed.empty() ? 0 : formed[0].rows;
 }

@@ -301,6 +301,11 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
     const std::string ours = filePath("drain.DB");
     std::uint64_t copied = 0;
     const std::string bare = filePath("bare.DB");
+    // Wall time of each pass until the last write returned (the recorder:
+    // until its stop returned) and of the fdatasync after it, ms.
+    std::vector<double> oursWriteMs, oursSyncMs, bareWriteMs, bareSyncMs;
+    // Of the recorder's: until this thread had filled the ring, ms.
+    std::vector<double> fillMs;
 
     // The recorder starts; this thread fills the ring as a receiver would (29
     // x 400 packets fit the ring, so nothing is overwritten however the
@@ -312,12 +317,16 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
         recorder.startRecording(QString::fromStdString(ours));
         for (std::size_t i = 0; i < frames.size() / kPacket; ++i)
             ring.push(frames.data() + i * kPacket, kPacket);
+        fillMs.push_back(seconds(Clock::now() - t0) * 1e3);
         recorder.stopRecording();
+        const auto written = Clock::now();
         if (synced)
             syncFile(ours);
         if (recorder.stats().bytesWritten != frames.size())
             state.SkipWithError("the recorder did not write every frame");
         copied += recorder.stats().packetsCopied;
+        oursWriteMs.push_back(seconds(written - t0) * 1e3);
+        oursSyncMs.push_back(seconds(Clock::now() - written) * 1e3);
         return synced ? seconds(Clock::now() - t0) : recorder.stats().threadCpuSeconds;
     };
     auto runBare = [&]() -> double {
@@ -328,9 +337,12 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
         for (int f = 0; f < kDrainFrames; ++f)
             if (::write(fd, frames.data() + std::size_t(f) * frameBytes, frameBytes) != ssize_t(frameBytes))
                 state.SkipWithError("bare write failed");
+        const auto written = Clock::now();
         if (synced)
             ::fdatasync(fd);
         ::close(fd);
+        bareWriteMs.push_back(seconds(written - t0) * 1e3);
+        bareSyncMs.push_back(seconds(Clock::now() - written) * 1e3);
         return synced ? seconds(Clock::now() - t0) : threadCpuSeconds() - cpu0;
     };
 
@@ -358,6 +370,13 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
     // Packets the recorder copied out of the ring first (it fell half a ring
     // behind the filling thread) rather than writing them in place.
     state.counters["copied_pct"] = 100.0 * double(copied) / (double(pass) * double(frames.size() / kPacket));
+    state.counters["recorder_write_ms"] = median(oursWriteMs);
+    state.counters["bare_write_ms"] = median(bareWriteMs);
+    state.counters["fill_ms"] = median(fillMs);
+    if (synced) {
+        state.counters["recorder_sync_ms"] = median(oursSyncMs);
+        state.counters["bare_sync_ms"] = median(bareSyncMs);
+    }
     state.counters["load_avg_1m"] = bench::loadAverage();
 }
 

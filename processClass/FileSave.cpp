@@ -28,9 +28,12 @@ constexpr std::chrono::milliseconds kIdleWait{1000};
 // (see writeBatch): a lap needs a write that stalls for half a ring, about
 // 0.4 s at a head's full rate.
 constexpr std::size_t kInPlaceMaxPending = PacketRing::kSlotCount / 2;
-// Packets of a copied batch (about 370 kB): the copy is still in the CPU's
-// cache when the write reads it.
-constexpr std::size_t kCopyBatchPackets = 64;
+// Packets of a copied batch, as many as a run written in place (about 3 MB,
+// mapped only once the recorder copies): a write into the page cache costs
+// a good deal per call besides its bytes, and batches of 64 packets, which
+// stayed in the CPU's cache between the copy and the write, measured
+// slower overall.
+constexpr std::size_t kCopyBatchPackets = FileSave::kMaxBatchPackets;
 // Packets copied out in one hold of the ring's record lock (about 90 kB), so
 // that the ring's writer never waits long.
 constexpr std::size_t kCopyChunkPackets = 16;

@@ -113,7 +113,18 @@ void FrameAssembler::store(const packageInfo& header, const uint8_t* packet, con
 void FrameAssembler::switchSlots()
 {
     m_current = 1 - m_current;
-    Slot& s = m_slots[m_current];
+    clear(m_slots[m_current]);
+}
+
+void FrameAssembler::reset()
+{
+    clear(m_slots[0]);
+    clear(m_slots[1]);
+    m_current = 0;
+}
+
+void FrameAssembler::clear(Slot& s)
+{
     s.header = packageInfo();
     s.payload.clearUsed();
     s.packets = 0;

@@ -27,6 +27,12 @@ public:
     // packet: one whole slot of kPacketSize bytes (header and payload).
     int addPacket(const uint8_t* packet);
 
+    // Forgets both slots, as a new assembler would start, at the cost of
+    // what they were used for rather than their capacity: the next packet
+    // starts a frame and none counts as late. For the next stream of
+    // packets (another recording) without new slots.
+    void reset();
+
     // Copies the completed frame's header and payload; payload must hold
     // kFrameBufferSize bytes. Returns the number of payload bytes copied:
     // the whole frame its header describes, zeros where packets are missing.
@@ -70,6 +76,7 @@ private:
     void store(const VoDovuzidEVE::packageInfo& header, const uint8_t* packet,
                const VoDovuzidEVE::PacketPlacement& place);
     void switchSlots();
+    static void clear(Slot& s);
     // Bytes of the completed frame by its header, never more than a buffer holds.
     std::size_t completedSize(VoDovuzidEVE::packageInfo& header) const;
 

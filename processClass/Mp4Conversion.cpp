@@ -19,10 +19,6 @@
 using VoDovuzidEVE::packageInfo;
 
 namespace {
-// The frame buffer has a little room past the frame capacity, as the live
-// worker's: the sector generator's interpolation may touch the sample just
-// after the last row.
-constexpr std::size_t kFrameSlack = 16;
 // Packets read from a recording at a time: one read per 64 packets rather
 // than one per packet (a frame of 400 packets made 400 system calls).
 constexpr std::size_t kPacketsPerRead = 64;
@@ -60,11 +56,9 @@ struct Mp4Conversion::State {
     double lastRatio = -1;
     bool started = false; // the start tip was shown (once per conversion)
     bool anyConverted = false; // a recording of this conversion has its video
-    std::unique_ptr<FrameAssembler> assembler;
     std::vector<uint8_t> packets = std::vector<uint8_t>(kPacketsPerRead * RecordingFile::kPacketSize);
     std::size_t readPackets = 0; // whole packets in `packets`
     std::size_t nextPacket = 0;  // the next of them to assemble
-    VideoFileWriter writer;
     QString abandoned; // set when the writer cannot be opened: the reason
 };
 
@@ -125,10 +119,10 @@ void Mp4Conversion::fStartMp4(const QStringList& inFileName)
         m_state->files << localPathFromFileUrl(entry);
     m_state->current = m_state->files.first();
     const bool h264 = m_codec == VideoFileWriter::Codec::H264;
-    if (h264 && !VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264))
+    const bool h264Available = h264 && VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264);
+    if (h264 && !h264Available)
         emit sigTips(tr("H.264 编码器不可用，改用 MPEG-4 (mp4v) 导出"));
-    else if (h264)
-        m_state->writer.setCodec(VideoFileWriter::Codec::H264);
+    m_writer.setCodec(h264Available ? VideoFileWriter::Codec::H264 : VideoFileWriter::Codec::Mpeg4Part2);
     emit sigPauseWindow(true);
     m_stopRequested = false;
     m_mp4Mode = true;
@@ -154,7 +148,7 @@ void Mp4Conversion::stopNow()
     State& c = *m_state;
     c.files.clear();
     c.closeInput();
-    c.writer.discard();
+    m_writer.discard();
     if (!c.current.isEmpty())
         emit sigMp4FileDone(c.current, QString(), QStringLiteral("stopped"));
     c.current.clear();
@@ -182,7 +176,10 @@ bool Mp4Conversion::openCurrent()
     State& c = *m_state;
     c.in = std::fopen(QFile::encodeName(c.current).constData(), "rb");
     c.position = 0;
-    c.assembler = std::make_unique<FrameAssembler>();
+    if (m_assembler)
+        m_assembler->reset();
+    else
+        m_assembler = std::make_unique<FrameAssembler>();
     if (!c.in) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         qCDebug(lcExport).noquote() << "打开文件失败，DB 转mp4 失败";
@@ -199,12 +196,12 @@ void Mp4Conversion::finishVideo(const QString& error)
     const bool readFailed = c.in && std::ferror(c.in);
     c.closeInput();
     QString why = error.isEmpty() && readFailed ? QStringLiteral("read error") : error;
-    const QString output = c.writer.path();
-    if (c.writer.isOpen()) {
+    const QString output = m_writer.path();
+    if (m_writer.isOpen()) {
         if (!why.isEmpty()) {
-            c.writer.discard();
-        } else if (c.writer.finish(&why)) {
-            qCDebug(lcExport).noquote() << "视频帧数：" << c.writer.framesWritten() << output;
+            m_writer.discard();
+        } else if (m_writer.finish(&why)) {
+            qCDebug(lcExport).noquote() << "视频帧数：" << m_writer.framesWritten() << output;
         }
     } else if (why.isEmpty()) {
         why = QStringLiteral("no complete frame to encode");
@@ -289,7 +286,7 @@ void Mp4Conversion::fMp4Step()
         return;
     }
     c.position += RecordingFile::kPacketSize;
-    const int result = c.assembler->addPacket(packet);
+    const int result = m_assembler->addPacket(packet);
     if (result == FrameAssembler::Rejected) {
         static OrvRepeatedLog widthError(lcExport);
         widthError(QStringLiteral("数据位宽错误，什么也不做，正常情况不会进入这个判断"));
@@ -298,18 +295,19 @@ void Mp4Conversion::fMp4Step()
     if (result != FrameAssembler::Completed)
         return;
 
-    if (!m_frame)
-        m_frame = std::make_unique<ZeroedBuffer<uint8_t>>(VoDovuzidEVE::kFrameBufferSize + kFrameSlack);
+    // Formed where the assembler completed it: the next packet is added
+    // only after the frame has been formed.
     packageInfo header;
-    const std::size_t length = c.assembler->takeFrame(header, *m_frame);
-    const int accepted = c.assembler->completedPackets();
+    std::size_t length = 0;
+    const uint8_t* payload = m_assembler->completedFrame(header, length);
+    const int accepted = m_assembler->completedPackets();
     if (header.packType == VoDovuzidEVE::PacketType::SectorJpeg && accepted != int(header.packNumPerFrame)) {
         static OrvRepeatedLog damaged(lcExport);
         damaged(QStringLiteral("jpg 数据损坏，丢弃。数据总包数：") + QString::number(header.packNumPerFrame) +
                 QStringLiteral(" 当前写入的包数：") + QString::number(accepted));
         return;
     }
-    if (m_former.form(header, m_frame->data(), length)) {
+    if (m_former.form(header, payload, length)) {
         const FrameFormer::Extras& x = m_former.extras();
         if (x.doa)
             m_composer.setDoaBounds(x.minFre, x.maxFre, x.minAngle, x.maxAngle);
@@ -335,7 +333,7 @@ void Mp4Conversion::encode(const QImage& formed, const packageInfo& header)
     // picture that the writer fits and converts.
     const QSize direct = m_composer.videoFrameSize(formed, header);
     QImage picture;
-    if (direct.isEmpty() || (c.writer.isOpen() && c.writer.frameSize() != direct)) {
+    if (direct.isEmpty() || (m_writer.isOpen() && m_writer.frameSize() != direct)) {
         picture = m_composer.compose(formed, header);
         if (picture.isNull()) {
             qCDebug(lcExport).noquote() << "图片为空，跳过编码这张图片";
@@ -344,7 +342,7 @@ void Mp4Conversion::encode(const QImage& formed, const packageInfo& header)
     }
     if (!openWriter(picture.isNull() ? direct : picture.size(), header))
         return;
-    VideoFileWriter& writer = c.writer;
+    VideoFileWriter& writer = m_writer;
     if (picture.isNull() && writer.frameSize() == direct) {
         m_composer.composeVideo(formed, header, writer.nextFrame());
         writer.queueFrame();
@@ -358,7 +356,7 @@ void Mp4Conversion::encode(const QImage& formed, const packageInfo& header)
 bool Mp4Conversion::openWriter(const QSize& size, const packageInfo& header)
 {
     State& c = *m_state;
-    VideoFileWriter& writer = c.writer;
+    VideoFileWriter& writer = m_writer;
     if (writer.isOpen())
         return true;
     const QString name = ExportFile::outputName(c.current, QStringLiteral(".mp4"));

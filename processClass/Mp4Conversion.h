@@ -17,7 +17,6 @@
 #include "FrameFormer.h"
 #include "VideoFileWriter.h"
 #include "WhileThread.h"
-#include "ZeroedBuffer.h"
 
 // Recording-to-video conversion: reads recordings, forms every frame as for
 // the display, draws its overlays and texts, and encodes it into name.mp4
@@ -41,6 +40,9 @@ public:
     // recording.
     void fMp4Step();
     bool isConvertingMp4() const { return m_mp4Mode; }
+    // The queue to the encoder thread for the recording being converted or
+    // last converted: who waited for whom (see VideoFileWriter).
+    VideoFileWriter::QueueStats encoderQueue() const { return m_writer.queueStats(); }
 
 public Q_SLOTS:
     // Takes file URL texts or paths; refused while a conversion runs.
@@ -88,5 +90,9 @@ private:
 
     FrameFormer m_former;
     FrameComposer m_composer{FrameComposer::Output::Video};
-    std::unique_ptr<ZeroedBuffer<uint8_t>> m_frame;
+    // Kept from one recording and conversion to the next: the assembler's
+    // slots (made by the first recording, reset for each) and the writer's
+    // ring of frames are not allocated and faulted in again each time.
+    std::unique_ptr<FrameAssembler> m_assembler;
+    VideoFileWriter m_writer;
 };

@@ -11,9 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
+#include "Mp4Container.h"
 #include "OrvLog.h"
 
 // 32-bit images are handed to OpenCV as their bytes: blue, green, red, alpha.
@@ -167,6 +170,7 @@ bool VideoFileWriter::open(const QString& path, double fps, const QSize& size)
         m_closing = false;
         m_next = 0;
         m_queued = 0;
+        m_queueStats = QueueStats{};
         m_ring->allocate(size);
         m_encoder = std::thread(&VideoFileWriter::encode, this);
         return true;
@@ -197,12 +201,39 @@ void VideoFileWriter::write(const QImage& image)
     queueFrame();
 }
 
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+VideoFileWriter::QueueStats VideoFileWriter::queueStats() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_queueStats;
+}
+
 BgrFrame VideoFileWriter::nextFrame()
 {
     std::size_t slot = 0;
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_queued < kQueuedFrames; });
+        if (m_queued == kQueuedFrames) {
+            const auto t0 = std::chrono::steady_clock::now();
+            m_changed.wait(lock, [this] { return m_queued < kQueuedFrames; });
+            ++m_queueStats.callerWaits;
+            m_queueStats.callerWaitSeconds += secondsSince(t0);
+        }
         slot = (m_next + m_queued) % kQueuedFrames;
     }
     // The slot is the caller's until it is counted as queued: the encoder
@@ -225,9 +256,18 @@ void VideoFileWriter::encode()
         std::size_t slot = 0;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_changed.wait(lock, [this] { return m_queued > 0 || m_closing; });
-            if (m_queued == 0)
+            if (m_queued == 0 && !m_closing) {
+                const auto t0 = std::chrono::steady_clock::now();
+                m_changed.wait(lock, [this] { return m_queued > 0 || m_closing; });
+                if (m_queued > 0) {
+                    ++m_queueStats.encoderWaits;
+                    m_queueStats.encoderWaitSeconds += secondsSince(t0);
+                }
+            }
+            if (m_queued == 0) {
+                m_queueStats.encoderCpuSeconds = threadCpuSeconds();
                 return;
+            }
             slot = m_next;
         }
         // The slot stays queued while it is encoded, so that the caller
@@ -278,24 +318,25 @@ bool VideoFileWriter::finish(QString* error)
 QString VideoFileWriter::checkWritten() const
 {
     // OpenCV's writer reports no failed write or close (a full disk, an I/O
-    // error): what the file holds is read back through the container's
-    // demuxer, which finds its index only in a completely written file.
+    // error): the file's boxes are read back, and the movie box, written
+    // last, must describe every frame inside the media data. (Opening the
+    // file with OpenCV's reader to count its frames checked the same and
+    // cost more than encoding a dozen frames: it probes the stream by
+    // decoding.)
     const QString temp = m_output.tempPath();
     const QString name = QFileInfo(m_output.finalPath()).fileName();
     if (QFileInfo(temp).size() <= 0)
         return QStringLiteral("nothing of %1 was written (disk full or write error)").arg(name);
-    int64_t frames = -1;
-    try {
-        cv::VideoCapture reader(QFile::encodeName(temp).toStdString(), cv::CAP_FFMPEG);
-        if (reader.isOpened())
-            frames = int64_t(std::llround(reader.get(cv::CAP_PROP_FRAME_COUNT)));
-    } catch (const cv::Exception&) {
-        frames = -1;
-    }
-    if (frames < 0)
+    const Mp4Container::Summary video = Mp4Container::read(QFile::encodeName(temp).toStdString());
+    if (!video.whole) {
+        qCDebug(lcExport).noquote() << "视频文件不完整：" << temp << QString::fromStdString(video.problem);
         return QStringLiteral("%1 is incomplete or unreadable (disk full or write error)").arg(name);
-    if (frames != m_frames)
-        return QStringLiteral("%1 holds %2 of %3 frames (disk full or write error)").arg(name).arg(frames).arg(m_frames);
+    }
+    if (video.videoFrames != m_frames)
+        return QStringLiteral("%1 holds %2 of %3 frames (disk full or write error)")
+            .arg(name)
+            .arg(video.videoFrames)
+            .arg(m_frames);
     return QString();
 }
 

@@ -22,8 +22,8 @@ class VideoWriter;
 // It covers what that writer does silently: a frame rate it cannot encode
 // makes it fail to open (the nearest rate it takes is used instead); a frame
 // of another size than it was opened with is dropped (every image is fitted
-// to the opened size); a failed write or close goes unreported (the file is
-// read back before it counts). The file is written under a temporary name
+// to the opened size); a failed write or close goes unreported (the closed
+// file's boxes are read back before it counts, see Mp4Container). The file is written under a temporary name
 // and renamed when finished, so that an unfinished video never looks whole.
 // Frames are encoded in a thread of the writer's own, a few frames behind
 // the caller, so that forming the next frame overlaps encoding this one.
@@ -87,6 +87,22 @@ public:
     // Closes and removes the unfinished file.
     void discard();
 
+    // How the queue between the caller and the encoder thread went for the
+    // file open or last closed: the waits of the encoder for a frame (it
+    // had nothing to encode: the caller was slower) and of the caller for a
+    // free frame (the queue was full: the encoder was slower). The
+    // encoder's wait for the very first frame counts as well.
+    struct QueueStats {
+        int64_t encoderWaits = 0;
+        double encoderWaitSeconds = 0;
+        int64_t callerWaits = 0;
+        double callerWaitSeconds = 0;
+        // CPU time of the encoder thread (the encoding and the container),
+        // once the file is closed.
+        double encoderCpuSeconds = 0;
+    };
+    QueueStats queueStats() const;
+
 private:
     static constexpr std::size_t kQueuedFrames = 3;
 
@@ -99,7 +115,7 @@ private:
 
     std::unique_ptr<cv::VideoWriter> m_writer;
     std::thread m_encoder;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_changed;
     // BGR frames for the encoder: m_queued of them from m_next on, in order.
     struct Ring;
@@ -107,6 +123,7 @@ private:
     std::size_t m_next = 0;   // guarded by m_lock
     std::size_t m_queued = 0; // guarded by m_lock
     bool m_closing = false;   // guarded by m_lock
+    QueueStats m_queueStats;  // guarded by m_lock
     PendingOutput m_output;
     QSize m_size;
     double m_rate = 0;

@@ -157,6 +157,33 @@ TEST(Mp4Export, SeveralRecordings)
     }
 }
 
+// The recordings of one conversion, and the next conversion, are assembled
+// afresh: a frame left incomplete at the end of one recording does not
+// take in the next recording's packets, and a next recording that starts
+// with the serial of the frame just completed does not lose that frame as
+// a late one.
+TEST(Mp4Export, EachRecordingIsAssembledAfresh)
+{
+    REQUIRE_FFPROBE();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("one");
+    QDir(dir.path()).mkpath("two");
+    // Frames 1 to 6 and frame 7 without its last packet; then frames 6 to 11.
+    writeFile(dir.filePath("one/a.DB"), beamRecording(6) + beamFrame(7).left(99 * kRecord));
+    writeFile(dir.filePath("two/b.DB"), beamRecording(6, 0.1f, 6));
+    Mp4Fixture f;
+    for (int conversion = 0; conversion < 2; ++conversion) {
+        SCOPED_TRACE(testing::Message() << "conversion " << conversion);
+        f.done.clear();
+        f.convert({dir.filePath("one/a.DB"), dir.filePath("two/b.DB")});
+        ASSERT_EQ(f.done.size(), 2);
+        EXPECT_TRUE(f.done[0][2].isEmpty()) << f.done[0][2].toStdString();
+        EXPECT_TRUE(f.done[1][2].isEmpty()) << f.done[1][2].toStdString();
+        EXPECT_EQ(probeVideo(dir.filePath("one/a.mp4")).value("nb_read_frames"), "6");
+        EXPECT_EQ(probeVideo(dir.filePath("two/b.mp4")).value("nb_read_frames"), "6");
+    }
+}
+
 // A JPEG frame that lost a packet is left out, as on the display.
 TEST(Mp4Export, DamagedJpegFramesAreDropped)
 {

@@ -183,6 +183,19 @@ struct WriterProgress {
     std::atomic<uint64_t> pushed{0};
     std::atomic<bool> written{false};
 
+    // Pushes `count` packets tagged 0, 1, ... in their first four bytes,
+    // publishing the progress the stalled readers wait on.
+    void write(PacketRing& ring, uint32_t count)
+    {
+        std::vector<uint8_t> p(PacketRing::kSlotSize);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::memcpy(p.data(), &i, sizeof i);
+            ring.push(p.data(), p.size());
+            pushed.store(i + 1);
+        }
+        written = true;
+    }
+
     void waitUntilLapped() const
     {
         const uint64_t lapped = pushed.load() + PacketRing::kSlotCount;
@@ -237,13 +250,7 @@ TEST(PacketRing, ConcurrentWriterAndReadersAccountForEveryPacket)
     Reader display, record;
     std::thread displayThread(read, std::ref(display), true);
     std::thread recordThread(read, std::ref(record), false);
-    std::vector<uint8_t> p(PacketRing::kSlotSize);
-    for (uint32_t i = 0; i < kPackets; ++i) {
-        std::memcpy(p.data(), &i, sizeof i);
-        ring.push(p.data(), p.size());
-        writer.pushed.store(i + 1);
-    }
-    writer.written = true;
+    writer.write(ring, kPackets);
     displayThread.join();
     recordThread.join();
     for (const Reader* r : {&display, &record}) {
@@ -392,13 +399,7 @@ TEST(PacketRing, ConcurrentBatchReaderAccountsForEveryPacket)
         }
         lost += ring.recordTakeLost();
     });
-    std::vector<uint8_t> p(PacketRing::kSlotSize);
-    for (uint32_t i = 0; i < kPackets; ++i) {
-        std::memcpy(p.data(), &i, sizeof i);
-        ring.push(p.data(), p.size());
-        writer.pushed.store(i + 1);
-    }
-    writer.written = true;
+    writer.write(ring, kPackets);
     reader.join();
     EXPECT_TRUE(ordered);
     EXPECT_EQ(taken + lost, kPackets);

@@ -67,7 +67,7 @@ private:
     void onNewConnection();
     void onRequestData(QTcpSocket* socket);
     void answer(QTcpSocket* socket, int status, const QByteArray& type, const QByteArray& body, bool headOnly);
-    void serve(QTcpSocket* socket, const class WebViewRequest& request);
+    void serve(QTcpSocket* socket, const struct WebViewRequest& request);
     void onWebSocket();
     void sendNewest(QWebSocket* viewer);
     void setNewest(const WebFramePtr& frame);

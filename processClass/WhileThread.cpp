@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -91,17 +92,27 @@ void WhileThread::sleepUntil(std::chrono::steady_clock::time_point until)
 
 int WhileThread::pollReadable(pollfd* fds, std::size_t count, int timeoutMs)
 {
-    std::vector<pollfd> all(fds, fds + count);
-    all.push_back(pollfd{m_eventFd, POLLIN, 0});
-    for (pollfd& p : all)
-        p.revents = 0;
+    // The receiver waits here thousands of times a second: the usual one or
+    // two sockets and the wake-up descriptor fit on the stack.
+    constexpr std::size_t kOnStack = 8;
+    pollfd local[kOnStack];
+    std::vector<pollfd> large;
+    pollfd* all = local;
+    if (count + 1 > kOnStack) {
+        large.resize(count + 1);
+        all = large.data();
+    }
+    std::copy(fds, fds + count, all);
+    all[count] = pollfd{m_eventFd, POLLIN, 0};
+    for (std::size_t i = 0; i <= count; ++i)
+        all[i].revents = 0;
     int n = 0;
     if (!interrupted()) {
         do {
-            n = ::poll(all.data(), all.size(), timeoutMs);
+            n = ::poll(all, nfds_t(count + 1), timeoutMs);
         } while (n < 0 && errno == EINTR);
     }
-    if (all.back().revents & POLLIN) {
+    if (all[count].revents & POLLIN) {
         uint64_t counter = 0;
         [[maybe_unused]] const ssize_t r = ::read(m_eventFd, &counter, sizeof counter);
         --n;

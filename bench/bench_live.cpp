@@ -17,12 +17,14 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include "AllocatorTuning.h"
@@ -40,6 +42,23 @@ using VoDovuzidEVE::packageInfo;
 namespace {
 
 double g_seconds = 10.0;
+
+// CPU time and page faults of the calling thread.
+struct ThreadUse {
+    double cpuMs = 0;
+    long faults = 0;
+};
+ThreadUse threadUse()
+{
+    ThreadUse u;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    u.cpuMs = double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    u.faults = r.ru_minflt;
+    return u;
+}
 
 double cpuSeconds()
 {
@@ -60,6 +79,14 @@ struct LiveResult {
     long framesDroppedSteady = 0;
     long framesMissedAtStart = -1;
     double firstFrameLatencyMs = -1;
+    // The first frame's way: the simulator's stamp of its last packet, the
+    // worker starting to form it, its picture handed over, and the header on
+    // the GUI thread (ms of wall time); the worker's CPU and page faults from
+    // the placeholder's hand-over to the first frame's (its preparation,
+    // assembly, formation and composition).
+    double firstSent = -1, firstFormed = -1, firstHanded = -1;
+    double firstWorkerCpuMs = -1;
+    long firstWorkerFaults = -1;
     long kernelDrops = -1;
     long kernelDropsSteady = -1;
     std::vector<double> latencyMs;
@@ -90,6 +117,33 @@ LiveResult liveRun()
     QObject ui;
     QObject::connect(&processing, &Processing::sigUpdatePixmap, &display, &ShowImage::setImage);
     QObject::connect(&processing, &Processing::sig_packageInfo, &info, &InformationCenter::updateFromPackageInfo);
+    // On the worker thread (direct connections): the worker announces each
+    // frame's type first thing when it forms a completed frame.
+    const QThread* uiThread = QThread::currentThread();
+    double formingAt = -1;
+    ThreadUse workerAtPlaceholder;
+    bool firstHandedSeen = false;
+    QObject::connect(&processing, &Processing::sigIsDoaType, &ui, [&](bool) { formingAt = bench::wallMs(); },
+                     Qt::DirectConnection);
+    QObject::connect(
+        &processing, &Processing::sigUpdatePixmap, &ui,
+        [&](const QImage&) {
+            if (QThread::currentThread() == uiThread || firstHandedSeen)
+                return;
+            const packageInfo h = processing.currentFrameInfo();
+            if (h.packNumPerFrame == 0) {
+                workerAtPlaceholder = threadUse();
+                return;
+            }
+            const ThreadUse use = threadUse();
+            firstHandedSeen = true;
+            r.firstHanded = bench::wallMs();
+            r.firstFormed = formingAt;
+            r.firstSent = double(h.packTime1) * 1000.0 + double(h.packTime2);
+            r.firstWorkerCpuMs = use.cpuMs - workerAtPlaceholder.cpuMs;
+            r.firstWorkerFaults = use.faults - workerAtPlaceholder.faults;
+        },
+        Qt::DirectConnection);
     std::vector<uint32_t> shownFrames;
     std::vector<double> shownAt; // seconds since the simulator started
     QElapsedTimer wall;
@@ -204,6 +258,13 @@ void BM_LiveLoad(benchmark::State& state)
     state.counters["frames_dropped_steady"] = double(r.framesDroppedSteady);
     state.counters["frames_missed_at_start"] = double(r.framesMissedAtStart);
     state.counters["first_frame_latency_ms"] = r.firstFrameLatencyMs;
+    if (r.firstHanded >= 0 && r.firstFormed >= 0) {
+        state.counters["first_sent_to_formed_ms"] = r.firstFormed - r.firstSent;
+        state.counters["first_formed_to_handed_ms"] = r.firstHanded - r.firstFormed;
+        state.counters["first_handed_to_shown_ms"] = r.firstSent + r.firstFrameLatencyMs - r.firstHanded;
+        state.counters["first_worker_cpu_ms"] = r.firstWorkerCpuMs;
+        state.counters["first_worker_faults"] = double(r.firstWorkerFaults);
+    }
     state.counters["kernel_drops"] = double(r.kernelDrops);
     state.counters["kernel_drops_steady"] = double(r.kernelDropsSteady);
     state.counters["cpu_pct"] = r.cpuPercent;

@@ -141,6 +141,22 @@ double takeFrame(Station& s, const Packets& packets)
     return threadSeconds() - t0;
 }
 
+// CPU time of the whole process: the worker prepares a new geometry on a
+// helper thread too, whose time its own thread's clock does not see.
+double processSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double wallSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Page faults of this thread so far: the first touch of a page costs 10 to
 // 40 us on this machine's virtual machines.
 long threadFaults()
@@ -164,7 +180,7 @@ long threadFaults()
 void BM_FirstFrame(benchmark::State& state)
 {
     const bool prepared = state.range(0) == 1;
-    double total = 0, first = 0, last = 0;
+    double total = 0, first = 0, last = 0, firstWall = 0, firstProcess = 0;
     long faults = 0;
     for (auto _ : state) {
         Station s;
@@ -175,9 +191,13 @@ void BM_FirstFrame(benchmark::State& state)
             s.ring.push(p.data(), p.size());
         releaseFreedMemory();
         const long f0 = threadFaults();
+        const double w0 = wallSeconds();
+        const double p0 = processSeconds();
         const double t0 = threadSeconds();
         s.processing->fTakePacket();
         const double t1 = threadSeconds();
+        firstProcess += processSeconds() - p0;
+        firstWall += wallSeconds() - w0;
         for (std::size_t i = 2; i < packets.size(); ++i)
             s.processing->fTakePacket();
         const double t2 = threadSeconds();
@@ -195,6 +215,10 @@ void BM_FirstFrame(benchmark::State& state)
     state.SetLabel(prepared ? "prepared at thread start" : "unprepared");
     state.counters["ms_first_frame"] = total * 1e3 / n;
     state.counters["ms_first_packet"] = first * 1e3 / n;
+    // The first packet in wall time and in the CPU of every thread (the
+    // preparation's helper included).
+    state.counters["ms_first_packet_wall"] = firstWall * 1e3 / n;
+    state.counters["ms_first_packet_process"] = firstProcess * 1e3 / n;
     state.counters["ms_last_packet"] = last * 1e3 / n;
     state.counters["page_faults"] = double(faults) / n;
 }

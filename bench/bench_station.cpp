@@ -6,6 +6,7 @@
 // gives it an X display and a network namespace of its own.
 //
 //   bench_station [--seconds S] [--warmup S] [--sim-args "ARGS"] [--screenshot PNG] [--coalesce-us US]
+//                 [--settle-ms MS]
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -244,6 +245,10 @@ int main(int argc, char** argv)
     parser.addOption({"sim-args", "Simulator arguments (default --load).", "ARGS", "--load"});
     parser.addOption({"screenshot", "Saves the window as the run ends (to compare renderers).", "PNG"});
     parser.addOption({"coalesce-us", "The receiver's gathering time after a batch (default: the station's).", "US"});
+    parser.addOption({"settle-ms",
+                      "Starts the head only after the window has shown a frame and then been idle this long "
+                      "(default 0: the head streams as soon as the window is exposed, during its first renders).",
+                      "MS", "0"});
     parser.process(app);
     if (parser.isSet("coalesce-us"))
         UdpReceiver::setCoalescing(std::chrono::microseconds(parser.value("coalesce-us").toLong()));
@@ -293,6 +298,18 @@ int main(int argc, char** argv)
     QObject::connect(window, &QQuickWindow::afterRendering, window, [&] { clock.rendered(); }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { clock.swapped(); }, Qt::DirectConnection);
 
+    // A head is connected by the operator once the window is up: with a settle
+    // time the first frame of the stream no longer meets the window's start-up.
+    if (const int settle = parser.value("settle-ms").toInt(); settle > 0) {
+        QEventLoop shown;
+        QTimer idle;
+        idle.setSingleShot(true);
+        QObject::connect(&idle, &QTimer::timeout, &shown, &QEventLoop::quit);
+        QObject::connect(window, &QQuickWindow::frameSwapped, &idle, [&] { idle.start(settle); });
+        idle.start(settle);
+        QTimer::singleShot(30000, &shown, &QEventLoop::quit); // bounded whatever the window does
+        shown.exec();
+    }
     const QStringList simArgs = QProcess::splitCommand(parser.value("sim-args"));
     std::unique_ptr<QProcess> head = harness.streamingHead(
         simArgs + QStringList{QStringLiteral("--seconds"), QString::number(warmup + seconds + 1)});

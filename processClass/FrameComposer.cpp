@@ -20,6 +20,16 @@ QColor background()
     return QColor::fromRgba(StationConstants::kBackground);
 }
 
+// Memory for a canvas and its pictures: those of the start-up placeholder
+// (no packets) stay while the station idles and take no more than their
+// size; a stream's take whole 2 MiB pages, a fault each instead of one per
+// 4 KiB of their last partial page (some 250 for a 1024 x 768 picture), paid
+// by the first frame.
+LargePages::Use memoryFor(const packageInfo& header)
+{
+    return header.packNumPerFrame == 0 ? LargePages::Use::Kept : LargePages::Use::Scratch;
+}
+
 bool isDeviceFan(int packType)
 {
     return packType == VoDovuzidEVE::PacketType::BeamData || packType == VoDovuzidEVE::PacketType::SectorRaw ||
@@ -247,7 +257,7 @@ bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const
         free->image = QImage(m_canvas.size(), QImage::Format_ARGB32_Premultiplied);
         free->canvas = 0;
     }
-    m_canvas.composeInto(free->image, image, colours, free->canvas == m_canvas.number());
+    m_canvas.composeInto(free->image, image, colours, free->canvas == m_canvas.number(), memoryFor(header));
     free->canvas = m_canvas.number();
     out = free->image;
     return true;
@@ -339,7 +349,7 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
 
     const QSize size(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top));
     QImage base =
-        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, LargePages::Use::Kept);
+        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, memoryFor(header));
     base.fill(QColor::fromRgba(g.background));
     m_overlays.drawSectorMarks(base, header, scaled.height(), top, g.pixelRatio);
     QImage marks =

@@ -160,7 +160,7 @@ bool FrameFormer::form(const packageInfo& header, const uint8_t* data, std::size
     return true;
 }
 
-QSize FrameFormer::prepare(const packageInfo& header)
+QSize FrameFormer::pictureSize(const packageInfo& header)
 {
     if (header.packType != VoDovuzidEVE::PacketType::BeamData ||
         VoDovuzidEVE::bytesPerSample(header.dataWidth) < 0)
@@ -173,19 +173,28 @@ QSize FrameFormer::prepare(const packageInfo& header)
     // As formBeamImage refuses, without its log line: the frame will say it.
     if (!fullCircle && (!std::isfinite(chord) || qint64(std::floor(chord)) * outHeight > kMaxStripPixels))
         return QSize();
+    const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
+    return QSize(fullCircle ? kSectorWidth : int(std::floor(chord)), rows);
+}
+
+QSize FrameFormer::prepare(const packageInfo& header)
+{
+    const QSize size = pictureSize(header);
+    if (size.isEmpty())
+        return size;
     buffers().forwardImage.prepare(header);
     // The picture buffer's pages are faulted in now, while the frame's
     // packets are still arriving. Only while it is untouched: zeros written
     // into zeros change nothing.
     if (!m_sectorUsed) {
         m_sectorUsed = true;
+        const int outHeight = VoDovuzidEVE::openingAngle(header) == 360.0 ? kSectorWidth : kSectorHeight;
         uint8_t* sector = buffers().sector.data();
         const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
         for (std::size_t i = 0; i < pixels; i += 4096)
             sector[i] = 0;
     }
-    const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
-    return QSize(fullCircle ? kSectorWidth : int(std::floor(chord)), rows);
+    return size;
 }
 
 bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::size_t length)

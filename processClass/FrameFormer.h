@@ -74,6 +74,9 @@ public:
     // first packet's header is enough. The size of the picture form() will
     // give, or an empty size for other types and geometries it refuses.
     QSize prepare(const VoDovuzidEVE::packageInfo& header);
+    // That size alone, made nothing: what the composers' canvases need to be
+    // built beside the maps.
+    static QSize pictureSize(const VoDovuzidEVE::packageInfo& header);
 
     QList<QRgb> palette() const;
 

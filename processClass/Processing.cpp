@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "AllocatorTuning.h"
@@ -371,14 +372,26 @@ void Processing::prepareAhead(const packageInfo& header)
                            header.distReso, VoDovuzidEVE::openingAngle(header)};
     if ((m_hasShape && shape == m_lastShape) || (m_hasPrepared && shape == m_preparedShape))
         return;
-    const QSize size = m_former.prepare(header);
+    const QSize size = FrameFormer::pictureSize(header);
     if (size.isEmpty())
         return;
     m_preparedShape = shape;
     m_hasPrepared = true;
+    // The sector maps and the canvases share nothing, and the machine has two
+    // cores: the maps are made on a helper thread while this one builds the
+    // canvases (they draw with the fonts this thread has loaded already).
+    // Joined before anything else touches the former.
+    std::thread maps;
+    try {
+        maps = std::thread([this, header] { m_former.prepare(header); });
+    } catch (const std::system_error&) {
+        m_former.prepare(header);
+    }
     m_display.prepare(size, header);
     if (m_settings.screenProjection)
         m_projection.prepare(size, header);
+    if (maps.joinable())
+        maps.join();
 }
 
 bool Processing::tooFarBehind(int framePackets)

@@ -142,7 +142,8 @@ private:
     bool m_hasShape = false;
     // A frame of another geometry is under way: its maps and canvases are
     // made on its first packet (serial 0), while the rest of it arrives,
-    // rather than when it is complete.
+    // rather than when it is complete; the maps on a helper thread beside the
+    // canvases, joined before the packet's step ends.
     void prepareAhead(const VoDovuzidEVE::packageInfo& header);
     FrameShape m_preparedShape;
     bool m_hasPrepared = false;

@@ -117,8 +117,6 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage
     }
     m_rowRuns[std::size_t(ch)] = m_runs.size();
     m_base = base;
-    m_baseBgr = LargePages::Buffer(std::size_t(cw) * std::size_t(ch) * 3, LargePages::Use::Kept);
-    toBgr(base, BgrFrame{m_baseBgr.data(), std::size_t(cw) * 3, base.size()});
     static std::atomic<uint64_t> built{0};
     m_number = ++built;
     m_usable = true;
@@ -277,15 +275,15 @@ QImage SectorCanvas::compose(const QImage& source, const QList<QRgb>& palette) c
     return out;
 }
 
-void SectorCanvas::composeInto(QImage& out, const QImage& source, const QList<QRgb>& palette, bool baseInPlace) const
+void SectorCanvas::composeInto(QImage& out, const QImage& source, const QList<QRgb>& palette, bool baseInPlace,
+                               LargePages::Use use) const
 {
     // A picture held elsewhere (the display, a screenshot, the browser view)
     // is never written: it would change under its reader.
     const bool reusable = out.isDetached() && out.size() == m_base.size() &&
                           out.format() == QImage::Format_ARGB32_Premultiplied;
     if (!reusable)
-        out = LargePages::image(m_base.width(), m_base.height(), QImage::Format_ARGB32_Premultiplied,
-                                LargePages::Use::Kept);
+        out = LargePages::image(m_base.width(), m_base.height(), QImage::Format_ARGB32_Premultiplied, use);
     ArgbSink sink{out, m_base, reusable && baseInPlace};
     withFetch(source, palette, [&](auto fetch, const QImage& pixels) {
         composeRows(0, out.height(), out.width(), pixels, fetch, sink);
@@ -293,13 +291,17 @@ void SectorCanvas::composeInto(QImage& out, const QImage& source, const QList<QR
     out.setDevicePixelRatio(m_geometry.pixelRatio);
 }
 
-void SectorCanvas::composeSplit(QImage& top, const BgrFrame& out, const QImage& source,
-                                const QList<QRgb>& palette) const
+void SectorCanvas::composeSplit(QImage& top, const BgrFrame& out, const QImage& source, const QList<QRgb>& palette)
 {
+    const std::size_t bgrStride = std::size_t(m_base.width()) * 3;
+    if (!m_baseBgr.data() && !m_base.isNull()) {
+        m_baseBgr = LargePages::Buffer(bgrStride * std::size_t(m_base.height()), LargePages::Use::Kept);
+        toBgr(m_base, BgrFrame{m_baseBgr.data(), bgrStride, m_base.size()});
+    }
     const int rows = std::min(top.height(), m_base.height());
     ArgbSink band{top, m_base};
     const bool baseInPlace = out.contents && *out.contents == m_number;
-    BgrSink rest{out, m_baseBgr.data(), std::size_t(m_base.width()) * 3, baseInPlace};
+    BgrSink rest{out, m_baseBgr.data(), bgrStride, baseInPlace};
     const int right = std::min(out.size.width(), m_base.width());
     const int bottom = std::min(out.size.height(), m_base.height());
     withFetch(source, palette, [&](auto fetch, const QImage& pixels) {

@@ -83,14 +83,17 @@ public:
     // `baseInPlace`: `out` is a picture this canvas (number()) composed
     // before and nothing painted on since, so the background and the scale
     // outside the fan are there already and only the fan's runs are written.
-    void composeInto(QImage& out, const QImage& source, const QList<QRgb>& palette, bool baseInPlace) const;
+    // A new picture takes its memory as `use` says.
+    void composeInto(QImage& out, const QImage& source, const QList<QRgb>& palette, bool baseInPlace,
+                     LargePages::Use use = LargePages::Use::Kept) const;
     // The same canvas split for a video frame with texts at its top: rows
     // [0, top.height()) into `top` (premultiplied 32-bit, as wide as the
     // canvas), the rows below into `out` with alpha dropped, as far as
     // out.size (at most the canvas) reaches. Nothing else is written. The
     // background and scale below `top` are left as they are in a frame that
-    // this canvas filled before (out.contents).
-    void composeSplit(QImage& top, const BgrFrame& out, const QImage& source, const QList<QRgb>& palette) const;
+    // this canvas filled before (out.contents). The first call makes the
+    // base's BGR rows, which only video frames read.
+    void composeSplit(QImage& top, const BgrFrame& out, const QImage& source, const QList<QRgb>& palette);
 
 private:
     enum class RunKind : uint8_t { Base, Plain, Mixed };
@@ -116,7 +119,9 @@ private:
     bool m_built = false;
     bool m_usable = false;
     QImage m_base;
-    // m_base as BGR rows of m_base.width() * 3 bytes.
+    // m_base as BGR rows of m_base.width() * 3 bytes, made by the first video
+    // frame: the display's canvas, built while a stream's first frame waits,
+    // never needs them.
     LargePages::Buffer m_baseBgr;
     // The scale's pixels and the fan's coverage where a frame pixel is
     // blended (edges, strokes, labels), run after run.

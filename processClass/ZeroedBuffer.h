@@ -6,18 +6,30 @@
 #include <memory>
 #include <new>
 
+#include "HugePageBlock.h"
+
 // A large buffer that starts zeroed and remembers which span has been written
 // since it was last cleared, so that clearing costs what was used rather than
-// the whole capacity. calloc keeps untouched pages unmapped until first use.
+// the whole capacity. Untouched pages stay unmapped until first use. Buffers
+// of a megabyte and more are mappings of their own in 2 MiB pages where the
+// system offers them (HugePageBlock): a frame of 2 MB written into a fresh
+// buffer then costs a fault or two instead of 500, of tens of microseconds
+// each on virtual machines.
 template <typename T>
 class ZeroedBuffer
 {
 public:
-    explicit ZeroedBuffer(std::size_t capacity)
-        : m_data(static_cast<T*>(std::calloc(capacity, sizeof(T)))), m_capacity(capacity)
+    explicit ZeroedBuffer(std::size_t capacity) : m_capacity(capacity)
     {
-        if (!m_data)
+        namespace Block = VoDovuzidEVE::HugePageBlock;
+        const std::size_t bytes = capacity * sizeof(T);
+        T* data = static_cast<T*>(Block::map(bytes, Block::Tail::Exact));
+        const bool mapped = data != nullptr;
+        if (!data)
+            data = static_cast<T*>(std::calloc(capacity, sizeof(T)));
+        if (!data)
             throw std::bad_alloc();
+        m_data = std::unique_ptr<T, Free>(data, Free{bytes, mapped});
     }
 
     T* data() { return m_data.get(); }
@@ -54,7 +66,15 @@ public:
 
 private:
     struct Free {
-        void operator()(T* p) const { std::free(p); }
+        std::size_t bytes = 0;
+        bool mapped = false;
+        void operator()(T* p) const
+        {
+            if (mapped)
+                VoDovuzidEVE::HugePageBlock::unmap(p, bytes, VoDovuzidEVE::HugePageBlock::Tail::Exact);
+            else
+                std::free(p);
+        }
     };
     std::unique_ptr<T, Free> m_data;
     std::size_t m_capacity = 0;

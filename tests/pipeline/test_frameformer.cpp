@@ -89,6 +89,42 @@ TEST(FrameFormer, FormsEachTypeWithThePalette)
     EXPECT_EQ(former.header().packType, PT::PacketType::BeamData);
 }
 
+// The size the canvases are built for from a frame's first packet, before
+// the frame or its maps exist, is the size of the picture the frame gives;
+// empty where the former shows no fan picture.
+TEST(FrameFormer, PictureSizeOfTheFirstPacketIsTheFormedPictures)
+{
+    struct Case {
+        const char* name;
+        float angle;
+        uint8_t type;
+        uint8_t width;
+    };
+    const Case cases[] = {{"sector 120", 120, PT::PacketType::BeamData, 0},
+                          {"narrow 16-bit", 15, PT::PacketType::BeamData, 1},
+                          {"full circle", 360, PT::PacketType::BeamData, 0},
+                          {"wider than a half circle", 200, PT::PacketType::BeamData, 0},
+                          {"unknown sample width", 120, PT::PacketType::BeamData, 7},
+                          {"device picture", 120, PT::PacketType::SectorRaw, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        packageInfo h = beamHeader();
+        h.horAngleReso = c.angle;
+        h.packType = c.type;
+        h.dataWidth = c.width;
+        const QSize size = FrameFormer::pictureSize(h);
+        if (c.type != PT::PacketType::BeamData || c.width > 1) {
+            EXPECT_TRUE(size.isEmpty());
+            continue;
+        }
+        FrameFormer former;
+        EXPECT_EQ(former.prepare(h), size);
+        const std::vector<uint8_t> bytes = payload(std::size_t(64) * 100 * (c.width + 1), 50);
+        ASSERT_TRUE(former.form(h, bytes.data(), 64 * 100 * std::size_t(c.width + 1)));
+        EXPECT_EQ(former.image().size(), size);
+    }
+}
+
 TEST(FrameFormer, PlaybackCorrectionOnlyWhileReading)
 {
     const struct {

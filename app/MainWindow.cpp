@@ -77,10 +77,6 @@ MainWindow::MainWindow(QObject* root)
     connect(m_center, &InformationCenter::connectStatusChanged, this, &MainWindow::onConnectStatusChanged);
 
     wireRecordingAndSearch();
-    // The codec row of the display settings says whether H.264 encodes:
-    // asked when the settings are first opened, not at start-up, since the
-    // question loads the video writer's libraries (FFmpeg, GDAL ...).
-    connect(root, SIGNAL(isSettingsOpenChanged()), m_center, SLOT(probeH264()));
     m_evd = new FileWriteEchoView;
     connect(m_center, &InformationCenter::sigDBToEvd, m_evd, &FileWriteEchoView::fDBToEvd);
     connect(m_evd, &FileWriteEchoView::sigEvdTransformProcess, m_center, &InformationCenter::sigEvdTransformProcess);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QPromise>
 #include <QRegularExpression>

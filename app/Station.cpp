@@ -189,5 +189,9 @@ bool Station::load(QString* error)
     if (!MainWindow::findScreenObjects(m_root.get(), error))
         return false;
     m_mainWindow = std::make_unique<MainWindow>(m_root.get());
+    // The codec row of the display settings says whether H.264 encodes:
+    // asked when the settings are first opened, not at start-up, since the
+    // question loads the video writer's libraries (FFmpeg, GDAL ...).
+    QObject::connect(m_root.get(), SIGNAL(isSettingsOpenChanged()), m_mainWindow->center(), SLOT(probeH264()));
     return true;
 }

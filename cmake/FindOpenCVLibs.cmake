@@ -1,7 +1,9 @@
 # Debian's OpenCV packages ship no OpenCVConfig.cmake: find headers and the
 # three libraries the station uses directly and wrap them as imported targets.
+# The station's libraries link core and imgproc; videoio only the video
+# writer module (processClass/videoio/), loaded when a video is written.
 find_path(OpenCVLibs_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4)
-foreach(mod core imgproc videoio imgcodecs)
+foreach(mod core imgproc videoio)
   find_library(OpenCVLibs_${mod}_LIBRARY NAMES opencv_${mod})
 endforeach()
 

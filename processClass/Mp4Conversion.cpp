@@ -56,6 +56,8 @@ struct Mp4Conversion::State {
     double lastRatio = -1;
     bool started = false; // the start tip was shown (once per conversion)
     bool anyConverted = false; // a recording of this conversion has its video
+    VideoFileWriter::Codec codec = VideoFileWriter::Codec::Mpeg4Part2; // as asked for
+    bool codecChosen = false; // the codec is known to encode, or its fallback chosen
     std::vector<uint8_t> packets = std::vector<uint8_t>(kPacketsPerRead * RecordingFile::kPacketSize);
     std::size_t readPackets = 0; // whole packets in `packets`
     std::size_t nextPacket = 0;  // the next of them to assemble
@@ -118,11 +120,7 @@ void Mp4Conversion::fStartMp4(const QStringList& inFileName)
     for (const QString& entry : inFileName)
         m_state->files << localPathFromFileUrl(entry);
     m_state->current = m_state->files.first();
-    const bool h264 = m_codec == VideoFileWriter::Codec::H264;
-    const bool h264Available = h264 && VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264);
-    if (h264 && !h264Available)
-        emit sigTips(tr("H.264 编码器不可用，改用 MPEG-4 (mp4v) 导出"));
-    m_writer.setCodec(h264Available ? VideoFileWriter::Codec::H264 : VideoFileWriter::Codec::Mpeg4Part2);
+    m_state->codec = m_codec;
     emit sigPauseWindow(true);
     m_stopRequested = false;
     m_mp4Mode = true;
@@ -250,6 +248,17 @@ void Mp4Conversion::fMp4Step()
         return;
     takeSettings();
     State& c = *m_state;
+    if (!c.codecChosen) {
+        // Here, not where the conversion is started: the first question
+        // loads the video writer and encodes a probe file, which the
+        // interface thread must not wait for.
+        c.codecChosen = true;
+        const bool h264 = c.codec == VideoFileWriter::Codec::H264;
+        const bool h264Available = h264 && VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264);
+        if (h264 && !h264Available)
+            emit sigTips(tr("H.264 编码器不可用，改用 MPEG-4 (mp4v) 导出"));
+        m_writer.setCodec(h264Available ? VideoFileWriter::Codec::H264 : VideoFileWriter::Codec::Mpeg4Part2);
+    }
     if (!c.in) {
         // Size pass over what is still listed, then the first recording.
         c.total = 0;
@@ -363,12 +372,16 @@ bool Mp4Conversion::openWriter(const QSize& size, const packageInfo& header)
     if (!(header.workCycle > 0.f))
         qCDebug(lcExport).noquote() << "工作周期无效：" << header.workCycle << "，视频按10 帧/秒编码";
     const double fps = VideoFileWriter::rateForWorkCycle(header.workCycle);
-    if (!writer.open(name, fps, size)) {
+    // Set when the video writer module is missing: no size opens then.
+    QString why;
+    if (!writer.open(name, fps, size, &why)) {
         qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name;
         const QSize wider(8 * int(std::ceil(size.width() / 8.0)), size.height());
-        if (!writer.open(name, fps, wider)) {
+        if (!why.isEmpty() || !writer.open(name, fps, wider, &why)) {
             qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name;
             c.abandoned = QStringLiteral("cannot create the video %1").arg(QFileInfo(name).fileName());
+            if (!why.isEmpty())
+                c.abandoned += QStringLiteral(": ") + why;
             return false;
         }
     }

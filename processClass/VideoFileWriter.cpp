@@ -7,7 +7,6 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +17,8 @@
 
 #include "Mp4Container.h"
 #include "OrvLog.h"
+#include "VideoWriterModule.h"
+#include "videoio/VideoEncoder.h"
 
 // 32-bit images are handed to OpenCV as their bytes: blue, green, red, alpha.
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixels are read as B, G, R, A bytes");
@@ -95,57 +96,46 @@ namespace {
 
 int fourccOf(VideoFileWriter::Codec codec)
 {
-    return codec == VideoFileWriter::Codec::H264 ? cv::VideoWriter::fourcc('a', 'v', 'c', '1')
-                                                 : cv::VideoWriter::fourcc('m', 'p', '4', 'v');
+    return codec == VideoFileWriter::Codec::H264 ? VideoEncoder::fourcc('a', 'v', 'c', '1')
+                                                 : VideoEncoder::fourcc('m', 'p', '4', 'v');
 }
 
 // One black frame into a small file of the codec: an encoder that is
 // missing, or present but unusable, fails here.
 bool encodes(VideoFileWriter::Codec codec)
 {
+    constexpr int kSide = 64;
     const QTemporaryDir dir;
-    try {
-        cv::VideoWriter writer(QFile::encodeName(dir.filePath(QStringLiteral("probe.mp4"))).toStdString(),
-                               cv::CAP_FFMPEG, fourccOf(codec), 10, cv::Size(64, 64), true);
-        if (!writer.isOpened())
-            return false;
-        writer.write(cv::Mat(64, 64, CV_8UC3, cv::Scalar(0, 0, 0)));
-        writer.release();
-    } catch (const cv::Exception&) {
+    const QString path = dir.filePath(QStringLiteral("probe.mp4"));
+    const std::unique_ptr<VideoEncoder> encoder = VideoWriterModule::createEncoder();
+    if (!encoder || !encoder->open(QFile::encodeName(path).toStdString(), fourccOf(codec), 10, kSide, kSide))
         return false;
-    }
-    return QFileInfo(dir.filePath(QStringLiteral("probe.mp4"))).size() > 0;
+    encoder->write(cv::Mat(kSide, kSide, CV_8UC3, cv::Scalar(0, 0, 0)));
+    encoder->release();
+    return QFileInfo(path).size() > 0;
 }
 
 } // namespace
 
-bool VideoFileWriter::isAvailable(Codec codec)
+bool VideoFileWriter::isAvailable(Codec codec, QString* why)
 {
-    static const bool h264 = encodes(Codec::H264);
-    return codec == Codec::Mpeg4Part2 || h264;
-}
-
-bool VideoFileWriter::tryOpen(const QString& tempPath, double fps, const QSize& size)
-{
-    try {
-        // The FFmpeg back end only: another one would be tried after a
-        // failure and might write something else than an MP4 file.
-        auto writer = std::make_unique<cv::VideoWriter>(QFile::encodeName(tempPath).toStdString(), cv::CAP_FFMPEG,
-                                                        fourccOf(m_codec), fps,
-                                                        cv::Size(size.width(), size.height()), true);
-        if (!writer->isOpened())
-            return false;
-        m_writer = std::move(writer);
-        return true;
-    } catch (const cv::Exception&) {
+    if (!VideoWriterModule::load(why))
         return false;
-    }
+    if (codec == Codec::Mpeg4Part2)
+        return true;
+    static const bool h264 = encodes(Codec::H264);
+    if (!h264 && why)
+        *why = QStringLiteral("FFmpeg has no usable H.264 encoder (libx264)");
+    return h264;
 }
 
-bool VideoFileWriter::open(const QString& path, double fps, const QSize& size)
+bool VideoFileWriter::open(const QString& path, double fps, const QSize& size, QString* error)
 {
     discard();
     if (size.isEmpty())
+        return false;
+    std::unique_ptr<VideoEncoder> encoder = VideoWriterModule::createEncoder(error);
+    if (!encoder)
         return false;
     PendingOutput output(path, QStringLiteral(".part.mp4"));
     // MPEG-4 part 2 takes no time base finer than 1/65535 s, so that a rate
@@ -156,11 +146,13 @@ bool VideoFileWriter::open(const QString& path, double fps, const QSize& size)
         if (rounded > 0 && rounded != rates.back())
             rates.push_back(rounded);
     }
+    const std::string tempPath = QFile::encodeName(output.tempPath()).toStdString();
     for (double rate : rates) {
-        if (!tryOpen(output.tempPath(), rate, size)) {
+        if (!encoder->open(tempPath, fourccOf(m_codec), rate, size.width(), size.height())) {
             QFile::remove(output.tempPath());
             continue;
         }
+        m_writer = std::move(encoder);
         if (rate != fps)
             qCDebug(lcExport).noquote() << "帧率" << fps << "无法编码，改用" << rate;
         m_output = std::move(output);

@@ -13,12 +13,13 @@
 #include "BgrFrame.h"
 #include "ExportFile.h"
 
-namespace cv {
-class VideoWriter;
-}
+class VideoEncoder;
 
 // One MP4 file (MPEG-4 part 2, code "mp4v", or H.264, "avc1") written through OpenCV's video
 // writer, for the recording-to-video conversion and the window recording.
+// The writer is reached through its module, loaded by the first open() or
+// isAvailable() of the process (VideoWriterModule); without the module
+// both fail with the reason.
 // It covers what that writer does silently: a frame rate it cannot encode
 // makes it fail to open (the nearest rate it takes is used instead); a frame
 // of another size than it was opened with is dropped (every image is fitted
@@ -43,9 +44,11 @@ public:
     VideoFileWriter(const VideoFileWriter&) = delete;
     VideoFileWriter& operator=(const VideoFileWriter&) = delete;
 
-    // Whether OpenCV's FFmpeg back end encodes `codec` on this machine: tried
-    // once on a small temporary file, then remembered.
-    static bool isAvailable(Codec codec);
+    // Whether OpenCV's FFmpeg back end encodes `codec` on this machine; if
+    // not, the reason in *why. Loads the video writer module; H.264 is tried
+    // once on a small temporary file, then remembered. Not for the interface
+    // thread: the first call may take a second.
+    static bool isAvailable(Codec codec, QString* why = nullptr);
     // The codec of the next open() (MPEG-4 part 2 until set).
     void setCodec(Codec codec) { m_codec = codec; }
     Codec codec() const { return m_codec; }
@@ -59,8 +62,9 @@ public:
     static QImage fitIntoFrame(const QImage& image, const QSize& frame);
 
     // Opens `path` for frames of `size` at `fps`, or at the nearest rate
-    // the writer accepts (logged). False when no rate opens at this size.
-    bool open(const QString& path, double fps, const QSize& size);
+    // the writer accepts (logged). False when no rate opens at this size, or,
+    // with the reason in *error, when the video writer module cannot be loaded.
+    bool open(const QString& path, double fps, const QSize& size, QString* error = nullptr);
     bool isOpen() const;
     QSize frameSize() const { return m_size; }
     double rate() const { return m_rate; }
@@ -106,14 +110,13 @@ public:
 private:
     static constexpr std::size_t kQueuedFrames = 3;
 
-    bool tryOpen(const QString& tempPath, double fps, const QSize& size);
     // Why the closed temporary file is not the whole video, or empty.
     QString checkWritten() const;
     void encode();
     // Encodes what is queued, ends the encoder thread and closes the file.
     void close();
 
-    std::unique_ptr<cv::VideoWriter> m_writer;
+    std::unique_ptr<VideoEncoder> m_writer;
     std::thread m_encoder;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;

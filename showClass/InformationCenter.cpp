@@ -5,9 +5,15 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFuture>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimeZone>
+
+#include <memory>
+
 #include "OrvLog.h"
 #include "SearchDev.h"
 #include "VideoFileWriter.h"
@@ -220,7 +226,20 @@ QString InformationCenter::fToFixedRemoveInvalidZeroAndDot(double inNumber, int 
     return text;
 }
 
-bool InformationCenter::h264Available() const
+void InformationCenter::probeH264()
 {
-    return VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264);
+    if (m_h264Probed)
+        return;
+    m_h264Probed = true;
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    // Dropped with the model if it goes first.
+    promise->future().then(this, [this](bool available) {
+        m_h264Available = available;
+        Q_EMIT h264AvailableChanged();
+    });
+    QThreadPool::globalInstance()->start([promise] {
+        promise->addResult(VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264));
+        promise->finish();
+    });
 }

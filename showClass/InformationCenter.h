@@ -75,17 +75,25 @@ public:
 
     Q_PROPERTY(double showImageMargin READ showImageMargin CONSTANT)
     double showImageMargin() const { return StationConstants::kDisplayMargin; }
-    // Whether MP4 conversions can use H.264 here (the settings' codec row).
-    Q_PROPERTY(bool h264Available READ h264Available CONSTANT)
-    bool h264Available() const;
+    // Whether MP4 conversions can use H.264 here (the settings' codec row):
+    // true until probeH264() has the answer, as on a station whose FFmpeg
+    // has libx264.
+    Q_PROPERTY(bool h264Available READ h264Available NOTIFY h264AvailableChanged)
+    bool h264Available() const { return m_h264Available; }
 
 public Q_SLOTS:
+    // Asks, once and off the interface thread, whether H.264 encodes; the
+    // answer comes with h264AvailableChanged. Not at start-up: the question
+    // loads the video writer, whose libraries an idle station does without.
+    void probeH264();
     void slotsIsDoaData(bool dataType);
     void slotsDoaFre(float min, float max);
     void slotsDoaAngle(float min, float max);
 
 Q_SIGNALS:
     void connectStatusChanged();
+    // Also when the probe confirms the value assumed until then.
+    void h264AvailableChanged();
 
     void sigScreenShotOnlySonar();
     void sigScreenShotGrid();
@@ -268,5 +276,7 @@ private:
     float workModeEntryReal(int mode, int entryOffset) const;
 
     ConnectStatus m_connectStatus = None;
+    bool m_h264Available = true;
+    bool m_h264Probed = false;
     QByteArray m_deviceRecord;
 };

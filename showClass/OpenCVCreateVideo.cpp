@@ -24,8 +24,9 @@ bool OpenCVCreateVideo::fCreateVideoCtx(QString inFileName, QQuickWindow* rootWi
         return false;
     if (!m_writer.isOpen()) {
         const QString name = ExportFile::outputName(localPathFromFileUrl(inFileName), QStringLiteral(".mp4"));
-        if (!m_writer.open(name, kFrameRate, rootWin->size())) {
-            qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name;
+        QString why;
+        if (!m_writer.open(name, kFrameRate, rootWin->size(), &why)) {
+            qCDebug(lcExport).noquote() << "打开mp4 容器失败" << name << why;
             return false;
         }
     }

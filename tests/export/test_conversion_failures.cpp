@@ -2,7 +2,8 @@
 // cannot be opened, an output folder on read-only media, a full disk. For
 // EVD and MP4 alike the row in the display settings is usable again, a tip
 // names the recording and the reason, and no output (whole or partial) is
-// left beside the recording.
+// left beside the recording. And the station starts without its video
+// writer, which the settings' first opening loads.
 //
 // The folders are small tmpfs mounts in a mount namespace of the test's own
 // (made before any thread starts), so the disk is really full and the media
@@ -12,6 +13,7 @@
 #include <sys/mount.h>
 
 #include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -43,6 +45,20 @@ const bool g_mountsTaken = TestMain::beforeApplication([](int, char**) {
 
 enum class Fault { MissingRecording, ReadOnlyFolder, FullDisk };
 
+// Of the video writer's module, OpenCV's video I/O and what that brings
+// (FFmpeg, GDAL), those mapped into this process.
+QStringList videoLibrariesMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    const QByteArray text = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    QStringList found;
+    for (const char* name : {"/orv-videowriter.so", "/libopencv_videoio.so", "/libavcodec.so", "/libgdal.so"}) {
+        if (text.contains(name))
+            found << QString::fromLatin1(name);
+    }
+    return found;
+}
+
 const char* faultName(Fault f)
 {
     switch (f) {
@@ -71,6 +87,7 @@ protected:
         QString error;
         ASSERT_TRUE(s_station->start(&error)) << error.toStdString();
         s_center = s_station->center();
+        s_videoLibrariesAtStart = videoLibrariesMapped();
         // The display settings open, where the operator starts conversions.
         QObject* root = s_station->root();
         QMetaObject::invokeMethod(root, "setSettingsOpen", Q_ARG(QVariant, true));
@@ -160,11 +177,23 @@ protected:
 
     static std::unique_ptr<StationHarness> s_station;
     static InformationCenter* s_center;
+    static QStringList s_videoLibrariesAtStart;
     QStringList m_mounts;
 };
 
 std::unique_ptr<StationHarness> ConversionFailures::s_station;
 InformationCenter* ConversionFailures::s_center = nullptr;
+QStringList ConversionFailures::s_videoLibrariesAtStart;
+
+// An idle station holds none of the video writer's libraries (some 170 with
+// what OpenCV's video I/O brings); the settings' codec row has them loaded
+// when it asks whether H.264 encodes, as the settings first open.
+TEST_F(ConversionFailures, TheVideoWriterIsLoadedWhenTheSettingsFirstOpen)
+{
+    EXPECT_EQ(s_videoLibrariesAtStart, QStringList());
+    EXPECT_TRUE(waitUntil([] { return videoLibrariesMapped().size() == 4; }))
+        << videoLibrariesMapped().join(' ').toStdString();
+}
 
 TEST_F(ConversionFailures, EveryFailureUnlocksTheRowWithATipAndLeavesNoOutput)
 {

@@ -1,7 +1,7 @@
 // Recording-to-MP4 conversion, and the window video:
 // frame rates, every complete frame in the video (read back with ffprobe),
 // several recordings, damaged JPEG frames, stopping, the fitting rule, fans
-// composed straight into the encoder's frame.
+// composed straight into the encoder's frame, the video writer's module missing.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -22,9 +22,11 @@
 #include "FrameComposer.h"
 #include "FrameFormer.h"
 #include "FrameWorkerLink.h"
+#include "LogCapture.h"
 #include "Mp4Conversion.h"
 #include "OpenCVCreateVideo.h"
 #include "VideoFileWriter.h"
+#include "VideoWriterModule.h"
 #include "Wait.h"
 
 using namespace exporttest;
@@ -404,6 +406,68 @@ TEST(Mp4Export, VideoThatDoesNotReadBackWholeIsRemovedAndReported)
     EXPECT_DOUBLE_EQ(again.ratios.last(), ExportFile::kReportDone);
     EXPECT_EQ(again.tips.last(), "DB 转 mp4 结束");
     EXPECT_TRUE(QFile::exists(dir.filePath("survey.mp4")));
+}
+
+// The video writer is a module loaded on first use. Where it cannot be
+// found, everything that writes a video fails with the reason and nothing
+// is left behind: the codec question, the writer, a conversion (asked for
+// H.264: the fallback tip, then each recording's failure) and the window
+// video; the module's absence is logged once. Found again, it writes.
+TEST(Mp4Export, WithoutTheVideoWriterModuleEveryVideoFailsWithTheReason)
+{
+    QTemporaryDir dir;
+    QTemporaryDir empty;
+    struct SearchAsUsual {
+        ~SearchAsUsual() { VideoWriterModule::searchOnlyIn(QString()); }
+    } restore;
+    VideoWriterModule::searchOnlyIn(empty.path());
+    LogCapture log("orv.export");
+    const QString missing = QStringLiteral("the video writer module orv-videowriter.so is not installed (looked for %1)")
+                                .arg(QDir(empty.path()).filePath("orv-videowriter.so"));
+
+    for (VideoFileWriter::Codec codec : {VideoFileWriter::Codec::Mpeg4Part2, VideoFileWriter::Codec::H264}) {
+        QString why;
+        EXPECT_FALSE(VideoFileWriter::isAvailable(codec, &why));
+        EXPECT_EQ(why, missing);
+    }
+
+    VideoFileWriter writer;
+    QString error;
+    EXPECT_FALSE(writer.open(dir.filePath("direct.mp4"), 10, QSize(64, 48), &error));
+    EXPECT_EQ(error, missing);
+    EXPECT_FALSE(writer.isOpen());
+    writer.write(QImage(64, 48, QImage::Format_RGB32));
+    EXPECT_FALSE(writer.finish(&error));
+
+    writeFile(dir.filePath("one.DB"), beamRecording(3));
+    writeFile(dir.filePath("two.DB"), beamRecording(3));
+    Mp4Fixture f;
+    f.info.setMp4Codec(int(VideoFileWriter::Codec::H264));
+    f.convert({dir.filePath("one.DB"), dir.filePath("two.DB")});
+    ASSERT_EQ(f.done.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString name = i == 0 ? "one" : "two";
+        EXPECT_EQ(f.done[i], (QStringList{dir.filePath(name + ".DB"), QString(),
+                                          QStringLiteral("cannot create the video %1.mp4: %2").arg(name, missing)}));
+    }
+    EXPECT_EQ(f.tips, (QStringList{"H.264 编码器不可用，改用 MPEG-4 (mp4v) 导出", "DB 转 mp4 开始"}));
+    ASSERT_FALSE(f.ratios.isEmpty());
+    EXPECT_DOUBLE_EQ(f.ratios.last(), ExportFile::kReportFailed);
+
+    QQuickWindow window;
+    window.resize(64, 48);
+    OpenCVCreateVideo video;
+    EXPECT_FALSE(video.fCreateVideoCtx(QUrl::fromLocalFile(dir.filePath("three.DB")).toString(), &window));
+    video.fWriteFrame();
+    video.fReleaseVideoCtx();
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"one.DB", "two.DB"}));
+    EXPECT_EQ(log.count(QStringLiteral("视频编码模块无法载入")), 1) << log.lines().join('\n').toStdString();
+
+    VideoWriterModule::searchOnlyIn(QString());
+    EXPECT_TRUE(writer.open(dir.filePath("direct.mp4"), 10, QSize(64, 48), &error));
+    writer.write(QImage(64, 48, QImage::Format_RGB32));
+    EXPECT_TRUE(writer.finish(&error)) << error.toStdString();
 }
 
 namespace {

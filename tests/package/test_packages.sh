@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian packages from the build tree, extracts each into a scratch
 # root (dpkg -x) and uses what it holds: the station's and the simulator's
-# --help, orv-convert on a small recording, and the SDK example built against
-# the extracted -dev package with find_package.
+# --help, orv-convert on a small recording (its summary and its video), and
+# the SDK example built against the extracted -dev package with find_package.
 set -euo pipefail
 build_dir=$1
 source_dir=$2
@@ -51,6 +51,13 @@ echo "$info"
 grep -q 'device *PkgTest' <<<"$info"
 grep -q 'frames *3 complete of 3' <<<"$info"
 grep -q 'beams x rows *64 x 100' <<<"$info"
+# The video writer is a module of its own, installed beside the programs and
+# found from the installed orv-convert, not from the build tree.
+module=$(find "$root/usr/lib" -path '*/orvstation/orv-videowriter.so' | head -1)
+[ -n "$module" ] || { echo "not in the packages: the video writer module"; exit 1; }
+log=$("$root/usr/bin/orv-convert" --verbose --quiet mp4 "$work/small.DB" 2>&1) || { echo "$log"; exit 1; }
+grep -qF "$module" <<<"$log" || { echo "the video writer module was not loaded from $module:"; echo "$log"; exit 1; }
+[ -s "$work/small.mp4" ] || { echo "no video from the installed orv-convert"; exit 1; }
 
 # The example program against the extracted headers, CMake package and library.
 cmake -S "$source_dir/tools/sdk-example" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null

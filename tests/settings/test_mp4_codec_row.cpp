@@ -1,6 +1,6 @@
 // The MP4 codec row of the display settings on its own: what it offers on
-// this machine, the operator's choice reaching the state model and kept for
-// the next start, and a picture of the row.
+// this machine once asked, the operator's choice reaching the state model and
+// kept for the next start, and a picture of the row.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -66,6 +66,10 @@ TEST_F(Mp4CodecRowTest, ChoiceReachesTheStateModelAndIsKept)
     InformationCenter center;
     std::unique_ptr<QQuickItem> row = makeRow(center);
     ASSERT_TRUE(row);
+    // Asked when the settings are first opened, answered off the interface thread.
+    QSignalSpy answered(&center, &InformationCenter::h264AvailableChanged);
+    center.probeH264();
+    ASSERT_TRUE(answered.wait(kWaitMs));
     const bool h264 = VideoFileWriter::isAvailable(VideoFileWriter::Codec::H264);
     EXPECT_EQ(center.h264Available(), h264);
     EXPECT_EQ(box(row.get())->property("model").toStringList(),

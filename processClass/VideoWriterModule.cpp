@@ -41,9 +41,15 @@ QStringList candidatesIn(const QString& onlyFolder)
     if (!binDir.isEmpty())
         paths << QDir::cleanPath(binDir + QLatin1Char('/') + QString::fromUtf8(videowritermodule::kInstalledFromBinDir) +
                                  QLatin1Char('/') + file);
-    const QString built = QDir(QString::fromUtf8(videowritermodule::kBuildDir)).filePath(file);
-    if (!paths.contains(built))
-        paths << built;
+    // The build tree's module only for the build tree's own executables: an
+    // installed station must not load code from the folder it was once built
+    // in, which on this machine may be missing or anyone's to create.
+    const QString tree = QFileInfo(QString::fromUtf8(videowritermodule::kBuildTree)).canonicalFilePath();
+    if (!binDir.isEmpty() && !tree.isEmpty() && (binDir + QLatin1Char('/')).startsWith(tree + QLatin1Char('/'))) {
+        const QString built = QDir(QString::fromUtf8(videowritermodule::kBuildDir)).filePath(file);
+        if (!paths.contains(built))
+            paths << built;
+    }
     return paths;
 }
 

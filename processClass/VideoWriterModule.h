@@ -12,8 +12,8 @@ class VideoEncoder;
 // and about 50 MiB. Loaded the first time an encoder is asked for (a
 // conversion, the window video, the H.264 probe), once for every thread, and
 // kept loaded. Looked for where it is installed beside the station's
-// executables (<bindir>/../<libdir>/orvstation), then in the build tree, for
-// the build tree's executables.
+// executables (<bindir>/../<libdir>/orvstation), then, for the build tree's
+// own executables only, where the build tree has it.
 class VideoWriterModule
 {
 public:

@@ -17,6 +17,9 @@ Canvas {
     }
 
     onPaint: {
+        // Hidden, no drawing surface is made (see PictureOverlays).
+        if (!visible)
+            return
         const ctx = getContext("2d")
         ctx.reset()
         ctx.strokeStyle = Style.avoidanceMark

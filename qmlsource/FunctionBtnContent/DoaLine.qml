@@ -46,6 +46,9 @@ Canvas {
     }
 
     onPaint: {
+        // Hidden, no drawing surface is made (see PictureOverlays).
+        if (!visible)
+            return
         const ctx = getContext("2d")
         ctx.clearRect(0, 0, width, height)
         ctx.strokeStyle = Style.overlayLine

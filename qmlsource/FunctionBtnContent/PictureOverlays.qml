@@ -2,7 +2,10 @@ import QtQuick
 
 // The drawings over the sonar picture: the DOA line and the ruler (while
 // ranging is on, by data kind), the demodulation crosshair and the
-// avoidance marks, and the recording mark.
+// avoidance marks, and the recording mark. A hidden overlay paints nothing:
+// each canvas's drawing surface is the picture's size, and made and cleared
+// in the window's polish on every new geometry it would delay the first
+// picture of that geometry by tens of milliseconds; shown, it paints.
 Item {
     id: overlays
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <QJSValue>
 #include <QSignalSpy>
 
 namespace {
@@ -218,6 +219,29 @@ TEST_F(OverlayTest, AvoidanceMarksSitAroundTheTargetsFromTheSonar)
     shot = grabPicture();
     EXPECT_TRUE(litNear(shot, qRound(490 - halfWidth), markY));
     EXPECT_FALSE(litNear(shot, qRound(510 - halfWidth), markY));
+}
+
+// A hidden overlay makes no drawing surface: each would be the picture's
+// size, made and cleared on every new geometry before the picture is drawn.
+// Shown, it paints.
+TEST_F(OverlayTest, HiddenOverlaysMakeNoDrawingSurfaceUntilShown)
+{
+    auto hasSurface = [&](const char* name) {
+        const QJSValue context = find(name)->property("context").value<QJSValue>();
+        return !context.isUndefined() && !context.isNull();
+    };
+    // Another geometry while every overlay is hidden.
+    m_center->setProperty("screenActualRatio", 20.0);
+    m_center->setProperty("sonarInScreenOriginX", 400.0);
+    grabPicture();
+    for (const char* name : {"ruler", "doaLine", "demodulationCrosshair", "avoidanceCanvas"}) {
+        EXPECT_FALSE(item(name)->isVisible()) << name;
+        EXPECT_FALSE(hasSurface(name)) << name;
+    }
+    m_center->setProperty("isAvoidCollision", true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasSurface("avoidanceCanvas"); }, 10000));
+    click(item("rangingButton"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasSurface("ruler"); }, 10000));
 }
 
 // A fixed measurement is drawn again when the picture under it changes (a

@@ -180,7 +180,7 @@ long threadFaults()
 void BM_FirstFrame(benchmark::State& state)
 {
     const bool prepared = state.range(0) == 1;
-    double total = 0, first = 0, last = 0, firstWall = 0, firstProcess = 0;
+    double total = 0, first = 0, last = 0, firstWall = 0, firstProcess = 0, wall = 0;
     long faults = 0;
     for (auto _ : state) {
         Station s;
@@ -203,6 +203,7 @@ void BM_FirstFrame(benchmark::State& state)
         const double t2 = threadSeconds();
         s.processing->fTakePacket();
         const double t3 = threadSeconds();
+        wall += wallSeconds() - w0;
         faults += threadFaults() - f0;
         state.SetIterationTime(t3 - t0);
         total += t3 - t0;
@@ -214,6 +215,10 @@ void BM_FirstFrame(benchmark::State& state)
     const double n = double(state.iterations());
     state.SetLabel(prepared ? "prepared at thread start" : "unprepared");
     state.counters["ms_first_frame"] = total * 1e3 / n;
+    // From the first packet taken to the picture handed over, in wall time:
+    // the frame's packets all waiting, as when a head sends a frame in one
+    // burst, and the preparation's helper thread included.
+    state.counters["ms_first_frame_wall"] = wall * 1e3 / n;
     state.counters["ms_first_packet"] = first * 1e3 / n;
     // The first packet in wall time and in the CPU of every thread (the
     // preparation's helper included).

@@ -12,7 +12,23 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace bench {
+
+// Seconds on a clock: CLOCK_THREAD_CPUTIME_ID (the calling thread's CPU time:
+// the machine is shared, and wall time counts other processes' turns),
+// CLOCK_PROCESS_CPUTIME_ID (every thread's, helpers a stage starts included)
+// or CLOCK_MONOTONIC (wall time).
+inline double clockSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+inline double threadCpuSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
+inline double processCpuSeconds() { return clockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+inline double wallSeconds() { return clockSeconds(CLOCK_MONOTONIC); }
 
 // Datagrams the kernel dropped on the loopback UDP socket bound to port
 // (receive buffer full); -1 when the socket is not listed.

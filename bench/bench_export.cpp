@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "BenchHost.h"
 #include "AllocatorTuning.h"
 #include "FileWriteEchoView.h"
 #include "DisplaySettings.h"
@@ -94,29 +95,6 @@ QByteArray recording(const Case& c, int frames)
     return bytes;
 }
 
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double cpuSeconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double threadSeconds()
-{
-    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-}
-
-// Every thread of the process: the worker, the encoder, Qt's image threads.
-double processSeconds()
-{
-    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-}
-
 // Threads of this process now.
 int threadCount()
 {
@@ -150,9 +128,9 @@ void BM_EvdExport(benchmark::State& state)
     const std::atomic<bool> keepGoing{true};
     double total = 0;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         const FileWriteEchoView::Result r = exporter.convertFile(path, nullptr, keepGoing);
-        const double t = threadSeconds() - t0;
+        const double t = bench::threadCpuSeconds() - t0;
         if (!r.ok) {
             state.SkipWithError(r.error.toStdString().c_str());
             return;
@@ -178,9 +156,9 @@ void BM_NetCdfExport(benchmark::State& state)
     const std::atomic<bool> keepGoing{true};
     double total = 0;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         const NetCdfExport::Result r = exporter.convertFile(path, nullptr, keepGoing);
-        const double t = threadSeconds() - t0;
+        const double t = bench::threadCpuSeconds() - t0;
         if (!r.ok) {
             state.SkipWithError(r.error.toStdString().c_str());
             return;
@@ -224,15 +202,15 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
     VideoFileWriter::QueueStats queue;
     int encoderThreads = 0;
     for (auto _ : state) {
-        const double t0 = wallSeconds();
-        const double c0 = processSeconds();
-        const double f0 = threadSeconds();
+        const double t0 = bench::wallSeconds();
+        const double c0 = bench::processCpuSeconds();
+        const double f0 = bench::threadCpuSeconds();
         processing.fStartMp4({path});
         while (processing.isConvertingMp4())
             processing.fMp4Step();
-        const double t1 = wallSeconds();
-        const double c1 = processSeconds();
-        forming += threadSeconds() - f0;
+        const double t1 = bench::wallSeconds();
+        const double c1 = bench::processCpuSeconds();
+        forming += bench::threadCpuSeconds() - f0;
         const VideoFileWriter::QueueStats q = processing.encoderQueue();
         queue.encoderWaits += q.encoderWaits;
         queue.encoderWaitSeconds += q.encoderWaitSeconds;
@@ -249,8 +227,8 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
                 return;
             }
         }
-        const double t2 = wallSeconds();
-        const double c2 = processSeconds();
+        const double t2 = bench::wallSeconds();
+        const double c2 = bench::processCpuSeconds();
         cv::VideoWriter writer(dir.filePath("bare.mp4").toStdString(), cv::CAP_FFMPEG,
                                h264 ? cv::VideoWriter::fourcc('a', 'v', 'c', '1')
                                     : cv::VideoWriter::fourcc('m', 'p', '4', 'v'),
@@ -264,9 +242,9 @@ void mp4Export(benchmark::State& state, VideoFileWriter::Codec codec)
         writer.release();
         state.SetIterationTime(t1 - t0);
         ours += t1 - t0;
-        bare += wallSeconds() - t2;
+        bare += bench::wallSeconds() - t2;
         oursCpu += c1 - c0;
-        bareCpu += processSeconds() - c2;
+        bareCpu += bench::processCpuSeconds() - c2;
     }
     const double n = double(state.iterations()) * frames;
     state.SetLabel(c.name);
@@ -334,7 +312,7 @@ void BM_VideoPicture(benchmark::State& state)
         ++h.frameSerialNum;
         h.utcTime += 100;
         cv::Mat& out = ring[slot];
-        const double c0 = threadSeconds();
+        const double c0 = bench::threadCpuSeconds();
         if (direct) {
             composer.composeVideo(source, h, BgrFrame{out.data, out.step, QSize(out.cols, out.rows), &contents[slot]});
         } else {
@@ -343,7 +321,7 @@ void BM_VideoPicture(benchmark::State& state)
                                std::size_t(picture.bytesPerLine()));
             cv::cvtColor(bgra, out, cv::COLOR_BGRA2BGR);
         }
-        const double t = threadSeconds() - c0;
+        const double t = bench::threadCpuSeconds() - c0;
         benchmark::DoNotOptimize(out.data);
         state.SetIterationTime(t);
         cpu += t;

@@ -272,13 +272,6 @@ void BM_RecordLive(benchmark::State& state)
 constexpr int kDrainFrames = 29;
 constexpr int kDrainPackets = 400; // 29 x 400 fit the ring's 12000 slots
 
-double threadCpuSeconds()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // Arg 0: into the page cache, compared by CPU time per byte: the recorder's
 // thread (ring scan, one write per run of slots) against the bare loop's thread (one
 // write per frame); CPU time, because this thread fills the ring meanwhile
@@ -332,7 +325,7 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
     auto runBare = [&]() -> double {
         std::remove(bare.c_str());
         const auto t0 = Clock::now();
-        const double cpu0 = threadCpuSeconds();
+        const double cpu0 = bench::threadCpuSeconds();
         const int fd = ::open(bare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         for (int f = 0; f < kDrainFrames; ++f)
             if (::write(fd, frames.data() + std::size_t(f) * frameBytes, frameBytes) != ssize_t(frameBytes))
@@ -343,7 +336,7 @@ void BM_RecorderVsBareWrite(benchmark::State& state)
         ::close(fd);
         bareWriteMs.push_back(seconds(written - t0) * 1e3);
         bareSyncMs.push_back(seconds(Clock::now() - written) * 1e3);
-        return synced ? seconds(Clock::now() - t0) : threadCpuSeconds() - cpu0;
+        return synced ? seconds(Clock::now() - t0) : bench::threadCpuSeconds() - cpu0;
     };
 
     std::vector<double> oursRates, bareRates;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "BenchHost.h"
 #include "AllocatorTuning.h"
 #include "FrameAssembler.h"
 #include "DisplaySettings.h"
@@ -19,13 +20,6 @@
 using VoDovuzidEVE::packageInfo;
 
 namespace {
-
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 std::vector<uint8_t> slot(uint32_t frame, uint16_t serial, uint16_t packets)
 {
@@ -65,10 +59,10 @@ void BM_AssembleFrame(benchmark::State& state)
     feed(a, 2, 12000, packet);
     uint32_t frame = 3;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         feed(a, frame++, packets, packet);
         benchmark::DoNotOptimize(a.takeFrame(h, out.data()));
-        state.SetIterationTime(threadSeconds() - t0);
+        state.SetIterationTime(bench::threadCpuSeconds() - t0);
     }
     state.counters["MB_per_frame"] = double(packets) * VoDovuzidEVE::kPayloadPerPacket / 1e6;
 }
@@ -101,9 +95,9 @@ void BM_ProcessBeamFrame(benchmark::State& state)
     for (std::size_t i = 0; i < frame.size(); ++i)
         frame[i] = uint8_t(i * 7);
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         benchmark::DoNotOptimize(p.proc.fProcessFrame(h, frame.data(), 256 * 1000));
-        state.SetIterationTime(threadSeconds() - t0);
+        state.SetIterationTime(bench::threadCpuSeconds() - t0);
     }
 }
 
@@ -130,9 +124,9 @@ void BM_ProcessPngFrame(benchmark::State& state)
     std::vector<uint8_t> frame(std::size_t(h.packNumPerFrame) * 5544, 0);
     std::memcpy(frame.data(), png.constData(), std::size_t(png.size()));
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         benchmark::DoNotOptimize(p.proc.fProcessFrame(h, frame.data(), frame.size()));
-        state.SetIterationTime(threadSeconds() - t0);
+        state.SetIterationTime(bench::threadCpuSeconds() - t0);
     }
     state.counters["png_bytes"] = double(png.size());
 }

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "BenchHost.h"
 #include "MxForwardImage.h"
 
 using VoDovuzidEVE::MxForwardImage;
@@ -128,23 +129,14 @@ void opencvOnce(Setup& su)
     benchmark::ClobberMemory();
 }
 
-// CPU time of this thread: the machine is shared, and wall time would
-// count other processes' turns.
-double threadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 template <typename F>
 double timedLoop(benchmark::State& state, F once)
 {
     double total = 0;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         once();
-        const double t = threadSeconds() - t0;
+        const double t = bench::threadCpuSeconds() - t0;
         state.SetIterationTime(t);
         total += t;
     }
@@ -173,11 +165,11 @@ void BM_SectorVsRemap(benchmark::State& state)
     Setup& su = setupFor(int(state.range(0)));
     double ours = 0, theirs = 0;
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         oursOnce(su);
-        const double t1 = threadSeconds();
+        const double t1 = bench::threadCpuSeconds();
         opencvOnce(su);
-        const double t2 = threadSeconds();
+        const double t2 = bench::threadCpuSeconds();
         state.SetIterationTime(t2 - t0);
         ours += t1 - t0;
         theirs += t2 - t1;

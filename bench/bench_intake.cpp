@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 
+#include "BenchHost.h"
 #include "PacketRing.h"
 #include "PlatformSocket.h"
 #include "UdpReceiver.h"
@@ -29,25 +30,11 @@ constexpr int kBurst = 20000;
 constexpr std::size_t kDatagram = VoDovuzidEVE::kPacketSize;
 using Clock = std::chrono::steady_clock;
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // Sends kBurst datagrams as fast as the kernel takes them; adds the CPU time
 // it used to senderCpu, so that the receiving side's share can be told apart.
 void blast(uint16_t port, double& senderCpu)
 {
-    const double t0 = threadCpuSeconds();
+    const double t0 = bench::threadCpuSeconds();
     orvsock::Handle s = orvsock::openUdp();
     sockaddr_in to{};
     orvsock::makeAddress("127.0.0.1", port, to);
@@ -55,7 +42,7 @@ void blast(uint16_t port, double& senderCpu)
     for (int i = 0; i < kBurst; ++i)
         orvsock::sendTo(s, payload.data(), payload.size(), to);
     orvsock::close(s);
-    senderCpu += threadCpuSeconds() - t0;
+    senderCpu += bench::threadCpuSeconds() - t0;
 }
 
 // Waits until `received` stops growing for 100 ms; returns when the last one came.
@@ -89,7 +76,7 @@ void BM_Intake_UdpReceiverRing(benchmark::State& state)
 
     long total = 0;
     double senderCpu = 0;
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = bench::processCpuSeconds();
     for (auto _ : state) {
         const int before = ring.displayPending();
         const auto t0 = Clock::now();
@@ -100,7 +87,7 @@ void BM_Intake_UdpReceiverRing(benchmark::State& state)
         total += got;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    const double receiveCpu = processCpuSeconds() - cpu0 - senderCpu;
+    const double receiveCpu = bench::processCpuSeconds() - cpu0 - senderCpu;
     receiver.stop();
     state.SetItemsProcessed(total);
     state.counters["receive_cpu_us_per_pkt"] = receiveCpu * 1e6 / double(total);
@@ -140,7 +127,7 @@ void BM_Intake_BareRecvmmsg(benchmark::State& state)
 
     long total = 0;
     double senderCpu = 0;
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = bench::processCpuSeconds();
     for (auto _ : state) {
         const long before = received;
         const auto t0 = Clock::now();
@@ -150,7 +137,7 @@ void BM_Intake_BareRecvmmsg(benchmark::State& state)
         total += received - before;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    const double receiveCpu = processCpuSeconds() - cpu0 - senderCpu;
+    const double receiveCpu = bench::processCpuSeconds() - cpu0 - senderCpu;
     running = false;
     reader.join();
     orvsock::close(s);
@@ -190,7 +177,7 @@ private:
         int emptyPolls = 0;
         while (m_running) {
             ++m_passes;
-            m_cpu = threadCpuSeconds();
+            m_cpu = bench::threadCpuSeconds();
             if (!m_ring.displayHasData()) {
                 if (m_waits) {
                     // The frame worker's bound (it lets summed log lines out).

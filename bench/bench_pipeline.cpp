@@ -14,6 +14,7 @@
 
 #include <QGuiApplication>
 
+#include "BenchHost.h"
 #include "AllocatorTuning.h"
 #include "FrameAssembler.h"
 #include "FrameWorkerLink.h"
@@ -92,15 +93,6 @@ const Packets& framePackets(int index, uint32_t frameNumber)
     return packets;
 }
 
-// CPU time of this thread: the machine is shared, and wall time would
-// count other processes' turns.
-double threadSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // A frame worker wired to a state model as the application wires it, not
 // started: the benchmark drives its loop step itself.
 struct Station {
@@ -135,26 +127,10 @@ double takeFrame(Station& s, const Packets& packets)
 {
     for (const auto& p : packets)
         s.ring.push(p.data(), p.size());
-    const double t0 = threadSeconds();
+    const double t0 = bench::threadCpuSeconds();
     for (std::size_t i = 0; i < packets.size(); ++i)
         s.processing->fTakePacket();
-    return threadSeconds() - t0;
-}
-
-// CPU time of the whole process: the worker prepares a new geometry on a
-// helper thread too, whose time its own thread's clock does not see.
-double processSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    return bench::threadCpuSeconds() - t0;
 }
 
 // Page faults of this thread so far: the first touch of a page costs 10 to
@@ -191,19 +167,19 @@ void BM_FirstFrame(benchmark::State& state)
             s.ring.push(p.data(), p.size());
         releaseFreedMemory();
         const long f0 = threadFaults();
-        const double w0 = wallSeconds();
-        const double p0 = processSeconds();
-        const double t0 = threadSeconds();
+        const double w0 = bench::wallSeconds();
+        const double p0 = bench::processCpuSeconds();
+        const double t0 = bench::threadCpuSeconds();
         s.processing->fTakePacket();
-        const double t1 = threadSeconds();
-        firstProcess += processSeconds() - p0;
-        firstWall += wallSeconds() - w0;
+        const double t1 = bench::threadCpuSeconds();
+        firstProcess += bench::processCpuSeconds() - p0;
+        firstWall += bench::wallSeconds() - w0;
         for (std::size_t i = 2; i < packets.size(); ++i)
             s.processing->fTakePacket();
-        const double t2 = threadSeconds();
+        const double t2 = bench::threadCpuSeconds();
         s.processing->fTakePacket();
-        const double t3 = threadSeconds();
-        wall += wallSeconds() - w0;
+        const double t3 = bench::threadCpuSeconds();
+        wall += bench::wallSeconds() - w0;
         faults += threadFaults() - f0;
         state.SetIterationTime(t3 - t0);
         total += t3 - t0;
@@ -259,16 +235,16 @@ void BM_FramePipelineStages(benchmark::State& state)
     uint32_t frame = 1;
     for (auto _ : state) {
         const Packets& packets = framePackets(int(state.range(0)), frame++);
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         for (const auto& p : packets)
             assembler->addPacket(p.data());
         packageInfo header;
         const std::size_t length = assembler->takeFrame(header, frameBuffer.data());
-        const double t1 = threadSeconds();
+        const double t1 = bench::threadCpuSeconds();
         s.processing->fProcessFrame(header, frameBuffer.data(), length);
-        const double t2 = threadSeconds();
+        const double t2 = bench::threadCpuSeconds();
         s.processing->fUpdate(s.processing->currentImage(), s.processing->currentFrameInfo());
-        const double t3 = threadSeconds();
+        const double t3 = bench::threadCpuSeconds();
         state.SetIterationTime(t2 - t0);
         assemble += t1 - t0;
         process += t2 - t1;
@@ -297,9 +273,9 @@ void BM_UpdateGeometryChange(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         header.maxDist = header.maxDist == 15.f ? 20.f : 15.f;
-        const double t0 = threadSeconds();
+        const double t0 = bench::threadCpuSeconds();
         s.processing->fUpdate(image, header);
-        const double t = threadSeconds() - t0;
+        const double t = bench::threadCpuSeconds() - t0;
         state.SetIterationTime(t);
         total += t;
     }

@@ -62,13 +62,6 @@ double processCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 // CPU seconds of this process's threads with the given name (the view's
 // encoder and server name theirs).
 double namedThreadsCpuSeconds(const std::string& name)
@@ -115,7 +108,7 @@ public:
 
     void begin()
     {
-        m_cpu0 = threadCpuSeconds();
+        m_cpu0 = bench::threadCpuSeconds();
         const QByteArray path = "/ws?token=" + kToken.toLatin1();
         if (m_rate == 0) {
             m_ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -137,7 +130,7 @@ public:
     void finish()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_cpu = threadCpuSeconds() - m_cpu0;
+        m_cpu = bench::threadCpuSeconds() - m_cpu0;
         delete m_ws;
         m_ws = nullptr;
         delete m_tcp;

@@ -29,14 +29,15 @@ float chordLength(float r, double a)
 constexpr qint64 kMaxStripPixels = 4 * qint64(FrameFormer::kDecodedImageSize);
 
 // False, with its log line, for a chord that is no number (an opening angle
-// of NaN or infinity) or that makes the strip too large.
-bool stripFits(float chord, int rows)
+// of NaN or infinity) or that makes the strip too large. The rows as the
+// header claims them: a header of no beams may claim four billion rows.
+bool stripFits(float chord, qint64 rows)
 {
     if (!std::isfinite(chord)) {
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不显示"));
         return false;
     }
-    if (qint64(std::floor(chord)) * rows <= kMaxStripPixels)
+    if (chord < float(kMaxStripPixels) && qint64(std::floor(chord)) * rows <= kMaxStripPixels)
         return true;
     ORV_LOG_REPEATED(lcImage, QtDebugMsg,
                      QStringLiteral("裁剪后的图像过大，不显示： %1 x %2").arg(qint64(std::floor(chord))).arg(rows));
@@ -250,7 +251,7 @@ bool FrameFormer::formDeviceImage(const packageInfo& h, const uint8_t* data, std
 
     const double angle = VoDovuzidEVE::openingAngle(h);
     const float chord = chordLength(float(rows), angle);
-    if (angle != 360.0 && !stripFits(chord, int(rows)))
+    if (angle != 360.0 && !stripFits(chord, qint64(rows)))
         return false;
 
     buffers().doubleSamples.clearUsed();
@@ -313,7 +314,7 @@ bool FrameFormer::formCompressedImage(packageInfo& h, const uint8_t* data, std::
     published.dataHeight = uint32_t(height);
     const double angle = VoDovuzidEVE::openingAngle(published);
     const float chord = chordLength(float(height), angle);
-    if (angle != 360.0 && !stripFits(chord, int(height)))
+    if (angle != 360.0 && !stripFits(chord, qint64(height)))
         return false;
 
     const QImage grey = decoded.convertToFormat(QImage::Format_Grayscale8);

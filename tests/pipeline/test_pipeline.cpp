@@ -387,8 +387,14 @@ TEST(ImagePipeline, StripsFarWiderThanThePictureAreRefused)
     const QByteArray jpeg = encodeImage(greyImage(48, 16160, 90), "JPEG");
     EXPECT_FALSE(process(f.proc, compressedHeader(4, jpeg.size(), jpeg.size(), 120), jpeg));
     EXPECT_FALSE(process(f.proc, deviceHeader(16, 40000, 120), filled(16 * 40000, 5)));
+    // No beams and four billion rows: no pixels to check against the buffer,
+    // and a chord past any image's width (a flood of random headers).
+    packageInfo endless = deviceHeader(16, 1, 120);
+    endless.numPerRow = 0;
+    endless.dataHeight = 0xffffffffu;
+    EXPECT_FALSE(process(f.proc, endless, filled(16, 5)));
     EXPECT_EQ(f.proc.currentImage(), before);
-    EXPECT_EQ(log.occurrences(QStringLiteral("裁剪后的图像过大，不显示")), 2);
+    EXPECT_EQ(log.occurrences(QStringLiteral("裁剪后的图像过大，不显示")), 3);
     // An opening angle that is no number has no fan to cut.
     for (float angle : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
         EXPECT_FALSE(process(f.proc, deviceHeader(16, 10, angle), filled(160, 5)));

@@ -28,6 +28,31 @@ float chordLength(float r, double a)
 // display copies); a real fan picture is about as wide as its chord.
 constexpr qint64 kMaxStripPixels = 4 * qint64(FrameFormer::kDecodedImageSize);
 
+// Whether a strip of a finite chord's width over `rows` stays within kMaxStripPixels.
+bool stripWithinLimit(float chord, qint64 rows)
+{
+    return chord < float(kMaxStripPixels) && qint64(std::floor(chord)) * rows <= kMaxStripPixels;
+}
+
+// The picture a beam frame is formed into: the generator's output (a square
+// of kSectorWidth for a full circle, else kSectorWidth x kSectorHeight) cut
+// to its rows above the margin and, for a fan, to the chord's width.
+struct BeamStrip {
+    bool fullCircle = false;
+    int outHeight = 0; // rows the generator writes
+    int rows = 0;      // rows kept
+    float chord = 0;   // the fan's width at those rows
+
+    explicit BeamStrip(double angle)
+        : fullCircle(angle == 360.0),
+          outHeight(fullCircle ? FrameFormer::kSectorWidth : FrameFormer::kSectorHeight)
+    {
+        const float margin = fullCircle ? 0.f : 0.05f;
+        chord = chordLength(float(outHeight) * (1.f - margin), angle);
+        rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
+    }
+};
+
 // False, with its log line, for a chord that is no number (an opening angle
 // of NaN or infinity) or that makes the strip too large. The rows as the
 // header claims them: a header of no beams may claim four billion rows.
@@ -37,7 +62,7 @@ bool stripFits(float chord, qint64 rows)
         ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开角无效，不显示"));
         return false;
     }
-    if (chord < float(kMaxStripPixels) && qint64(std::floor(chord)) * rows <= kMaxStripPixels)
+    if (stripWithinLimit(chord, rows))
         return true;
     ORV_LOG_REPEATED(lcImage, QtDebugMsg,
                      QStringLiteral("裁剪后的图像过大，不显示： %1 x %2").arg(qint64(std::floor(chord))).arg(rows));
@@ -166,16 +191,11 @@ QSize FrameFormer::pictureSize(const packageInfo& header)
     if (header.packType != VoDovuzidEVE::PacketType::BeamData ||
         VoDovuzidEVE::bytesPerSample(header.dataWidth) < 0)
         return QSize();
-    const double angle = VoDovuzidEVE::openingAngle(header);
-    const bool fullCircle = angle == 360.0;
-    const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
-    const float margin = fullCircle ? 0.f : 0.05f;
-    const float chord = chordLength(float(outHeight) * (1.f - margin), angle);
+    const BeamStrip strip(VoDovuzidEVE::openingAngle(header));
     // As formBeamImage refuses, without its log line: the frame will say it.
-    if (!fullCircle && (!std::isfinite(chord) || qint64(std::floor(chord)) * outHeight > kMaxStripPixels))
+    if (!strip.fullCircle && !(std::isfinite(strip.chord) && stripWithinLimit(strip.chord, strip.outHeight)))
         return QSize();
-    const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
-    return QSize(fullCircle ? kSectorWidth : int(std::floor(chord)), rows);
+    return QSize(strip.fullCircle ? kSectorWidth : int(std::floor(strip.chord)), strip.rows);
 }
 
 QSize FrameFormer::prepare(const packageInfo& header)
@@ -189,9 +209,8 @@ QSize FrameFormer::prepare(const packageInfo& header)
     // into zeros change nothing.
     if (!m_sectorUsed) {
         m_sectorUsed = true;
-        const int outHeight = VoDovuzidEVE::openingAngle(header) == 360.0 ? kSectorWidth : kSectorHeight;
         uint8_t* sector = buffers().sector.data();
-        const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
+        const std::size_t pixels = std::size_t(kSectorWidth) * BeamStrip(VoDovuzidEVE::openingAngle(header)).outHeight;
         for (std::size_t i = 0; i < pixels; i += 4096)
             sector[i] = 0;
     }
@@ -209,13 +228,9 @@ bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::
         return false;
     }
 
-    const double angle = VoDovuzidEVE::openingAngle(h);
-    const bool fullCircle = angle == 360.0;
-    const int outHeight = fullCircle ? kSectorWidth : kSectorHeight;
-    const std::size_t pixels = std::size_t(kSectorWidth) * outHeight;
-    const float margin = fullCircle ? 0.f : 0.05f;
-    const float chord = chordLength(float(outHeight) * (1.f - margin), angle);
-    if (!fullCircle && !stripFits(chord, outHeight))
+    const BeamStrip strip(VoDovuzidEVE::openingAngle(h));
+    const std::size_t pixels = std::size_t(kSectorWidth) * strip.outHeight;
+    if (!strip.fullCircle && !stripFits(strip.chord, strip.outHeight))
         return false;
     double metresPerPixel = 0; // the generator writes every pixel of its output, zeros outside the fan
     buffers().forwardImage.generateForwardImage(h, data, buffers().sector.data(), metresPerPixel);
@@ -225,13 +240,11 @@ bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::
         return false;
     }
     playbackCorrection(buffers().sector.data(), pixels, h);
-    const QImage wrapped(buffers().sector.data(), kSectorWidth, outHeight, kSectorWidth, QImage::Format_Indexed8);
-
-    const int rows = int(std::floor(double(outHeight) * (1.0 - double(margin))));
-    if (fullCircle)
-        m_image = wrapped.copy(0, 0, kSectorWidth, rows);
+    const QImage wrapped(buffers().sector.data(), kSectorWidth, strip.outHeight, kSectorWidth, QImage::Format_Indexed8);
+    if (strip.fullCircle)
+        m_image = wrapped.copy(0, 0, kSectorWidth, strip.rows);
     else
-        m_image = cropToChord(wrapped, chord, rows);
+        m_image = cropToChord(wrapped, strip.chord, strip.rows);
     return true;
 }
 

@@ -89,33 +89,29 @@ void loadOnce(ModuleState& s)
     qCWarning(lcExport).noquote() << "视频编码模块无法载入，不能写视频：" << s.error;
 }
 
-} // namespace
-
-bool VideoWriterModule::load(QString* error)
+// The module's factory, loading the module unless that was tried already;
+// null, with the reason in *error, when it cannot be had.
+VideoEncoderFactory factory(QString* error)
 {
     ModuleState& s = moduleState();
     std::lock_guard<std::mutex> guard(s.lock);
     loadOnce(s);
     if (!s.factory && error)
         *error = s.error;
-    return s.factory != nullptr;
+    return s.factory;
+}
+
+} // namespace
+
+bool VideoWriterModule::load(QString* error)
+{
+    return factory(error) != nullptr;
 }
 
 std::unique_ptr<VideoEncoder> VideoWriterModule::createEncoder(QString* error)
 {
-    VideoEncoderFactory factory = nullptr;
-    {
-        ModuleState& s = moduleState();
-        std::lock_guard<std::mutex> guard(s.lock);
-        loadOnce(s);
-        if (!s.factory) {
-            if (error)
-                *error = s.error;
-            return nullptr;
-        }
-        factory = s.factory;
-    }
-    return std::unique_ptr<VideoEncoder>(factory());
+    const VideoEncoderFactory make = factory(error);
+    return std::unique_ptr<VideoEncoder>(make ? make() : nullptr);
 }
 
 void VideoWriterModule::searchOnlyIn(const QString& folder)

@@ -30,6 +30,17 @@ LargePages::Use memoryFor(const packageInfo& header)
     return header.packNumPerFrame == 0 ? LargePages::Use::Kept : LargePages::Use::Scratch;
 }
 
+// A 32-bit picture of `size` in `store`, which grows when too small, to
+// hold at least `room`.
+QImage imageIn(LargePages::Buffer& store, const QSize& size, const QSize& room, LargePages::Use use)
+{
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
+    if (store.capacity() < bytes)
+        store = LargePages::Buffer(std::max(bytes, std::size_t(room.width()) * 4 * std::size_t(room.height())), use);
+    return QImage(store.data(), size.width(), size.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+}
+
 bool isDeviceFan(int packType)
 {
     return packType == VoDovuzidEVE::PacketType::BeamData || packType == VoDovuzidEVE::PacketType::SectorRaw ||
@@ -241,14 +252,23 @@ bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const
         return true;
     }
     // A picture of this canvas that came back (nobody else holds it) first,
-    // then any that came back, else the next one in turn gets a new picture.
+    // then one that came back large enough to lend its memory (its pages are
+    // in), then any free slot, else the next one in turn gets a new picture.
+    const QSize size = m_canvas.size();
+    const qsizetype bytes = qsizetype(size.width()) * 4 * size.height();
+    auto preference = [&](const Picture& p) {
+        if (p.image.isNull())
+            return 1;
+        if (!p.image.isDetached())
+            return 0;
+        if (p.canvas == m_canvas.number())
+            return 3;
+        return p.image.sizeInBytes() >= bytes ? 2 : 1;
+    };
     Picture* free = nullptr;
-    for (Picture& p : m_pictures) {
-        if (!p.image.isNull() && !p.image.isDetached())
-            continue;
-        if (!free || (p.canvas == m_canvas.number() && free->canvas != m_canvas.number()))
+    for (Picture& p : m_pictures)
+        if (preference(p) > 0 && (!free || preference(p) > preference(*free)))
             free = &p;
-    }
     if (!free) {
         // All held elsewhere: let go of the oldest; its successor comes from
         // the heap, which the pictures before it warmed.
@@ -257,10 +277,43 @@ bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const
         free->image = QImage(m_canvas.size(), QImage::Format_ARGB32_Premultiplied);
         free->canvas = 0;
     }
+    if (!free->image.isNull() && free->image.size() != size) {
+        free->image = LargePages::reshaped(std::move(free->image), size.width(), size.height(),
+                                           QImage::Format_ARGB32_Premultiplied);
+        free->canvas = 0;
+    }
     m_canvas.composeInto(free->image, image, colours, free->canvas == m_canvas.number(), memoryFor(header));
     free->canvas = m_canvas.number();
     out = free->image;
     return true;
+}
+
+void FrameComposer::keepSparePicture()
+{
+    if (!m_canvas.usable())
+        return;
+    // A canvas fitted into the area is never larger than it: a picture of the
+    // area's size serves the next geometry's canvas in either direction of
+    // fitting (they differ by a pixel in width or height).
+    QSize size = m_canvas.size();
+    if (m_output == Output::Display)
+        size = size.expandedTo(QSize(int(m_settings.showWidth * m_settings.showPixelRatio),
+                                     int(m_settings.showHeight * m_settings.showPixelRatio)));
+    const qsizetype bytes = qsizetype(size.width()) * 4 * size.height();
+    Picture* empty = nullptr;
+    for (Picture& p : m_pictures) {
+        if (p.image.isDetached() && p.image.sizeInBytes() >= bytes)
+            return;
+        if (p.image.isNull() && !empty)
+            empty = &p;
+    }
+    if (!empty)
+        return;
+    empty->image =
+        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, LargePages::Use::Kept);
+    // Written once now, so that its pages are faulted in while nothing waits.
+    empty->image.fill(Qt::transparent);
+    empty->canvas = 0;
 }
 
 void FrameComposer::prepare(const QSize& size, const packageInfo& header)
@@ -315,29 +368,16 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
 {
     const int w = g.source.width();
     const int h = g.source.height();
-    if (qint64(w) * h >= SectorCanvas::kMaxProbePixels) {
-        m_canvas.markUnusable(g);
-        return;
-    }
-
-    // Every pixel numbered, scaled as a frame is scaled: which source pixel
-    // lands on which canvas pixel.
-    QImage probe = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
-    for (int y = 0; y < h; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(probe.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = SectorCanvas::probeValue(x, y, w);
-    }
-    double left = 0;
-    double top = 0;
-    const QImage scaled = m_overlays.fitIntoArea(probe, g.width * g.pixelRatio, g.height * g.pixelRatio, left, top);
-    if (scaled.isNull()) {
+    // Which source pixel lands on which canvas pixel, as a frame is scaled.
+    const FrameOverlays::Placement placement =
+        m_overlays.placementIn(g.source, g.width * g.pixelRatio, g.height * g.pixelRatio);
+    if (placement.columns.empty()) {
         m_canvas.markUnusable(g);
         return;
     }
 
     // The fan's coverage as the mask paints it.
-    QImage coverage = LargePages::image(w, h, QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
+    QImage coverage = imageIn(m_coverageStore, g.source, g.source, LargePages::Use::Scratch);
     coverage.fill(Qt::transparent);
     {
         QPainter painter(&coverage);
@@ -347,15 +387,20 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
         painter.drawPath(FrameOverlays::fanPath(w, h, g.angle, g.mirrorVec));
     }
 
-    const QSize size(int(scaled.width() + 2 * left), int(scaled.height() + 2 * top));
-    QImage base =
-        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, memoryFor(header));
+    const int scaledHeight = int(placement.rows.size());
+    const QSize size(int(double(placement.columns.size()) + 2 * placement.left),
+                     int(double(scaledHeight) + 2 * placement.top));
+    // Drawn where the canvas before it was, with room for any canvas in this
+    // area (fitted by width or by height they differ by a pixel): the next
+    // geometry's canvas finds its pages in.
+    const QSize room = size.expandedTo(QSize(int(g.width * g.pixelRatio), int(g.height * g.pixelRatio)));
+    QImage base = imageIn(m_baseStore, size, room, memoryFor(header));
     base.fill(QColor::fromRgba(g.background));
-    m_overlays.drawSectorMarks(base, header, scaled.height(), top, g.pixelRatio);
-    QImage marks =
-        LargePages::image(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied, LargePages::Use::Scratch);
+    m_overlays.drawSectorMarks(base, header, scaledHeight, placement.top, g.pixelRatio);
+    QImage marks = imageIn(m_marksStore, size, room, LargePages::Use::Scratch);
     marks.fill(Qt::transparent);
-    m_overlays.drawSectorMarks(marks, header, scaled.height(), top, g.pixelRatio);
+    m_overlays.drawSectorMarks(marks, header, scaledHeight, placement.top, g.pixelRatio);
 
-    m_canvas.build(g, coverage, scaled, QPoint(int(left), int(top)), base, marks);
+    m_canvas.build(g, coverage, placement.columns, placement.rows,
+                   QPoint(int(placement.left), int(placement.top)), base, marks);
 }

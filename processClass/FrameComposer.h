@@ -9,6 +9,7 @@
 
 #include "DisplaySettings.h"
 #include "FrameOverlays.h"
+#include "LargePages.h"
 #include "SectorCanvas.h"
 #include "ViewGeometry.h"
 #include "packageInfo.h"
@@ -57,6 +58,12 @@ public:
     // The screenshot of the frame alone: as displayed, demodulation as formed.
     QImage onlySonar(const QImage& image, const VoDovuzidEVE::packageInfo& header) const;
 
+    // Makes sure a display picture of the current canvas lies ready besides
+    // the one shown, its memory faulted in: the next geometry's first frame
+    // (a stream's first frame after the start-up placeholder) is composed
+    // into it instead of into fresh pages.
+    void keepSparePicture();
+
     // The mask, scales, grid and texts it draws with, on their own.
     FrameOverlays& overlays() { return m_overlays; }
 
@@ -85,6 +92,14 @@ private:
 
     Output m_output;
     DisplaySettings m_settings;
+    // The memory of the canvas's base picture and of the scratch images of
+    // its build (the fan's coverage, the scale alone), kept for the next
+    // build: a new geometry then draws into pages faulted in already. On
+    // virtual machines a page the host has not backed yet costs milliseconds
+    // for each 2 MiB on the first frame's path.
+    LargePages::Buffer m_baseStore;
+    LargePages::Buffer m_coverageStore;
+    LargePages::Buffer m_marksStore;
     SectorCanvas m_canvas;
     FrameOverlays m_overlays;
     // Video pictures: the rows under the frame texts, kept between frames.

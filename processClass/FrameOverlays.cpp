@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QTransform>
 
 #include <cmath>
 
@@ -145,22 +146,107 @@ bool FrameOverlays::fDrawSectorScale(QImage& image, const packageInfo& header, d
     return true;
 }
 
+FrameOverlays::Fit FrameOverlays::fitFor(double w, double h, double X, double Y) const
+{
+    const double m = m_settings.margin;
+    if (X / Y > w / h)
+        return Fit{true, int(Y - 2 * m * Y)};
+    return Fit{false, int(X - 2 * m * X)};
+}
+
 QImage FrameOverlays::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
 {
-    const double w = source.width();
-    const double h = source.height();
     const double m = m_settings.margin;
-    QImage scaled;
-    if (X / Y > w / h) {
-        scaled = source.scaledToHeight(int(Y - 2 * m * Y), Qt::FastTransformation);
+    const Fit fit = fitFor(source.width(), source.height(), X, Y);
+    if (fit.byHeight) {
+        const QImage scaled = source.scaledToHeight(fit.length, Qt::FastTransformation);
         left = (X - scaled.width()) / 2;
         top = m * Y;
-    } else {
-        scaled = source.scaledToWidth(int(X - 2 * m * X), Qt::FastTransformation);
-        left = m * X;
-        top = (Y - scaled.height()) / 2;
+        return scaled;
     }
+    const QImage scaled = source.scaledToWidth(fit.length, Qt::FastTransformation);
+    left = m * X;
+    top = (Y - scaled.height()) / 2;
     return scaled;
+}
+
+namespace {
+
+// Opaque pixels numbering the positions along one axis of a w x h image:
+// whatever path a scaling takes, it keeps them.
+QImage numberedAlong(Qt::Orientation axis, int w, int h)
+{
+    QImage probe(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(probe.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xff000000u | QRgb(axis == Qt::Horizontal ? x : y);
+    }
+    return probe;
+}
+
+// The numbers along `axis` of a scaled probe, the same across it (else the
+// scaling was not separable: nothing); each below `count`.
+std::vector<int> readNumbers(const QImage& scaled, Qt::Orientation axis, int count)
+{
+    const int along = axis == Qt::Horizontal ? scaled.width() : scaled.height();
+    const int across = axis == Qt::Horizontal ? scaled.height() : scaled.width();
+    auto at = [&](int i, int j) {
+        const int x = axis == Qt::Horizontal ? i : j;
+        const int y = axis == Qt::Horizontal ? j : i;
+        return int(reinterpret_cast<const QRgb*>(scaled.constScanLine(y))[x] & 0xffffffu);
+    };
+    std::vector<int> numbers(std::size_t(std::max(along, 0)));
+    for (int i = 0; i < along; ++i) {
+        numbers[std::size_t(i)] = at(i, 0);
+        if (numbers[std::size_t(i)] >= count)
+            return {};
+        for (int j = 1; j < across; ++j)
+            if (at(i, j) != numbers[std::size_t(i)])
+                return {};
+    }
+    return numbers;
+}
+
+} // namespace
+
+FrameOverlays::Placement FrameOverlays::placementIn(const QSize& source, double X, double Y) const
+{
+    const int w = source.width();
+    const int h = source.height();
+    const Fit fit = fitFor(w, h, X, Y);
+    if (w <= 0 || h <= 0 || fit.length <= 0 || std::max(w, h) >= (1 << 24))
+        return {};
+    // Two thin probes instead of one of the source's size: along the fitted
+    // axis the same call as the frame's, along the other the transformation
+    // that call makes (scaledToWidth and scaledToHeight scale both axes by
+    // length / size). Thick enough to keep at least one scaled pixel across.
+    const qreal factor = qreal(fit.length) / (fit.byHeight ? h : w);
+    const int thin = std::max(1, int(std::ceil(1.0 / factor)));
+    const QTransform scaling = QTransform::fromScale(factor, factor);
+    QImage columns;
+    QImage rows;
+    if (fit.byHeight) {
+        columns = numberedAlong(Qt::Horizontal, w, thin).transformed(scaling, Qt::FastTransformation);
+        rows = numberedAlong(Qt::Vertical, thin, h).scaledToHeight(fit.length, Qt::FastTransformation);
+    } else {
+        columns = numberedAlong(Qt::Horizontal, w, thin).scaledToWidth(fit.length, Qt::FastTransformation);
+        rows = numberedAlong(Qt::Vertical, thin, h).transformed(scaling, Qt::FastTransformation);
+    }
+    Placement placement;
+    placement.columns = readNumbers(columns, Qt::Horizontal, w);
+    placement.rows = readNumbers(rows, Qt::Vertical, h);
+    if (placement.columns.empty() || placement.rows.empty())
+        return {};
+    const double m = m_settings.margin;
+    if (fit.byHeight) {
+        placement.left = (X - double(placement.columns.size())) / 2;
+        placement.top = m * Y;
+    } else {
+        placement.left = m * X;
+        placement.top = (Y - double(placement.rows.size())) / 2;
+    }
+    return placement;
 }
 
 void FrameOverlays::setDoaBounds(float minFre, float maxFre, float minAngle, float maxAngle)

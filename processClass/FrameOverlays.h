@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <optional>
+#include <vector>
 
 #include "DisplaySettings.h"
 #include "DoaGridCanvas.h"
@@ -45,12 +46,31 @@ public:
     // Scales a fan image into the area X x Y (device pixels) with the margin;
     // left and top receive its offsets on the canvas.
     QImage fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const;
+    // Where fitIntoArea puts the pixels of a source of this size: the source
+    // column of each scaled column, the source row of each scaled row (the
+    // nearest-pixel scaling is separable) and the offsets. Empty columns and
+    // rows when the area has no pixels or the source is too large to number.
+    struct Placement {
+        std::vector<int> columns;
+        std::vector<int> rows;
+        double left = 0;
+        double top = 0;
+    };
+    Placement placementIn(const QSize& source, double X, double Y) const;
     // Outline, arcs, bearing lines and labels of the sector scale on a canvas
     // of the fitted image; K is the fan radius in device pixels.
     void drawSectorMarks(QImage& canvas, const VoDovuzidEVE::packageInfo& header, int K, double top,
                          double r) const;
 
 private:
+    // fitIntoArea scales the source to `length` pixels along one axis and
+    // keeps its proportions.
+    struct Fit {
+        bool byHeight = false;
+        int length = 0;
+    };
+    Fit fitFor(double w, double h, double X, double Y) const;
+
     // The frame texts' font and line spacing, chosen on first use.
     struct TextStyle {
         QFont font;

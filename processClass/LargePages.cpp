@@ -27,16 +27,38 @@ void freeImageBlock(void* info)
     delete b;
 }
 
+// As QImage aligns its lines: to 32 bits.
+qsizetype bytesPerLineOf(int width, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    return ((qsizetype(width) * depth + 31) / 32) * 4;
+}
+
+void releaseLender(void* info)
+{
+    delete static_cast<QImage*>(info);
+}
+
 } // namespace
 
 namespace LargePages {
+
+QImage reshaped(QImage&& image, int width, int height, QImage::Format format)
+{
+    if (width <= 0 || height <= 0 || image.isNull() || !image.isDetached())
+        return QImage();
+    const qsizetype bytesPerLine = bytesPerLineOf(width, format);
+    if (image.sizeInBytes() < bytesPerLine * height)
+        return QImage();
+    uchar* bits = image.bits();
+    return QImage(bits, width, height, bytesPerLine, format, releaseLender, new QImage(std::move(image)));
+}
 
 QImage image(int width, int height, QImage::Format format, Use use)
 {
     if (width <= 0 || height <= 0)
         return QImage(width, height, format);
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    const qsizetype bytesPerLine = ((qsizetype(width) * depth + 31) / 32) * 4;
+    const qsizetype bytesPerLine = bytesPerLineOf(width, format);
     const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(height);
     void* block = Block::map(bytes, tailOf(use));
     if (!block)
@@ -83,6 +105,11 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
         other.m_mapped = false;
     }
     return *this;
+}
+
+std::size_t Buffer::capacity() const
+{
+    return m_mapped ? Block::length(m_size, tailOf(m_use)) : m_size;
 }
 
 void Buffer::release()

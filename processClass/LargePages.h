@@ -23,6 +23,12 @@ enum class Use { Scratch, Kept };
 // initialised.
 QImage image(int width, int height, QImage::Format format, Use use);
 
+// A width x height picture of `format` in the memory of `image`, which it
+// keeps until its own last reference goes: a picture of another size that
+// nobody else holds lends its pages, faulted in already, to the next one.
+// Null when `image` is held elsewhere or too small. Pixels not initialised.
+QImage reshaped(QImage&& image, int width, int height, QImage::Format format);
+
 // A block of bytes in such memory, zeroed. Move-only.
 class Buffer
 {
@@ -38,6 +44,8 @@ public:
     uint8_t* data() { return m_data; }
     const uint8_t* data() const { return m_data; }
     std::size_t size() const { return m_size; }
+    // The bytes it may hold without a new block: a mapping's whole length.
+    std::size_t capacity() const;
 
 private:
     void release();

@@ -157,8 +157,11 @@ void Processing::showPlaceholder()
     const packageInfo header = placeholderHeader();
     setCurrent(image, header);
     fUpdate(image, header);
-    // Drawing the placeholder built its canvas; the drawing's scratch images
-    // are not kept resident while the station waits for a head.
+    // A stream's first picture is composed into a picture lying ready, its
+    // pages in, while the display keeps its size.
+    m_display.keepSparePicture();
+    // Drawing the placeholder built its canvas; the heaps' free pages are not
+    // kept resident while the station waits for a head.
     releaseFreedMemory();
 }
 

@@ -45,63 +45,54 @@ void SectorCanvas::markUnusable(const Geometry& g)
     m_rowRuns.clear();
 }
 
-void SectorCanvas::build(const Geometry& g, const QImage& coverage, const QImage& scaledProbe, QPoint offset,
-                         const QImage& base, const QImage& marks)
+void SectorCanvas::build(const Geometry& g, const QImage& coverage, const std::vector<int>& columns,
+                         const std::vector<int>& rows, QPoint offset, const QImage& base, const QImage& marks)
 {
     markUnusable(g);
     const int w = g.source.width();
     const int h = g.source.height();
     const int cw = base.width();
     const int ch = base.height();
-    const int sw = scaledProbe.width();
-    const int sh = scaledProbe.height();
-    auto probeAt = [&](int x, int y) { return reinterpret_cast<const QRgb*>(scaledProbe.constScanLine(y))[x]; };
 
-    // The scaling is separable: the first row gives every column's source
-    // column, the first column every row's source row. Checked below.
-    std::vector<int> mirroredX(std::size_t(sw), 0);
-    std::vector<int> mirroredY(std::size_t(sh), 0);
-    for (int x = 0; x < sw; ++x)
-        mirroredX[std::size_t(x)] = int((probeAt(x, 0) & 0xffffffu) % unsigned(w));
-    for (int y = 0; y < sh; ++y)
-        mirroredY[std::size_t(y)] = int((probeAt(0, y) & 0xffffffu) / unsigned(w));
-
-    m_srcX.assign(std::size_t(cw), -1);
-    m_srcY.assign(std::size_t(ch), -1);
-    LargePages::Buffer coveredBlock(std::size_t(cw) * std::size_t(ch), LargePages::Use::Scratch);
-    uint8_t* covered = coveredBlock.data();
-    for (int y = 0; y < sh; ++y) {
-        const int Y = offset.y() + y;
+    // The mirrored-image column and row of every canvas column and row
+    // (-1 outside the scaled image): the coverage is in those coordinates.
+    std::vector<int> mirroredX(std::size_t(std::max(cw, 0)), -1);
+    std::vector<int> mirroredY(std::size_t(std::max(ch, 0)), -1);
+    m_srcX.assign(std::size_t(std::max(cw, 0)), -1);
+    m_srcY.assign(std::size_t(std::max(ch, 0)), -1);
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        const int X = offset.x() + int(x);
+        if (X < 0 || X >= cw)
+            continue;
+        const int mx = columns[x];
+        if (mx < 0 || mx >= w)
+            return;
+        mirroredX[std::size_t(X)] = mx;
+        m_srcX[std::size_t(X)] = g.mirrorHor ? w - 1 - mx : mx;
+    }
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        const int Y = offset.y() + int(y);
         if (Y < 0 || Y >= ch)
             continue;
-        const int my = mirroredY[std::size_t(y)];
-        if (my >= h)
+        const int my = rows[y];
+        if (my < 0 || my >= h)
             return;
+        mirroredY[std::size_t(Y)] = my;
         m_srcY[std::size_t(Y)] = g.mirrorVec ? my : h - 1 - my;
-        const QRgb* coverageRow = reinterpret_cast<const QRgb*>(coverage.constScanLine(my));
-        for (int x = 0; x < sw; ++x) {
-            const int X = offset.x() + x;
-            if (X < 0 || X >= cw)
-                continue;
-            const int mx = mirroredX[std::size_t(x)];
-            if (probeAt(x, y) != probeValue(mx, my, w))
-                return;
-            m_srcX[std::size_t(X)] = g.mirrorHor ? w - 1 - mx : mx;
-            covered[std::size_t(Y) * std::size_t(cw) + std::size_t(X)] = uint8_t(qAlpha(coverageRow[mx]));
-        }
     }
 
-    m_rowRuns.assign(std::size_t(ch) + 1, 0);
+    m_rowRuns.assign(std::size_t(std::max(ch, 0)) + 1, 0);
     for (int Y = 0; Y < ch; ++Y) {
         m_rowRuns[std::size_t(Y)] = m_runs.size();
         if (m_srcY[std::size_t(Y)] < 0)
             continue;
         const QRgb* marksRow = reinterpret_cast<const QRgb*>(marks.constScanLine(Y));
-        const uint8_t* coverageRow = covered + std::size_t(Y) * std::size_t(cw);
+        const QRgb* coverageRow = reinterpret_cast<const QRgb*>(coverage.constScanLine(mirroredY[std::size_t(Y)]));
         for (int X = 0; X < cw; ++X) {
-            const uint8_t c = coverageRow[X];
+            const int mx = mirroredX[std::size_t(X)];
+            const uint8_t c = mx < 0 ? 0 : uint8_t(qAlpha(coverageRow[mx]));
             RunKind kind = RunKind::Mixed;
-            if (m_srcX[std::size_t(X)] < 0 || c == 0)
+            if (c == 0)
                 kind = RunKind::Base;
             else if (c == 255 && marksRow[X] == 0)
                 kind = RunKind::Plain;

@@ -16,9 +16,9 @@
 // The display canvas of a fan image, split into what depends only on the
 // geometry and what changes with every frame. Built once per geometry from
 // images that Qt rendered (the fan's coverage, the canvas with its scale, the
-// scale alone over transparency, and a scaled probe telling which source
-// pixel lands where); per frame it only looks up source pixels, blends them
-// at the fan's edge and under the scale's strokes, and copies the rest.
+// scale alone over transparency) and from where the scaling puts each source
+// column and row; per frame it only looks up source pixels, blends them at
+// the fan's edge and under the scale's strokes, and copies the rest.
 class SectorCanvas
 {
 public:
@@ -45,12 +45,6 @@ public:
         }
     };
 
-    // Pixel value of the probe for mirrored-image position (x, y) of a
-    // source of the given width; opaque, so any scaling path keeps it.
-    static QRgb probeValue(int x, int y, int width) { return 0xff000000u | QRgb(y * width + x); }
-    // The largest source the probe can number.
-    static constexpr int kMaxProbePixels = 1 << 24;
-
     bool matches(const Geometry& g) const { return m_built && m_geometry == g; }
     bool usable() const { return m_usable; }
 
@@ -59,12 +53,13 @@ public:
     void markUnusable(const Geometry& g);
 
     // coverage: source-sized, the fan's antialiased coverage in its alpha, in
-    // mirrored-image coordinates. scaledProbe: the probe after the same
-    // scaling as the frame, placed at `offset` on the canvas. base: the
-    // canvas with the background and the scale. marks: the scale alone over
-    // transparency, same size as base.
-    void build(const Geometry& g, const QImage& coverage, const QImage& scaledProbe, QPoint offset,
-               const QImage& base, const QImage& marks);
+    // mirrored-image coordinates. columns, rows: the mirrored-image column
+    // and row that each pixel of the scaled image shows, the scaled image
+    // placed at `offset` on the canvas. base: the canvas with the background
+    // and the scale. marks: the scale alone over transparency, same size as
+    // base.
+    void build(const Geometry& g, const QImage& coverage, const std::vector<int>& columns,
+               const std::vector<int>& rows, QPoint offset, const QImage& base, const QImage& marks);
 
     QSize size() const { return m_base.size(); }
 

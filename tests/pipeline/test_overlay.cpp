@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ColorTable.h"
+#include "LargePages.h"
 #include "PipelineSupport.h"
 
 using VoDovuzidEVE::packageInfo;
@@ -105,6 +106,59 @@ TEST(SectorScale, UnhandledAngleGivesOnlyTheMarginCanvas)
             for (int x = 0; x < img.width(); x += 3)
                 ASSERT_TRUE(img.pixelColor(x, y) == kBackground || img.pixelColor(x, y) == kFan) << x << "," << y;
     }
+}
+
+// Where the frame's scaling puts each source pixel, as the canvas learns it
+// from two thin probes, is where fitting a probe of the source's size (every
+// pixel numbered) puts it: fitted by width and by height, scaled up and down,
+// with and without the margin.
+TEST(SectorScale, PlacementIsWhereFittingPutsEveryPixel)
+{
+    const struct {
+        int w, h;
+        double X, Y;
+        double margin;
+    } cases[] = {
+        {842, 486, 800, 600, StationConstants::kDisplayMargin}, // fitted by width, scaled down
+        {842, 486, 1024, 768, StationConstants::kDisplayMargin},
+        {396, 486, 1024, 768, StationConstants::kDisplayMargin}, // fitted by height, scaled up
+        {968, 968, 1200, 500, StationConstants::kDisplayMargin},
+        {640, 512, 2048, 1536, StationConstants::kDisplayMargin}, // pixel ratio 2
+        {3000, 20, 300, 200, 0.0}, // a strong reduction along one axis
+        {7, 5, 900, 700, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " in " << c.X << "x" << c.Y);
+        DisplaySettings settings;
+        settings.margin = c.margin;
+        FrameOverlays overlays;
+        overlays.setSettings(settings);
+
+        QImage probe(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                reinterpret_cast<QRgb*>(probe.scanLine(y))[x] = 0xff000000u | QRgb(y * c.w + x);
+        double left = 0, top = 0;
+        const QImage scaled = overlays.fitIntoArea(probe, c.X, c.Y, left, top);
+        const FrameOverlays::Placement placement = overlays.placementIn(QSize(c.w, c.h), c.X, c.Y);
+
+        ASSERT_EQ(int(placement.columns.size()), scaled.width());
+        ASSERT_EQ(int(placement.rows.size()), scaled.height());
+        EXPECT_EQ(placement.left, left);
+        EXPECT_EQ(placement.top, top);
+        int wrong = 0;
+        for (int y = 0; y < scaled.height(); ++y)
+            for (int x = 0; x < scaled.width(); ++x) {
+                const QRgb expected = 0xff000000u | QRgb(placement.rows[std::size_t(y)] * c.w +
+                                                          placement.columns[std::size_t(x)]);
+                wrong += reinterpret_cast<const QRgb*>(scaled.constScanLine(y))[x] != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // No pixels to place.
+    FrameOverlays overlays;
+    EXPECT_TRUE(overlays.placementIn(QSize(842, 486), 0, 0).columns.empty());
+    EXPECT_TRUE(overlays.placementIn(QSize(), 800, 600).columns.empty());
 }
 
 TEST(SectorScale, FullCircleInnerScaleFollowsTheSetting)
@@ -432,10 +486,18 @@ TEST(CachedSectorCanvas, ReusedPicturesEqualFreshOnesAndHeldOnesNeverChange)
     packageInfo h = fanHeader(120, 40);
     QList<QImage> held;
     QList<QImage> heldAsShown;
+    // The first geometry's canvas is fitted by width, the second's (a narrow
+    // fan) by height: one pixel lower and wider, its pictures composed into
+    // the memory of the first's and of the spare picture kept ready.
+    QSize source(842, 486);
     for (int i = 0; i < 12; ++i) {
+        if (i == 4) {
+            h.horAngleReso = 0.4f;
+            source = QSize(396, 486);
+        }
         if (i == 7)
             h.maxDist = 20;
-        QImage frame = patternFrame(842, 486);
+        QImage frame = patternFrame(source.width(), source.height());
         for (int y = i % 5; y < frame.height(); y += 5)
             std::memset(frame.scanLine(y), (i * 29) & 0xff, std::size_t(frame.width()));
         f.proc.fUpdate(frame, h);
@@ -446,7 +508,34 @@ TEST(CachedSectorCanvas, ReusedPicturesEqualFreshOnesAndHeldOnesNeverChange)
             held.append(f.lastPixmap);
             heldAsShown.append(f.lastPixmap.copy());
         }
+        if (i == 0)
+            f.proc.displayComposer().keepSparePicture();
     }
     for (int k = 0; k < held.size(); ++k)
         EXPECT_EQ(held[k], heldAsShown[k]) << "held picture " << k;
+}
+
+// A picture nobody else holds lends its memory to a picture of another size
+// that fits in it, and stays alive as long as that one; a held or too small
+// picture lends nothing.
+TEST(LargePagesPictures, ReshapedPicturesBorrowOnlyFreeMemoryThatFits)
+{
+    QImage lender = LargePages::image(1024, 768, QImage::Format_ARGB32_Premultiplied, LargePages::Use::Kept);
+    lender.fill(Qt::red);
+    const uchar* memory = lender.constBits();
+    QImage narrower = LargePages::reshaped(std::move(lender), 1023, 768, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(narrower.isNull());
+    EXPECT_EQ(narrower.constBits(), memory);
+    EXPECT_EQ(narrower.size(), QSize(1023, 768));
+    narrower.fill(Qt::blue);
+    QImage again = LargePages::reshaped(std::move(narrower), 1024, 767, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(again.isNull());
+    EXPECT_EQ(again.constBits(), memory);
+    EXPECT_EQ(again.pixelColor(1023, 766), QColor(Qt::blue)); // the memory, not a copy
+
+    const QImage holder = again;
+    EXPECT_TRUE(LargePages::reshaped(QImage(again), 800, 600, QImage::Format_ARGB32_Premultiplied).isNull());
+    QImage small(100, 100, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(LargePages::reshaped(std::move(small), 101, 100, QImage::Format_ARGB32_Premultiplied).isNull());
+    EXPECT_TRUE(LargePages::reshaped(QImage(), 10, 10, QImage::Format_ARGB32_Premultiplied).isNull());
 }

@@ -110,6 +110,12 @@ void FrameAssembler::store(const packageInfo& header, const uint8_t* packet, con
     }
 }
 
+void FrameAssembler::prefault(std::size_t bytes)
+{
+    for (Slot& s : m_slots)
+        s.payload.prefault(bytes);
+}
+
 void FrameAssembler::switchSlots()
 {
     m_current = 1 - m_current;

@@ -33,6 +33,10 @@ public:
     // packets (another recording) without new slots.
     void reset();
 
+    // Brings in the pages of the first `bytes` of each slot, so that the
+    // first frames of a stream, up to that size, do not wait for them.
+    void prefault(std::size_t bytes);
+
     // Copies the completed frame's header and payload; payload must hold
     // kFrameBufferSize bytes. Returns the number of payload bytes copied:
     // the whole frame its header describes, zeros where packets are missing.

@@ -120,6 +120,11 @@ FrameFormer::Buffers::Buffers()
 FrameFormer::FrameFormer() = default;
 FrameFormer::~FrameFormer() = default;
 
+void FrameFormer::prepare()
+{
+    buffers().forwardImage.reserveSectorMaps();
+}
+
 FrameFormer::Buffers& FrameFormer::buffers()
 {
     if (!m_buffers)

@@ -67,8 +67,9 @@ public:
     FrameMixer& mixer() { return m_mixer; }
 
     // Makes the imaging tables and sample buffers now rather than on the
-    // first frame (the worker calls it when its thread starts).
-    void prepare() { buffers(); }
+    // first frame, and room for the sector maps with its pages in (the live
+    // worker calls it when its thread starts).
+    void prepare();
     // Makes what a beam frame of this header's geometry needs (sector maps,
     // the pages of the picture buffer) before the frame is complete; its
     // first packet's header is enough. The size of the picture form() will

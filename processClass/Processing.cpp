@@ -422,4 +422,10 @@ bool Processing::FrameShape::operator==(const FrameShape& o) const
 void Processing::prepare()
 {
     m_former.prepare();
+    // The first frames of a stream up to this size (a 16-bit frame of 1024
+    // beams and 2000 rows) find the assembler's pages in: on virtual machines
+    // a fresh 2 MiB page costs up to milliseconds, and the first packet would
+    // wait for it before the new geometry is even prepared.
+    constexpr std::size_t kFirstFramesBytes = std::size_t(4) << 20;
+    m_assembler.prefault(kFirstFramesBytes);
 }

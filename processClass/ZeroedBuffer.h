@@ -47,6 +47,14 @@ public:
         m_end = end > m_end ? end : m_end;
     }
 
+    // Brings the pages of the first `count` elements in (they stay zero), so
+    // that the first use of the buffer does not wait for them.
+    void prefault(std::size_t count)
+    {
+        count = count < m_capacity ? count : m_capacity;
+        std::memset(data(), 0, count * sizeof(T));
+    }
+
     // Same result as zeroing the whole buffer.
     void clearUsed()
     {

@@ -271,20 +271,50 @@ template struct MxForwardImage::MapAllocator<double>;
 
 void MxForwardImage::clearMaps(std::size_t expectedPixels, bool circle)
 {
-    // The maps of the previous geometry go: a smaller fan should not keep a
-    // larger one's memory. Sized for the fan at hand, so a station that never
-    // forms a frame holds none.
+    // The maps of the previous geometry go. Their storage stays when the new
+    // maps fit in it and it is not much larger than they need (or than the
+    // room reserved): a smaller fan should not keep a larger one's memory,
+    // and a station that never forms a frame holds none.
+    const std::size_t room = std::max(expectedPixels, m_reservedPixels);
+    const std::size_t capacity = std::min(m_first.capacity(), m_beamFrac.capacity());
+    const bool keep = capacity >= expectedPixels && capacity <= std::max(m_reservedPixels, 2 * expectedPixels) &&
+                      (!circle || m_next.capacity() >= expectedPixels);
+    m_runs.clear();
+    m_first.clear();
+    m_next.clear();
+    m_beamFrac.clear();
+    m_rowFrac.clear();
+    if (keep)
+        return;
     m_runs = std::vector<Run>();
     m_first = MapVector<uint32_t>();
     m_next = MapVector<uint32_t>();
     m_beamFrac = MapVector<double>();
     m_rowFrac = MapVector<double>();
     m_runs.reserve(std::size_t(m_side) * 2);
-    m_first.reserve(expectedPixels);
+    m_first.reserve(room);
     if (circle)
-        m_next.reserve(expectedPixels);
-    m_beamFrac.reserve(expectedPixels);
-    m_rowFrac.reserve(expectedPixels);
+        m_next.reserve(room);
+    m_beamFrac.reserve(room);
+    m_rowFrac.reserve(room);
+}
+
+void MxForwardImage::reserveSectorMaps()
+{
+    // As generateParameter's guess for the widest sector: a half disc of the
+    // largest radius, 95 % of the height.
+    const double radius = 0.95 * m_height;
+    const double guess = kPi * radius * radius * 0.5 * 1.02 + 4.0 * m_width;
+    m_reservedPixels = std::min(std::size_t(guess), std::size_t(m_width) * std::size_t(m_height));
+    m_geometry = Geometry();
+    clearMaps(m_reservedPixels, false);
+    // Written once, so that the pages are faulted in now.
+    m_first.resize(m_reservedPixels);
+    m_beamFrac.resize(m_reservedPixels);
+    m_rowFrac.resize(m_reservedPixels);
+    m_first.clear();
+    m_beamFrac.clear();
+    m_rowFrac.clear();
 }
 
 void MxForwardImage::addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac,

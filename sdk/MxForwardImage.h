@@ -44,6 +44,13 @@ public:
     // an image: a frame's first packet is enough to know them.
     void prepare(const packageInfo& info);
 
+    // Makes room for the maps of any sector (opening up to 180 degrees) of
+    // this generator's size and writes it once, so that the first geometry's
+    // maps are made in memory that is in already: on a virtual machine each
+    // fresh page costs a fault, and a fresh 2 MiB page the host has not
+    // backed yet milliseconds. Kept for every later geometry that fits.
+    void reserveSectorMaps();
+
     // Converts a demodulation (type 1) or device-image (type 2) frame into one
     // magnitude per sample. Other types and unknown widths write nothing.
     void preprocessData(const packageInfo& info, const unsigned char* data, double* out);
@@ -86,6 +93,9 @@ private:
     int m_width;
     int m_height;
     int m_side;
+    // In-fan pixels the maps keep room for whatever the geometry (0: sized
+    // for each geometry).
+    std::size_t m_reservedPixels = 0;
 
     Geometry m_geometry;
     double m_scale = 0;

@@ -379,7 +379,9 @@ TEST(ForwardImage, UndecodedSampleWidthsGiveAllZeroImages)
 
 // Maps follow the geometry: after a frame of one geometry, a frame that
 // differs in any of the five geometry values is formed as a fresh generator
-// forms it; other header fields and new samples keep the maps.
+// forms it, and so is the first geometry again after it; other header fields
+// and new samples keep the maps. Also with the maps' room reserved first (as
+// the station's worker does), which the maps of every sector then reuse.
 TEST(ForwardImage, MapsFollowEveryGeometryChange)
 {
     const packageInfo base = beamFrame(64, 90, 20.f, 0.25f, 120.f);
@@ -399,24 +401,31 @@ TEST(ForwardImage, MapsFollowEveryGeometryChange)
     };
     // The maps of the next geometry made on their own first (prepare, as the
     // station does on a frame's first packet) or by the frame itself.
+    enum class Mode { ByTheFrame, PreparedAhead, Reserved };
     for (const Case& tc : cases) {
-        for (const bool ahead : {false, true}) {
-            SCOPED_TRACE(std::string(tc.name) + (ahead ? ", prepared ahead" : ""));
+        for (const Mode mode : {Mode::ByTheFrame, Mode::PreparedAhead, Mode::Reserved}) {
+            SCOPED_TRACE(std::string(tc.name) + (mode == Mode::PreparedAhead ? ", prepared ahead"
+                                                 : mode == Mode::Reserved   ? ", room reserved"
+                                                                            : ""));
             MxForwardImage reused(96, 64);
+            if (mode == Mode::Reserved)
+                reused.reserveSectorMaps();
             double s = 0;
             generate(reused, base, randomFrame(base, 1), s);
             packageInfo next = base;
             tc.change(next);
-            if (ahead)
-                reused.prepare(next);
-            packageInfo sized = next;
-            sized.dataHeight = frameRows(next);
-            for (unsigned seed = 2; seed <= 3; ++seed) {
-                const auto data = randomFrame(sized, seed);
-                MxForwardImage fresh(96, 64);
-                double s1 = 0, s2 = 0;
-                EXPECT_EQ(generate(reused, next, data, s1), generate(fresh, next, data, s2));
-                EXPECT_EQ(s1, s2);
+            for (const packageInfo& geometry : {next, base}) {
+                if (mode == Mode::PreparedAhead)
+                    reused.prepare(geometry);
+                packageInfo sized = geometry;
+                sized.dataHeight = frameRows(geometry);
+                for (unsigned seed = 2; seed <= 3; ++seed) {
+                    const auto data = randomFrame(sized, seed);
+                    MxForwardImage fresh(96, 64);
+                    double s1 = 0, s2 = 0;
+                    EXPECT_EQ(generate(reused, geometry, data, s1), generate(fresh, geometry, data, s2));
+                    EXPECT_EQ(s1, s2);
+                }
             }
         }
     }

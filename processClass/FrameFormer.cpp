@@ -69,13 +69,10 @@ bool stripFits(float chord, qint64 rows)
     return false;
 }
 
-// The centred strip of the chord's width over the given rows; columns outside
-// the source read as 0.
-QImage cropToChord(const QImage& image, float chord, int rows)
+// The left column of the centred strip of the chord's width.
+int chordLeft(const QImage& image, float chord)
 {
-    const int width = int(std::floor(chord));
-    const int left = int((float(image.width()) - chord) / 2.f);
-    return image.copy(left, 0, width, rows);
+    return int((float(image.width()) - chord) / 2.f);
 }
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -123,6 +120,45 @@ FrameFormer::~FrameFormer() = default;
 void FrameFormer::prepare()
 {
     buffers().forwardImage.reserveSectorMaps();
+    // Room for the largest beam picture, the full circle's.
+    for (QImage& store : m_stores) {
+        store = LargePages::image(kSectorWidth, kSectorWidth, QImage::Format_Indexed8, LargePages::Use::Kept);
+        store.fill(0);
+    }
+}
+
+QImage FrameFormer::strip(const QImage& image, int left, int width, int rows)
+{
+    if (width <= 0 || rows <= 0)
+        return QImage();
+    QImage picture;
+    for (const QImage& store : m_stores) {
+        if (store.isDetached())
+            picture = LargePages::view(store, width, rows, QImage::Format_Indexed8);
+        if (!picture.isNull())
+            break;
+    }
+    if (picture.isNull())
+        picture = QImage(width, rows, QImage::Format_Indexed8);
+    if (picture.isNull())
+        return picture;
+    // Through constBits: a picture over a store is written, not detached.
+    uint8_t* to = const_cast<uint8_t*>(picture.constBits());
+    const qsizetype bytesPerLine = picture.bytesPerLine();
+    // As QImage::copy of a rectangle reaching outside the picture: 0 there.
+    const int from = std::clamp(left, 0, image.width());
+    const int until = std::clamp(left + width, 0, image.width());
+    for (int y = 0; y < rows; ++y) {
+        uint8_t* row = to + std::size_t(y) * std::size_t(bytesPerLine);
+        if (y >= image.height() || from >= until) {
+            std::memset(row, 0, std::size_t(width));
+            continue;
+        }
+        std::memset(row, 0, std::size_t(from - left));
+        std::memcpy(row + (from - left), image.constScanLine(y) + from, std::size_t(until - from));
+        std::memset(row + (until - left), 0, std::size_t(left + width - until));
+    }
+    return picture;
 }
 
 FrameFormer::Buffers& FrameFormer::buffers()
@@ -247,9 +283,9 @@ bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::
     playbackCorrection(buffers().sector.data(), pixels, h);
     const QImage wrapped(buffers().sector.data(), kSectorWidth, strip.outHeight, kSectorWidth, QImage::Format_Indexed8);
     if (strip.fullCircle)
-        m_image = wrapped.copy(0, 0, kSectorWidth, strip.rows);
+        m_image = this->strip(wrapped, 0, kSectorWidth, strip.rows);
     else
-        m_image = cropToChord(wrapped, strip.chord, strip.rows);
+        m_image = this->strip(wrapped, chordLeft(wrapped, strip.chord), int(std::floor(strip.chord)), strip.rows);
     return true;
 }
 
@@ -289,9 +325,9 @@ bool FrameFormer::formDeviceImage(const packageInfo& h, const uint8_t* data, std
     playbackCorrection(out, pixels, h);
     const QImage wrapped(out, int(cols), int(rows), int(cols), QImage::Format_Indexed8);
     if (angle != 360.0)
-        m_image = cropToChord(wrapped, chord, int(rows));
+        m_image = strip(wrapped, chordLeft(wrapped, chord), int(std::floor(chord)), int(rows));
     else
-        m_image = wrapped.copy();
+        m_image = strip(wrapped, 0, wrapped.width(), wrapped.height());
     return true;
 }
 
@@ -359,9 +395,9 @@ bool FrameFormer::formCompressedImage(packageInfo& h, const uint8_t* data, std::
     h.numPerRow = uint16_t(width);
     h.dataHeight = uint32_t(height);
     if (angle != 360.0)
-        m_image = cropToChord(wrapped, chord, int(height));
+        m_image = strip(wrapped, chordLeft(wrapped, chord), int(std::floor(chord)), int(height));
     else
-        m_image = wrapped.copy();
+        m_image = strip(wrapped, 0, wrapped.width(), wrapped.height());
     return true;
 }
 

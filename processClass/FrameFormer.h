@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "DemodulationFan.h"
 #include "DisplaySettings.h"
 #include "FrameMixer.h"
+#include "LargePages.h"
 #include "MxForwardImage.h"
 #include "ZeroedBuffer.h"
 #include "packageInfo.h"
@@ -88,6 +90,9 @@ private:
     bool formDemodulationImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
     bool formDoaImage(const VoDovuzidEVE::packageInfo& h, const uint8_t* data, std::size_t length);
     void playbackCorrection(uint8_t* pixels, std::size_t length, const VoDovuzidEVE::packageInfo& header) const;
+    // Columns [left, left + width) of rows [0, rows) of an 8-bit picture over
+    // the worker's buffers, 0 outside it, as a picture of its own.
+    QImage strip(const QImage& image, int left, int width, int rows);
 
     // The imaging tables and sample buffers (several hundred MB of address
     // space, tables filled at construction), made on the first frame: a
@@ -108,6 +113,13 @@ private:
     DisplaySettings m_settings;
     DemodulationSink m_demodSink;
     QImage m_image;
+    // Beam and device pictures are written into one of two stores in turn
+    // (the picture before is still the current one), made by prepare() and
+    // written once: a stream's first picture finds its pages in, and no
+    // picture is allocated per frame. Each picture keeps its store alive; a
+    // store with a picture still out, or too small, is passed over for a
+    // picture of its own.
+    std::array<QImage, 2> m_stores;
     VoDovuzidEVE::packageInfo m_header;
     Extras m_extras;
 

@@ -43,17 +43,6 @@ void releaseLender(void* info)
 
 namespace LargePages {
 
-QImage reshaped(QImage&& image, int width, int height, QImage::Format format)
-{
-    if (width <= 0 || height <= 0 || image.isNull() || !image.isDetached())
-        return QImage();
-    const qsizetype bytesPerLine = bytesPerLineOf(width, format);
-    if (image.sizeInBytes() < bytesPerLine * height)
-        return QImage();
-    uchar* bits = image.bits();
-    return QImage(bits, width, height, bytesPerLine, format, releaseLender, new QImage(std::move(image)));
-}
-
 QImage image(int width, int height, QImage::Format format, Use use)
 {
     if (width <= 0 || height <= 0)
@@ -65,6 +54,25 @@ QImage image(int width, int height, QImage::Format format, Use use)
         return QImage(width, height, format);
     return QImage(static_cast<uchar*>(block), width, height, bytesPerLine, format, freeImageBlock,
                   new ImageBlock{block, bytes, tailOf(use)});
+}
+
+QImage view(const QImage& memory, int width, int height, QImage::Format format)
+{
+    const qsizetype bytesPerLine = bytesPerLineOf(width, format);
+    if (width <= 0 || height <= 0 || memory.isNull() || memory.sizeInBytes() < bytesPerLine * height)
+        return QImage();
+    // constBits: the memory is written through the view, never copied.
+    uchar* bits = const_cast<uchar*>(memory.constBits());
+    return QImage(bits, width, height, bytesPerLine, format, releaseLender, new QImage(memory));
+}
+
+QImage reshaped(QImage&& image, int width, int height, QImage::Format format)
+{
+    if (!image.isDetached())
+        return QImage();
+    QImage picture = view(image, width, height, format);
+    image = QImage();
+    return picture;
 }
 
 Buffer::Buffer(std::size_t bytes, Use use) : m_size(bytes), m_use(use)

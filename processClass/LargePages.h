@@ -23,10 +23,14 @@ enum class Use { Scratch, Kept };
 // initialised.
 QImage image(int width, int height, QImage::Format format, Use use);
 
-// A width x height picture of `format` in the memory of `image`, which it
-// keeps until its own last reference goes: a picture of another size that
-// nobody else holds lends its pages, faulted in already, to the next one.
-// Null when `image` is held elsewhere or too small. Pixels not initialised.
+// A width x height picture of `format` over the memory of `memory` (at
+// least that large), which it keeps alive: writing its pixels writes that
+// memory, shared or not. Null when `memory` is too small.
+QImage view(const QImage& memory, int width, int height, QImage::Format format);
+
+// The same over the memory of a picture of another size that nobody else
+// holds, which lends its pages, faulted in already, to the next one. Null
+// when `image` is held elsewhere or too small.
 QImage reshaped(QImage&& image, int width, int height, QImage::Format format);
 
 // A block of bytes in such memory, zeroed. Move-only.

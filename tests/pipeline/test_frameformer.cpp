@@ -125,6 +125,39 @@ TEST(FrameFormer, PictureSizeOfTheFirstPacketIsTheFormedPictures)
     }
 }
 
+// A prepared former writes its pictures into memory kept for them: each
+// picture equals an unprepared former's, its colours included, and a picture
+// still held (here every third, and the device picture of another size)
+// never changes while later frames are formed.
+TEST(FrameFormer, PicturesInKeptMemoryEqualFreshOnesAndHeldOnesNeverChange)
+{
+    FrameFormer prepared;
+    prepared.setSettings(unmixed());
+    prepared.prepare();
+    FrameFormer fresh;
+    fresh.setSettings(unmixed());
+    QList<QImage> held;
+    QList<QImage> heldAsFormed;
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const bool device = i == 4;
+        const packageInfo h = device ? deviceHeader(40, 30, 90) : beamHeader();
+        const std::size_t bytes = device ? 40 * 30 : 64 * 100;
+        std::vector<uint8_t> data = payload(bytes, uint8_t(20 + 25 * i));
+        for (std::size_t k = 0; k < bytes; k += 7)
+            data[k] = uint8_t(k * 13 + std::size_t(i));
+        ASSERT_TRUE(prepared.form(h, data.data(), bytes));
+        ASSERT_TRUE(fresh.form(h, data.data(), bytes));
+        EXPECT_EQ(prepared.image(), fresh.image());
+        if (i % 3 == 0 || device) {
+            held.append(prepared.image());
+            heldAsFormed.append(prepared.image().copy());
+        }
+    }
+    for (int k = 0; k < held.size(); ++k)
+        EXPECT_EQ(held[k], heldAsFormed[k]) << "held picture " << k;
+}
+
 TEST(FrameFormer, PlaybackCorrectionOnlyWhileReading)
 {
     const struct {

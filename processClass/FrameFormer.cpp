@@ -120,6 +120,9 @@ FrameFormer::~FrameFormer() = default;
 void FrameFormer::prepare()
 {
     buffers().forwardImage.reserveSectorMaps();
+    // The picture buffer's pages too, the full circle's included.
+    buffers().sector.prefault(buffers().sector.capacity());
+    m_sectorUsed = true;
     // Room for the largest beam picture, the full circle's.
     for (QImage& store : m_stores) {
         store = LargePages::image(kSectorWidth, kSectorWidth, QImage::Format_Indexed8, LargePages::Use::Kept);

@@ -69,8 +69,9 @@ public:
     FrameMixer& mixer() { return m_mixer; }
 
     // Makes the imaging tables and sample buffers now rather than on the
-    // first frame, and room for the sector maps with its pages in (the live
-    // worker calls it when its thread starts).
+    // first frame, and brings in the pages of the sector maps' room, of the
+    // picture buffer and of the picture stores (the live worker calls it when
+    // its thread starts).
     void prepare();
     // Makes what a beam frame of this header's geometry needs (sector maps,
     // the pages of the picture buffer) before the frame is complete; its

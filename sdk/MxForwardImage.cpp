@@ -416,10 +416,15 @@ void MxForwardImage::generateParameter()
             const double q = r / reso + 1;
             if (!(q >= 0 && q <= rows - 1))
                 continue;
-            uint64_t k = uint64_t(std::floor(p));
-            const uint64_t g = uint64_t(std::floor(q));
-            double fa = p - double(k);
-            const double fr = q - double(g);
+            // p and q are at least 0 here, so truncation is their floor, and
+            // through a signed integer one instruction each way where the
+            // unsigned conversions take several.
+            const int64_t beamFloor = int64_t(p);
+            const int64_t rowFloor = int64_t(q);
+            uint64_t k = uint64_t(beamFloor);
+            const uint64_t g = uint64_t(rowFloor);
+            double fa = p - double(beamFloor);
+            const double fr = q - double(rowFloor);
             // Row index 0 has no lower row: such pixels stay 0.
             if (g == 0)
                 continue;

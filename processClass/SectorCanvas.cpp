@@ -54,32 +54,30 @@ void SectorCanvas::build(const Geometry& g, const QImage& coverage, const std::v
     const int cw = base.width();
     const int ch = base.height();
 
-    // The mirrored-image column and row of every canvas column and row
-    // (-1 outside the scaled image): the coverage is in those coordinates.
-    std::vector<int> mirroredX(std::size_t(std::max(cw, 0)), -1);
-    std::vector<int> mirroredY(std::size_t(std::max(ch, 0)), -1);
-    m_srcX.assign(std::size_t(std::max(cw, 0)), -1);
-    m_srcY.assign(std::size_t(std::max(ch, 0)), -1);
-    for (std::size_t x = 0; x < columns.size(); ++x) {
-        const int X = offset.x() + int(x);
-        if (X < 0 || X >= cw)
-            continue;
-        const int mx = columns[x];
-        if (mx < 0 || mx >= w)
-            return;
-        mirroredX[std::size_t(X)] = mx;
-        m_srcX[std::size_t(X)] = g.mirrorHor ? w - 1 - mx : mx;
-    }
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        const int Y = offset.y() + int(y);
-        if (Y < 0 || Y >= ch)
-            continue;
-        const int my = rows[y];
-        if (my < 0 || my >= h)
-            return;
-        mirroredY[std::size_t(Y)] = my;
-        m_srcY[std::size_t(Y)] = g.mirrorVec ? my : h - 1 - my;
-    }
+    // The mirrored-image column (row) of every canvas column (row), and its
+    // source column (row), -1 outside the scaled image: the coverage is in
+    // mirrored-image coordinates. False for a position outside the source.
+    auto place = [](const std::vector<int>& scaled, int offset, int extent, int size, bool flip,
+                    std::vector<int>& mirrored, std::vector<int>& source) {
+        mirrored.assign(std::size_t(std::max(extent, 0)), -1);
+        source.assign(std::size_t(std::max(extent, 0)), -1);
+        for (std::size_t i = 0; i < scaled.size(); ++i) {
+            const int at = offset + int(i);
+            if (at < 0 || at >= extent)
+                continue;
+            const int m = scaled[i];
+            if (m < 0 || m >= size)
+                return false;
+            mirrored[std::size_t(at)] = m;
+            source[std::size_t(at)] = flip ? size - 1 - m : m;
+        }
+        return true;
+    };
+    std::vector<int> mirroredX;
+    std::vector<int> mirroredY;
+    if (!place(columns, offset.x(), cw, w, g.mirrorHor, mirroredX, m_srcX) ||
+        !place(rows, offset.y(), ch, h, !g.mirrorVec, mirroredY, m_srcY))
+        return;
 
     m_rowRuns.assign(std::size_t(std::max(ch, 0)) + 1, 0);
     for (int Y = 0; Y < ch; ++Y) {

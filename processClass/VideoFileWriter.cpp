@@ -73,7 +73,9 @@ double VideoFileWriter::rateForWorkCycle(float workCycle)
 {
     if (!(workCycle > 0.f) || !std::isfinite(workCycle))
         return 10.0;
-    return double(1.f / workCycle);
+    // A work cycle below about 3e-39 s has no single-precision reciprocal.
+    const float rate = 1.f / workCycle;
+    return std::isfinite(rate) ? double(rate) : 10.0;
 }
 
 QImage VideoFileWriter::fitIntoFrame(const QImage& image, const QSize& frame)
@@ -132,7 +134,8 @@ bool VideoFileWriter::isAvailable(Codec codec, QString* why)
 bool VideoFileWriter::open(const QString& path, double fps, const QSize& size, QString* error)
 {
     discard();
-    if (size.isEmpty())
+    // The encoder's search for a time base never ends for an infinite rate.
+    if (size.isEmpty() || !(fps > 0) || !std::isfinite(fps))
         return false;
     std::unique_ptr<VideoEncoder> encoder = VideoWriterModule::createEncoder(error);
     if (!encoder)

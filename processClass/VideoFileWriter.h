@@ -54,7 +54,8 @@ public:
     Codec codec() const { return m_codec; }
 
     // Frames per second of a recording: 1 / workCycle in single precision;
-    // 10 when the work cycle is not a positive number.
+    // 10 when the work cycle is not a positive number or that rate is not a
+    // finite one.
     static double rateForWorkCycle(float workCycle);
 
     // The image scaled (fast, keeping its aspect ratio) to fit into a frame

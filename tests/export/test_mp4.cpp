@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "ColorTable.h"
@@ -266,6 +267,14 @@ TEST(Mp4Export, FittingKeepsTheAspectWithBlackBars)
     EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(0.1f), double(1.f / 0.1f));
     EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(0.f), 10.0);
     EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(std::nanf("")), 10.0);
+    // A work cycle so short that its rate overflows to infinity, which no
+    // encoder takes (the encoder's time-base search never ended on it).
+    EXPECT_DOUBLE_EQ(VideoFileWriter::rateForWorkCycle(1e-40f), 10.0);
+    VideoFileWriter writer;
+    QTemporaryDir dir;
+    for (const double fps : {std::numeric_limits<double>::infinity(), 0.0, std::nan("")})
+        EXPECT_FALSE(writer.open(dir.filePath("rate.mp4"), fps, QSize(64, 48))) << fps;
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("rate.mp4")));
 }
 
 namespace {

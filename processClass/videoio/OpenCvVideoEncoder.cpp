@@ -27,8 +27,6 @@ public:
         }
     }
 
-    bool isOpened() const override { return m_writer != nullptr; }
-
     void write(const cv::Mat& bgr) override
     {
         if (!m_writer)

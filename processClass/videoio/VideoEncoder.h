@@ -19,7 +19,6 @@ public:
     // width x height at `fps` with the codec `fourcc`. False when the writer
     // refuses (codec, rate or size); an earlier file is closed first.
     virtual bool open(const std::string& path, int fourcc, double fps, int width, int height) = 0;
-    virtual bool isOpened() const = 0;
     // Encodes one frame of the opened size. A frame the writer cannot take
     // is lost without a report, as with OpenCV's writer itself: the caller
     // checks the closed file.

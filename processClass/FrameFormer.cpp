@@ -253,10 +253,7 @@ QSize FrameFormer::prepare(const packageInfo& header)
     // into zeros change nothing.
     if (!m_sectorUsed) {
         m_sectorUsed = true;
-        uint8_t* sector = buffers().sector.data();
-        const std::size_t pixels = std::size_t(kSectorWidth) * BeamStrip(VoDovuzidEVE::openingAngle(header)).outHeight;
-        for (std::size_t i = 0; i < pixels; i += 4096)
-            sector[i] = 0;
+        buffers().sector.prefault(std::size_t(kSectorWidth) * BeamStrip(VoDovuzidEVE::openingAngle(header)).outHeight);
     }
     return size;
 }

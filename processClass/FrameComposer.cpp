@@ -30,15 +30,25 @@ LargePages::Use memoryFor(const packageInfo& header)
     return header.packNumPerFrame == 0 ? LargePages::Use::Kept : LargePages::Use::Scratch;
 }
 
-// A 32-bit picture of `size` in `store`, which grows when too small, to
-// hold at least `room`.
-QImage imageIn(LargePages::Buffer& store, const QSize& size, const QSize& room, LargePages::Use use)
+// The area a canvas of this geometry is fitted into, in device pixels. No
+// canvas of it is larger: fitted by width or by height they differ by a
+// pixel in width or height.
+QSize areaOf(const SectorCanvas::Geometry& g)
 {
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const std::size_t bytes = std::size_t(bytesPerLine) * std::size_t(size.height());
-    if (store.capacity() < bytes)
-        store = LargePages::Buffer(std::max(bytes, std::size_t(room.width()) * 4 * std::size_t(room.height())), use);
-    return QImage(store.data(), size.width(), size.height(), bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+    return QSize(int(g.width * g.pixelRatio), int(g.height * g.pixelRatio));
+}
+
+// A 32-bit picture of `size` over the memory of `store`, which it keeps
+// alive; `store` is made anew, with room for `room` at least, when too small.
+QImage imageIn(QImage& store, const QSize& size, const QSize& room, LargePages::Use use)
+{
+    QImage picture = LargePages::view(store, size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        const QSize made = room.expandedTo(size);
+        store = LargePages::image(made.width(), made.height(), QImage::Format_ARGB32_Premultiplied, use);
+        picture = LargePages::view(store, size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    }
+    return picture;
 }
 
 bool isDeviceFan(int packType)
@@ -292,13 +302,9 @@ void FrameComposer::keepSparePicture()
 {
     if (!m_canvas.usable())
         return;
-    // A canvas fitted into the area is never larger than it: a picture of the
-    // area's size serves the next geometry's canvas in either direction of
-    // fitting (they differ by a pixel in width or height).
-    QSize size = m_canvas.size();
-    if (m_output == Output::Display)
-        size = size.expandedTo(QSize(int(m_settings.showWidth * m_settings.showPixelRatio),
-                                     int(m_settings.showHeight * m_settings.showPixelRatio)));
+    // A picture of the area's size serves the next geometry's canvas in
+    // either direction of fitting.
+    const QSize size = m_canvas.size().expandedTo(areaOf(m_canvas.geometry()));
     const qsizetype bytes = qsizetype(size.width()) * 4 * size.height();
     Picture* empty = nullptr;
     for (Picture& p : m_pictures) {
@@ -391,9 +397,8 @@ void FrameComposer::buildSectorCanvas(const SectorCanvas::Geometry& g, const pac
     const QSize size(int(double(placement.columns.size()) + 2 * placement.left),
                      int(double(scaledHeight) + 2 * placement.top));
     // Drawn where the canvas before it was, with room for any canvas in this
-    // area (fitted by width or by height they differ by a pixel): the next
-    // geometry's canvas finds its pages in.
-    const QSize room = size.expandedTo(QSize(int(g.width * g.pixelRatio), int(g.height * g.pixelRatio)));
+    // area: the next geometry's canvas finds its pages in.
+    const QSize room = areaOf(g);
     QImage base = imageIn(m_baseStore, size, room, memoryFor(header));
     base.fill(QColor::fromRgba(g.background));
     m_overlays.drawSectorMarks(base, header, scaledHeight, placement.top, g.pixelRatio);

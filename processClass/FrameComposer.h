@@ -9,7 +9,6 @@
 
 #include "DisplaySettings.h"
 #include "FrameOverlays.h"
-#include "LargePages.h"
 #include "SectorCanvas.h"
 #include "ViewGeometry.h"
 #include "packageInfo.h"
@@ -97,9 +96,9 @@ private:
     // build: a new geometry then draws into pages faulted in already. On
     // virtual machines a page the host has not backed yet costs milliseconds
     // for each 2 MiB on the first frame's path.
-    LargePages::Buffer m_baseStore;
-    LargePages::Buffer m_coverageStore;
-    LargePages::Buffer m_marksStore;
+    QImage m_baseStore;
+    QImage m_coverageStore;
+    QImage m_marksStore;
     SectorCanvas m_canvas;
     FrameOverlays m_overlays;
     // Video pictures: the rows under the frame texts, kept between frames.

@@ -115,11 +115,6 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
     return *this;
 }
 
-std::size_t Buffer::capacity() const
-{
-    return m_mapped ? Block::length(m_size, tailOf(m_use)) : m_size;
-}
-
 void Buffer::release()
 {
     if (!m_data)

@@ -48,8 +48,6 @@ public:
     uint8_t* data() { return m_data; }
     const uint8_t* data() const { return m_data; }
     std::size_t size() const { return m_size; }
-    // The bytes it may hold without a new block: a mapping's whole length.
-    std::size_t capacity() const;
 
 private:
     void release();

@@ -46,6 +46,7 @@ public:
     };
 
     bool matches(const Geometry& g) const { return m_built && m_geometry == g; }
+    const Geometry& geometry() const { return m_geometry; }
     bool usable() const { return m_usable; }
 
     // Remembers a geometry the canvas cannot serve (the caller draws it the

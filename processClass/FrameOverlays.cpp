@@ -154,19 +154,20 @@ FrameOverlays::Fit FrameOverlays::fitFor(double w, double h, double X, double Y)
     return Fit{false, int(X - 2 * m * X)};
 }
 
-QImage FrameOverlays::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
+void FrameOverlays::placeFitted(const Fit& fit, double w, double h, double X, double Y, double& left,
+                                double& top) const
 {
     const double m = m_settings.margin;
+    left = fit.byHeight ? (X - w) / 2 : m * X;
+    top = fit.byHeight ? m * Y : (Y - h) / 2;
+}
+
+QImage FrameOverlays::fitIntoArea(const QImage& source, double X, double Y, double& left, double& top) const
+{
     const Fit fit = fitFor(source.width(), source.height(), X, Y);
-    if (fit.byHeight) {
-        const QImage scaled = source.scaledToHeight(fit.length, Qt::FastTransformation);
-        left = (X - scaled.width()) / 2;
-        top = m * Y;
-        return scaled;
-    }
-    const QImage scaled = source.scaledToWidth(fit.length, Qt::FastTransformation);
-    left = m * X;
-    top = (Y - scaled.height()) / 2;
+    const QImage scaled = fit.byHeight ? source.scaledToHeight(fit.length, Qt::FastTransformation)
+                                       : source.scaledToWidth(fit.length, Qt::FastTransformation);
+    placeFitted(fit, scaled.width(), scaled.height(), X, Y, left, top);
     return scaled;
 }
 
@@ -238,14 +239,8 @@ FrameOverlays::Placement FrameOverlays::placementIn(const QSize& source, double 
     placement.rows = readNumbers(rows, Qt::Vertical, h);
     if (placement.columns.empty() || placement.rows.empty())
         return {};
-    const double m = m_settings.margin;
-    if (fit.byHeight) {
-        placement.left = (X - double(placement.columns.size())) / 2;
-        placement.top = m * Y;
-    } else {
-        placement.left = m * X;
-        placement.top = (Y - double(placement.rows.size())) / 2;
-    }
+    placeFitted(fit, double(placement.columns.size()), double(placement.rows.size()), X, Y, placement.left,
+                placement.top);
     return placement;
 }
 

@@ -70,6 +70,9 @@ private:
         int length = 0;
     };
     Fit fitFor(double w, double h, double X, double Y) const;
+    // The offsets in the area X x Y of an image fitted so and scaled to
+    // w x h: the margin along the fitted axis, centred across it.
+    void placeFitted(const Fit& fit, double w, double h, double X, double Y, double& left, double& top) const;
 
     // The frame texts' font and line spacing, chosen on first use.
     struct TextStyle {

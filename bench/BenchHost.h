@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace bench {
@@ -29,6 +30,15 @@ inline double clockSeconds(clockid_t clock)
 inline double threadCpuSeconds() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID); }
 inline double processCpuSeconds() { return clockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 inline double wallSeconds() { return clockSeconds(CLOCK_MONOTONIC); }
+
+// Page faults of the calling thread so far: on virtual machines the first
+// touch of a page costs 10 to 40 us.
+inline long threadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
 
 // Datagrams the kernel dropped on the loopback UDP socket bound to port
 // (receive buffer full); -1 when the socket is not listed.

@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,14 +49,7 @@ struct ThreadUse {
 };
 ThreadUse threadUse()
 {
-    ThreadUse u;
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    u.cpuMs = double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-    rusage r{};
-    getrusage(RUSAGE_THREAD, &r);
-    u.faults = r.ru_minflt;
-    return u;
+    return ThreadUse{bench::threadCpuSeconds() * 1e3, bench::threadFaults()};
 }
 
 double cpuSeconds()

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QGuiApplication>
 
@@ -133,15 +132,6 @@ double takeFrame(Station& s, const Packets& packets)
     return bench::threadCpuSeconds() - t0;
 }
 
-// Page faults of this thread so far: the first touch of a page costs 10 to
-// 40 us on this machine's virtual machines.
-long threadFaults()
-{
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return u.ru_minflt;
-}
-
 // The first frame of a new worker, the 400-packet load preset's geometry: its
 // sector maps, display canvas and first-use buffers. Range 1 as the worker
 // runs it (prepared when its thread starts, untimed), range 0 unprepared (the
@@ -166,7 +156,7 @@ void BM_FirstFrame(benchmark::State& state)
         for (const auto& p : packets)
             s.ring.push(p.data(), p.size());
         releaseFreedMemory();
-        const long f0 = threadFaults();
+        const long f0 = bench::threadFaults();
         const double w0 = bench::wallSeconds();
         const double p0 = bench::processCpuSeconds();
         const double t0 = bench::threadCpuSeconds();
@@ -180,7 +170,7 @@ void BM_FirstFrame(benchmark::State& state)
         s.processing->fTakePacket();
         const double t3 = bench::threadCpuSeconds();
         wall += bench::wallSeconds() - w0;
-        faults += threadFaults() - f0;
+        faults += bench::threadFaults() - f0;
         state.SetIterationTime(t3 - t0);
         total += t3 - t0;
         first += t1 - t0;

@@ -23,8 +23,15 @@ Item {
         id: fan
         width: indicator.width
         height: width
+        // Hidden (no 2.5D head), nothing is drawn: the header's angles change
+        // with every new geometry, and the drawing would hold up that
+        // geometry's first picture in the window's polish.
+        visible: indicator.visible
         onWidthChanged: requestPaint()
+        onVisibleChanged: requestPaint()
         onPaint: {
+            if (!visible)
+                return
             const ctx = getContext("2d")
             ctx.reset()
             const cx = width / 2

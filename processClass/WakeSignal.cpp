@@ -5,10 +5,15 @@
 void WakeSignal::notify()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_sleepers.load(std::memory_order_relaxed) == 0)
+    if (m_sleepers.load(std::memory_order_relaxed) == 0 || m_woken.load(std::memory_order_relaxed))
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        // The sleepers seen above may have left meanwhile; a flag set for
+        // nobody would silence the next sleeper's wake-up.
+        if (m_sleepers.load(std::memory_order_relaxed) == 0)
+            return;
+        m_woken.store(true, std::memory_order_relaxed);
         m_notifications.fetch_add(1, std::memory_order_relaxed);
     }
     m_condition.notify_all();

@@ -48,6 +48,11 @@ private:
     std::condition_variable m_condition;
     std::atomic<int> m_sleepers{0};
     std::atomic<unsigned> m_notifications{0};
+    // Set by the notify() that woke the sleepers, cleared by a sleeper when it
+    // runs: until then a further notify() has nobody left to wake and skips the
+    // system call. A burst of packets while the reader waits for a core would
+    // otherwise cost the writer a futex call per packet.
+    std::atomic<bool> m_woken{false};
 };
 
 template <typename Ready>
@@ -60,14 +65,20 @@ bool WakeSignal::waitUntil(std::chrono::steady_clock::time_point until, Ready re
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_sleepers.fetch_add(1);
+        // A notify() that found a sleeper already woken has not woken this one.
+        m_woken.store(false, std::memory_order_relaxed);
         // Pairs with the fence in notify(): either the producer sees a
-        // sleeper, or this thread sees what it published.
+        // sleeper that was not woken yet, or this thread sees what it published.
         std::atomic_thread_fence(std::memory_order_seq_cst);
         const unsigned seen = m_notifications.load(std::memory_order_relaxed);
         m_condition.wait_until(lock, until, [&] {
             return ready() || m_notifications.load(std::memory_order_relaxed) != seen || callerInterrupted();
         });
         m_sleepers.fetch_sub(1);
+        // Running now: what was published after the wake-up is seen below, or
+        // its notify() sees the flag cleared.
+        m_woken.store(false, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         result = ready();
     }
     leave();

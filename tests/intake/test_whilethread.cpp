@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -151,6 +152,30 @@ TEST(WhileThreadWakeUp, RingReaderWakesForEachPublishedPacket)
         ring.push(packet.data(), packet.size());
         ASSERT_TRUE(waitUntil([&] { return loop.taken == i; })) << "packet " << i;
     }
+    EXPECT_TRUE(stopsPromptly(loop));
+}
+
+// A burst that arrives while the woken reader has not run yet wakes nobody
+// again (one wake-up, not one per packet); none of its packets may be left
+// waiting for a wake-up that never comes, whether the next burst follows at
+// once or after the reader fell asleep again.
+TEST(WhileThreadWakeUp, BurstsAreTakenWholeWithOneWakeUpEach)
+{
+    PacketRing ring;
+    SleepingLoop loop(SleepingLoop::Wait::Ring, ring);
+    loop.start();
+    std::vector<uint8_t> packet(PacketRing::kSlotSize, 3);
+    std::mt19937 random(11);
+    int pushed = 0;
+    for (int burst = 0; burst < 300; ++burst) {
+        const int n = 1 + int(random() % 12);
+        for (int i = 0; i < n; ++i)
+            ring.push(packet.data(), packet.size());
+        pushed += n;
+        if (burst % 3 == 0)
+            ASSERT_TRUE(waitUntil([&] { return loop.taken == pushed; })) << "burst " << burst;
+    }
+    EXPECT_TRUE(waitUntil([&] { return loop.taken == pushed; }));
     EXPECT_TRUE(stopsPromptly(loop));
 }
 

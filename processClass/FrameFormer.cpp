@@ -244,10 +244,19 @@ QSize FrameFormer::pictureSize(const packageInfo& header)
 
 QSize FrameFormer::prepare(const packageInfo& header)
 {
+    const QSize size = beginPrepare(header);
+    while (prepareShare()) {
+    }
+    endPrepare();
+    return size;
+}
+
+QSize FrameFormer::beginPrepare(const packageInfo& header)
+{
     const QSize size = pictureSize(header);
     if (size.isEmpty())
         return size;
-    buffers().forwardImage.prepare(header);
+    buffers().forwardImage.beginPrepare(header);
     // The picture buffer's pages are faulted in now, while the frame's
     // packets are still arriving. Only while it is untouched: zeros written
     // into zeros change nothing.
@@ -256,6 +265,18 @@ QSize FrameFormer::prepare(const packageInfo& header)
         buffers().sector.prefault(std::size_t(kSectorWidth) * BeamStrip(VoDovuzidEVE::openingAngle(header)).outHeight);
     }
     return size;
+}
+
+bool FrameFormer::prepareShare()
+{
+    // Never makes the buffers: helpers would race to.
+    return m_buffers && m_buffers->forwardImage.prepareShare();
+}
+
+void FrameFormer::endPrepare()
+{
+    if (m_buffers)
+        m_buffers->forwardImage.endPrepare();
 }
 
 bool FrameFormer::formBeamImage(const packageInfo& h, const uint8_t* data, std::size_t length)

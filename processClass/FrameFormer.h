@@ -78,6 +78,13 @@ public:
     // first packet's header is enough. The size of the picture form() will
     // give, or an empty size for other types and geometries it refuses.
     QSize prepare(const VoDovuzidEVE::packageInfo& header);
+    // The same with the sector maps made in shares by more than one thread
+    // (see MxForwardImage::beginPrepare): beginPrepare() on the worker, then
+    // prepareShare() on each helping thread until it returns false, then
+    // endPrepare() on the worker once all have returned.
+    QSize beginPrepare(const VoDovuzidEVE::packageInfo& header);
+    bool prepareShare();
+    void endPrepare();
     // That size alone, made nothing: what the composers' canvases need to be
     // built beside the maps.
     static QSize pictureSize(const VoDovuzidEVE::packageInfo& header);

@@ -381,20 +381,29 @@ void Processing::prepareAhead(const packageInfo& header)
     m_preparedShape = shape;
     m_hasPrepared = true;
     // The sector maps and the canvases share nothing, and the machine has two
-    // cores: the maps are made on a helper thread while this one builds the
-    // canvases (they draw with the fonts this thread has loaded already).
+    // cores: a helper thread starts on the maps while this one builds the
+    // canvases (they draw with the fonts this thread has loaded already), then
+    // takes the shares of the maps that are left. Whichever thread gets a core
+    // while the simulator or the receiver takes the other does more of them.
     // Joined before anything else touches the former.
-    std::thread maps;
+    m_former.beginPrepare(header);
+    const auto makeMaps = [this] {
+        while (m_former.prepareShare()) {
+        }
+    };
+    std::thread helper;
     try {
-        maps = std::thread([this, header] { m_former.prepare(header); });
+        helper = std::thread(makeMaps);
     } catch (const std::system_error&) {
-        m_former.prepare(header);
+        // No helper: this thread makes them all below.
     }
     m_display.prepare(size, header);
     if (m_settings.screenProjection)
         m_projection.prepare(size, header);
-    if (maps.joinable())
-        maps.join();
+    makeMaps();
+    if (helper.joinable())
+        helper.join();
+    m_former.endPrepare();
 }
 
 bool Processing::tooFarBehind(int framePackets)

@@ -301,17 +301,17 @@ void MxForwardImage::clearMaps(std::size_t expectedPixels, bool circle)
 
 void MxForwardImage::reserveSectorMaps()
 {
-    // As generateParameter's guess for the widest sector: a half disc of the
-    // largest radius, 95 % of the height.
+    // What the widest sector's rows visit: a half disc of the largest radius,
+    // 95 % of the height, and a few columns more in every row.
     const double radius = 0.95 * m_height;
-    const double guess = kPi * radius * radius * 0.5 * 1.02 + 4.0 * m_width;
+    const double guess = kPi * radius * radius * 0.5 * 1.02 + 4.0 * m_width + 8.0 * m_height;
     m_reservedPixels = std::min(std::size_t(guess), std::size_t(m_width) * std::size_t(m_height));
     m_geometry = Geometry();
     clearMaps(m_reservedPixels, false);
     // Written once, so that the pages are faulted in now.
-    m_first.resize(m_reservedPixels);
-    m_beamFrac.resize(m_reservedPixels);
-    m_rowFrac.resize(m_reservedPixels);
+    m_first.assign(m_reservedPixels, 0);
+    m_beamFrac.assign(m_reservedPixels, 0.0);
+    m_rowFrac.assign(m_reservedPixels, 0.0);
     m_first.clear();
     m_beamFrac.clear();
     m_rowFrac.clear();
@@ -323,7 +323,7 @@ void MxForwardImage::addPixel(uint32_t pixel, uint64_t first, uint64_t next, dou
     if (!m_runs.empty() && m_runs.back().pixel + m_runs.back().count == pixel)
         ++m_runs.back().count;
     else
-        m_runs.push_back(Run{pixel, 1});
+        m_runs.push_back(Run{pixel, 1, uint32_t(m_first.size())});
     m_first.push_back(uint32_t(first));
     // The sector's upper beam is always the next sample.
     if (circle)
@@ -332,21 +332,20 @@ void MxForwardImage::addPixel(uint32_t pixel, uint64_t first, uint64_t next, dou
     m_rowFrac.push_back(rowFrac);
 }
 
-void MxForwardImage::generateParameter()
+void MxForwardImage::planSector()
 {
     const double beams = m_geometry.beams;
-    const double rows = m_geometry.rows;
     const double range = m_geometry.range;
-    const double reso = m_geometry.reso;
     const double angle = m_geometry.angle;
 
     // The fan's radius is 95 % of the image height; the apex sits in row 0
     // between the two middle columns.
-    const double s = range / (0.95 * m_height);
-    const double t = (angle / beams) * kPi / 180.0;
-    const double arad = angle * kPi / 180.0;
-    const double c = double(m_width / 2) - 0.5;
-    m_scale = s;
+    SectorPlan& plan = m_plan;
+    plan.s = range / (0.95 * m_height);
+    plan.t = (angle / beams) * kPi / 180.0;
+    plan.arad = angle * kPi / 180.0;
+    plan.c = double(m_width / 2) - 0.5;
+    m_scale = plan.s;
 
     // One beam has no interval to interpolate over, and its only in-fan
     // direction (straight ahead) never falls on a pixel centre.
@@ -354,13 +353,6 @@ void MxForwardImage::generateParameter()
         clearMaps(0, false);
         return;
     }
-    // A fan of radius R pixels and this opening covers about that share of
-    // the disc; a guess for the maps' size, not a limit.
-    const double radius = std::min(range, rows * reso) / s;
-    const double share = std::min(std::fabs(angle), 360.0) / 360.0;
-    const double guess = kPi * radius * radius * share * 1.02 + 4.0 * m_width;
-    const std::size_t pixels = std::size_t(m_width) * std::size_t(m_height);
-    clearMaps(guess > 0 && guess < double(pixels) ? std::size_t(guess) : pixels, false);
 
     // Each pixel's polar position is the definition's own sqrt and atan2, and
     // only where they can decide anything:
@@ -372,35 +364,93 @@ void MxForwardImage::generateParameter()
     //   (j - c is a half-integer, exact, and the product is exact in sign), so
     //   they share r, and atan2, odd in y, gives the mirrored angle negated.
     // Every visited pixel still passes the same tests on the same doubles.
-    const bool bounded = s > 0 && std::isfinite(s);
-    const double halfOpening = std::fabs(arad) / 2;
-    const bool narrow = halfOpening < kPi / 2;
-    const double slope = std::tan(halfOpening);
-    const int mirrorSum = 2 * (m_width / 2) - 1; // j + mirror(j)
-    std::vector<double> rowR(static_cast<std::size_t>(m_width));
-    std::vector<double> rowTheta(static_cast<std::size_t>(m_width));
+    const double s = plan.s;
+    const double c = plan.c;
+    plan.bounded = s > 0 && std::isfinite(s);
+    const double halfOpening = std::fabs(plan.arad) / 2;
+    plan.narrow = halfOpening < kPi / 2;
+    plan.slope = std::tan(halfOpening);
+    plan.mirrorSum = 2 * (m_width / 2) - 1; // j + mirror(j)
 
-    const uint64_t stride = m_geometry.beams;
-    const uint64_t limit = std::numeric_limits<uint32_t>::max();
+    m_rowFrom.resize(std::size_t(m_height));
+    m_rowTo.resize(std::size_t(m_height));
+    std::size_t visited = 0;
     for (int i = 0; i < m_height; ++i) {
         const double x = i * s;
         int jlo = 0;
         int jhi = m_width - 1;
-        if (bounded) {
+        if (plan.bounded) {
             double reach = std::sqrt(std::max(range * range - x * x, 0.0)) + s;
-            if (narrow)
-                reach = std::min(reach, x * slope + s);
+            if (plan.narrow)
+                reach = std::min(reach, x * plan.slope + s);
             reach /= s;
-            if (!(reach >= 0))
-                continue; // NaN from a malformed header: no pixel passes
-            if (reach < m_width) {
+            if (!(reach >= 0)) {
+                jlo = 0; // NaN from a malformed header: no pixel passes
+                jhi = -1;
+            } else if (reach < m_width) {
                 jlo = std::max(jlo, int(std::floor(c - reach)) - 1);
                 jhi = std::min(jhi, int(std::ceil(c + reach)) + 1);
             }
         }
+        m_rowFrom[std::size_t(i)] = jlo;
+        m_rowTo[std::size_t(i)] = jhi;
+        visited += std::size_t(std::max(jhi - jlo + 1, 0));
+    }
+    clearMaps(visited, false);
+    m_first.resize(visited);
+    m_beamFrac.resize(visited);
+    m_rowFrac.resize(visited);
+
+    // Shares of about equal work, more than the threads that take them, so
+    // that a thread that gets its core late takes fewer.
+    constexpr std::size_t kShares = 8;
+    if (m_bands.size() < kShares)
+        m_bands.resize(kShares);
+    std::size_t offset = 0;
+    int row = 0;
+    for (std::size_t b = 0; b < kShares && row < m_height; ++b) {
+        Band& band = m_bands[b];
+        band.rowBegin = row;
+        band.offset = offset;
+        const std::size_t due = visited * (b + 1) / kShares;
+        while (row < m_height && (offset < due || b + 1 == kShares)) {
+            offset += std::size_t(std::max(m_rowTo[std::size_t(row)] - m_rowFrom[std::size_t(row)] + 1, 0));
+            ++row;
+        }
+        band.rowEnd = row;
+        m_bandCount = b + 1;
+    }
+}
+
+void MxForwardImage::fillBand(Band& band)
+{
+    const SectorPlan plan = m_plan;
+    const double beams = m_geometry.beams;
+    const double rows = m_geometry.rows;
+    const double range = m_geometry.range;
+    const double reso = m_geometry.reso;
+    const double s = plan.s;
+    const double t = plan.t;
+    const double arad = plan.arad;
+    const double c = plan.c;
+    std::vector<double> rowR(static_cast<std::size_t>(m_width));
+    std::vector<double> rowTheta(static_cast<std::size_t>(m_width));
+    uint32_t* firstOut = m_first.data();
+    double* beamFracOut = m_beamFrac.data();
+    double* rowFracOut = m_rowFrac.data();
+    std::vector<Run>& runs = band.runs;
+    runs.clear();
+    std::size_t entry = band.offset;
+
+    const uint64_t stride = m_geometry.beams;
+    const uint64_t limit = std::numeric_limits<uint32_t>::max();
+    for (int i = band.rowBegin; i < band.rowEnd; ++i) {
+        const double x = i * s;
+        const int jlo = m_rowFrom[std::size_t(i)];
+        const int jhi = m_rowTo[std::size_t(i)];
         for (int j = jlo; j <= jhi; ++j) {
             const double y = (j - c) * s;
-            const int mirror = mirrorSum - j;
+            const int mirror = plan.mirrorSum - j;
             // The mirror column was visited before this one in this row.
             const bool mirrored = mirror < j && mirror >= jlo;
             const double r = mirrored ? rowR[std::size_t(mirror)] : std::sqrt(x * x + y * y);
@@ -438,7 +488,15 @@ void MxForwardImage::generateParameter()
             const uint64_t first = (g - 1) * stride + (k - 1);
             if (first + stride + 1 > limit)
                 continue;
-            addPixel(uint32_t(i) * uint32_t(m_width) + uint32_t(j), first, first + 1, fa, fr, false);
+            const uint32_t pixel = uint32_t(i) * uint32_t(m_width) + uint32_t(j);
+            if (!runs.empty() && runs.back().pixel + runs.back().count == pixel)
+                ++runs.back().count;
+            else
+                runs.push_back(Run{pixel, 1, uint32_t(entry)});
+            firstOut[entry] = uint32_t(first);
+            beamFracOut[entry] = fa;
+            rowFracOut[entry] = fr;
+            ++entry;
         }
     }
 }
@@ -504,7 +562,6 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
     // contiguous arrays the compiler can vectorise.
     constexpr uint32_t kBlock = 64;
     int32_t lo0[kBlock], lo1[kBlock], hi0[kBlock], hi1[kBlock];
-    std::size_t n = 0;
     std::size_t written = 0;
 #ifdef MX_SECTOR_SSE2
     using RunFn = void (*)(const unsigned char*, std::size_t, const uint32_t*, const double*, const double*,
@@ -515,6 +572,7 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
 #endif
     for (std::size_t r = 0; r < runCount; ++r) {
         const uint32_t count = runs[r].count;
+        std::size_t n = runs[r].index;
         // Only the pixels between the runs are cleared: the fan covers
         // about half of the image.
         std::memset(out + written, 0, runs[r].pixel - written);
@@ -522,7 +580,6 @@ void MxForwardImage::resample(const unsigned char* data, unsigned char* out) con
 #ifdef MX_SECTOR_SSE2
         if (!kCircle) {
             sectorRunBest(data, stride, first + n, beamFrac + n, rowFrac + n, out + runs[r].pixel, count);
-            n += count;
             continue;
         }
 #endif
@@ -577,14 +634,41 @@ void MxForwardImage::bilinerInp360Cal(const unsigned char* data, int sampleBytes
 
 void MxForwardImage::prepare(const packageInfo& info)
 {
+    beginPrepare(info);
+    while (prepareShare()) {
+    }
+    endPrepare();
+}
+
+void MxForwardImage::beginPrepare(const packageInfo& info)
+{
+    m_bandCount = 0;
+    m_nextBand.store(0, std::memory_order_relaxed);
     const Geometry geometry{info.numPerRow, frameRows(info), info.maxDist, info.distReso, openingAngle(info)};
     if (geometry == m_geometry)
         return;
     m_geometry = geometry;
+    // The full circle's maps are made here at once: they are small.
     if (geometry.angle == 360.0)
         bilinerInp360GenerateMap();
     else
-        generateParameter();
+        planSector();
+}
+
+bool MxForwardImage::prepareShare()
+{
+    const std::size_t share = m_nextBand.fetch_add(1, std::memory_order_relaxed);
+    if (share >= m_bandCount)
+        return false;
+    fillBand(m_bands[share]);
+    return true;
+}
+
+void MxForwardImage::endPrepare()
+{
+    for (std::size_t b = 0; b < m_bandCount; ++b)
+        m_runs.insert(m_runs.end(), m_bands[b].runs.begin(), m_bands[b].runs.end());
+    m_bandCount = 0;
 }
 
 void MxForwardImage::generateForwardImage(const packageInfo& info, const unsigned char* data,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,16 @@ public:
     // an image: a frame's first packet is enough to know them.
     void prepare(const packageInfo& info);
 
+    // The same made in shares by several threads at once, for a caller that
+    // has a core to spare while the frame's packets arrive: beginPrepare() on
+    // one thread; then prepareShare() on each helping thread, repeated until
+    // it returns false; then endPrepare() on one thread once every
+    // prepareShare() has returned (the helpers joined). prepare() is the
+    // three on one thread. No frame may be formed in between.
+    void beginPrepare(const packageInfo& info);
+    bool prepareShare();
+    void endPrepare();
+
     // Makes room for the maps of any sector (opening up to 180 degrees) of
     // this generator's size and writes it once, so that the first geometry's
     // maps are made in memory that is in already: on a virtual machine each
@@ -71,14 +82,27 @@ private:
         double angle = 0;
         bool operator==(const Geometry& o) const;
     };
-    // A stretch of consecutive in-fan pixels of one image row; its pixels
-    // take consecutive entries of the per-pixel arrays.
+    // A stretch of consecutive in-fan pixels; its pixels take consecutive
+    // entries of the per-pixel arrays from `index` on.
     struct Run {
         uint32_t pixel;
         uint32_t count;
+        uint32_t index;
+    };
+    // A share of a sector's maps: consecutive image rows, whose pixels take
+    // the per-pixel entries from `offset` on (room for every column the rows
+    // visit, so that shares never overlap; entries of pixels outside the fan
+    // stay unused).
+    struct Band {
+        int rowBegin = 0;
+        int rowEnd = 0;
+        std::size_t offset = 0;
+        std::vector<Run> runs;
     };
 
-    void generateParameter();
+    // The sector's constants and each row's band of columns, and the shares.
+    void planSector();
+    void fillBand(Band& band);
     void generateImageMem(const unsigned char* data, int sampleBytes, unsigned char* out) const;
     void bilinerInp360GenerateMap();
     void bilinerInp360Cal(const unsigned char* data, int sampleBytes, unsigned char* out) const;
@@ -100,6 +124,18 @@ private:
     Geometry m_geometry;
     double m_scale = 0;
 
+    // The sector under way between beginPrepare() and endPrepare().
+    struct SectorPlan {
+        double s, t, arad, c, slope;
+        bool bounded, narrow;
+        int mirrorSum;
+    } m_plan{};
+    std::vector<int> m_rowFrom; // per row, the first column visited
+    std::vector<int> m_rowTo;   // and the last (before the first: none)
+    std::vector<Band> m_bands;  // kept with their run lists from one geometry to the next
+    std::size_t m_bandCount = 0;
+    std::atomic<std::size_t> m_nextBand{0};
+
     // The maps' storage: megabytes filled at once by a new geometry, in
     // 2 MiB pages where the system offers them (a fault each instead of one
     // per 4 KiB). Defined for the maps' element types only.
@@ -112,6 +148,13 @@ private:
         {
         }
         T* allocate(std::size_t n);
+        // Default-initialised: resize() leaves the entries unwritten, so that
+        // the shares write each entry once.
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
         void deallocate(T* p, std::size_t n) noexcept;
         bool operator==(const MapAllocator&) const { return true; }
         bool operator!=(const MapAllocator&) const { return false; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -285,6 +286,45 @@ TEST(ForwardImage, StationSizeFansMatchThePlainDefinition)
             double carriedScale = 0;
             EXPECT_EQ(generate(carried, tc.h, data, carriedScale), expected);
         }
+    }
+}
+
+// Maps made in shares by two threads at once (as the live worker makes them
+// while a frame's packets arrive) give the images of maps made alone: sectors
+// of every kind, a full circle (made at once, no shares), a single beam (no
+// maps), the same geometry again (nothing to make), with one generator
+// carried through all of them.
+TEST(ForwardImage, MapsMadeInSharesByTwoThreadsMatchThePlainDefinition)
+{
+    const int W = 968, H = 512;
+    const std::vector<std::pair<const char*, packageInfo>> cases = {
+        {"load preset 512 x 2000, 16-bit", beamFrame(512, 2000, 15.f, 15.f / 2000.f, 120.f, 1)},
+        {"narrow 20 degrees", beamFrame(128, 300, 40.f, 0.15f, 20.f)},
+        {"179 degrees", beamFrame(256, 400, 30.f, 0.1f, 179.f)},
+        {"179 degrees again", beamFrame(256, 400, 30.f, 0.1f, 179.f)},
+        {"full circle", beamFrame(64, 50, 15.f, 0.3f, 360.f)},
+        {"one beam", beamFrame(1, 100, 10.f, 0.1f, 90.f)},
+        {"negative opening", beamFrame(256, 400, 30.f, 0.1f, -120.f)},
+        {"rows end before the range", beamFrame(256, 20, 15.f, 0.75f, 120.f)},
+    };
+    MxForwardImage shared(W, H);
+    for (const auto& [name, h] : cases) {
+        SCOPED_TRACE(name);
+        shared.beginPrepare(h);
+        std::thread helper([&] {
+            while (shared.prepareShare()) {
+            }
+        });
+        while (shared.prepareShare()) {
+        }
+        helper.join();
+        shared.endPrepare();
+        const auto data = randomFrame(h, 7);
+        double scale = -1, refScale = -2;
+        const auto img = generate(shared, h, data, scale);
+        const auto expected = Reference{W, H}.image(h, data, refScale);
+        EXPECT_EQ(scale, refScale);
+        EXPECT_EQ(img, expected);
     }
 }
 

@@ -71,6 +71,26 @@ inline double loadAverage()
     return load;
 }
 
+// The simulator logs the first frame of each stream it sends: its serial and
+// the wall times (ms since 1970) of its first and last datagrams, to measure
+// that frame's way from its first datagram (the datagrams carry whole ms).
+struct FirstFrameSent {
+    unsigned serial = 0;
+    double firstMs = -1;
+    double lastMs = -1;
+};
+
+inline FirstFrameSent firstFrameSent(const std::string& simOutput)
+{
+    FirstFrameSent f;
+    const std::size_t at = simOutput.find("first frame serial=");
+    if (at != std::string::npos &&
+        std::sscanf(simOutput.c_str() + at, "first frame serial=%u first-datagram-ms=%lf last-datagram-ms=%lf",
+                    &f.serial, &f.firstMs, &f.lastMs) != 3)
+        f = FirstFrameSent();
+    return f;
+}
+
 // Wall-clock time in ms since 1970: the simulator stamps its packets with it.
 inline double wallMs()
 {

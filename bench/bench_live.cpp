@@ -71,6 +71,11 @@ struct LiveResult {
     long framesDroppedSteady = 0;
     long framesMissedAtStart = -1;
     double firstFrameLatencyMs = -1;
+    // The same from the frame's first datagram, and how long the simulator
+    // took to send all of them (its log: bench::firstFrameSent).
+    double firstShownAt = -1;
+    double firstFromFirstDatagramMs = -1;
+    double firstDatagramsMs = -1;
     // The first frame's way: the simulator's stamp of its last packet, the
     // worker starting to form it, its picture handed over, and the header on
     // the GUI thread (ms of wall time); the worker's CPU and page faults from
@@ -127,9 +132,11 @@ LiveResult liveRun()
                 workerAtPlaceholder = threadUse();
                 return;
             }
+            // Stamped before the thread's counters are read: reading them
+            // from /proc is the benchmark's cost, not the frame's.
+            r.firstHanded = bench::wallMs();
             const ThreadUse use = threadUse();
             firstHandedSeen = true;
-            r.firstHanded = bench::wallMs();
             r.firstFormed = formingAt;
             r.firstSent = double(h.packTime1) * 1000.0 + double(h.packTime2);
             r.firstWorkerCpuMs = use.cpuMs - workerAtPlaceholder.cpuMs;
@@ -146,7 +153,10 @@ LiveResult liveRun()
         shownAt.push_back(wall.isValid() ? double(wall.nsecsElapsed()) * 1e-9 : 0.0);
         // The header is the frame's last packet's; its stamp is the simulator's send time.
         const double sent = double(h.packTime1) * 1000.0 + double(h.packTime2);
-        r.latencyMs.push_back(bench::wallMs() - sent);
+        const double now = bench::wallMs();
+        if (r.latencyMs.empty())
+            r.firstShownAt = now;
+        r.latencyMs.push_back(now - sent);
     });
 
     int port = 0;
@@ -219,6 +229,11 @@ LiveResult liveRun()
         // The simulator numbers its frames from 1.
         r.framesMissedAtStart = long(shownFrames.front()) - 1;
         r.firstFrameLatencyMs = r.latencyMs.front();
+        const bench::FirstFrameSent sent = bench::firstFrameSent(out.toStdString());
+        if (sent.serial == shownFrames.front()) {
+            r.firstFromFirstDatagramMs = r.firstShownAt - sent.firstMs;
+            r.firstDatagramsMs = sent.lastMs - sent.firstMs;
+        }
     }
     // Frames between the first and the last shown one that never reached the
     // display: dropped by the backlog rule (or lost whole on the way).
@@ -250,6 +265,8 @@ void BM_LiveLoad(benchmark::State& state)
     state.counters["frames_dropped_steady"] = double(r.framesDroppedSteady);
     state.counters["frames_missed_at_start"] = double(r.framesMissedAtStart);
     state.counters["first_frame_latency_ms"] = r.firstFrameLatencyMs;
+    state.counters["first_frame_from_first_datagram_ms"] = r.firstFromFirstDatagramMs;
+    state.counters["first_frame_datagrams_ms"] = r.firstDatagramsMs;
     if (r.firstHanded >= 0 && r.firstFormed >= 0) {
         state.counters["first_sent_to_formed_ms"] = r.firstFormed - r.firstSent;
         state.counters["first_formed_to_handed_ms"] = r.firstHanded - r.firstFormed;

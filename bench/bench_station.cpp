@@ -408,6 +408,11 @@ int main(int argc, char** argv)
                 .arg(PresentationClock::total(*first), 0, 'f', 1)
                 .arg(first->serial)
                 .arg(stages.join(QStringLiteral(", "))));
+        const bench::FirstFrameSent sent = bench::firstFrameSent(head->readAllStandardOutput().toStdString());
+        if (sent.serial == first->serial) {
+            say(QStringLiteral("first_frame_from_first_datagram_ms %1").arg(first->swapped - sent.firstMs, 0, 'f', 1));
+            say(QStringLiteral("first_frame_datagrams_ms %1").arg(sent.lastMs - sent.firstMs, 0, 'f', 1));
+        }
     }
     say(QStringLiteral("frames_dropped_from_first %1").arg(missingFrom(0)));
     say(QStringLiteral("receiver_coalescing_us %1").arg(UdpReceiver::coalescing().count()));

@@ -92,6 +92,12 @@ TEST(SimStream, CommandsStartTheStreamAndAreEchoedInHeaders)
 
     AssembledFrame f;
     ASSERT_TRUE(receiveFrame(sink.socket, f));
+    // The stream's first frame is logged with the wall times of its first and
+    // last datagrams (the benchmarks measure that frame's way from them).
+    const QRegularExpressionMatch first = sim.waitForLine(
+        QRegularExpression("^first frame serial=(\\d+) first-datagram-ms=(\\d+\\.\\d{3}) last-datagram-ms=(\\d+\\.\\d{3})$"));
+    ASSERT_TRUE(first.hasMatch());
+    EXPECT_LE(first.captured(2).toDouble(), first.captured(3).toDouble());
     const packageInfo& h = f.header;
     EXPECT_EQ(h.deviceNameText(), "OrvEcho");
     EXPECT_EQ(h.packType, PacketType::BeamData);

@@ -39,6 +39,12 @@ int64_t wallMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+double wallMsPrecise()
+{
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+}
+
 } // namespace
 
 DataStreamer::DataStreamer(const SimOptions& options, QObject* parent)
@@ -165,6 +171,7 @@ void DataStreamer::run()
             in_addr a{htonl(m_settings.destAddress)};
             simLog(QStringLiteral("stream started to=%1:%2").arg(QString::fromLatin1(inet_ntoa(a))).arg(m_settings.destPort));
             wasStreaming = true;
+            m_firstOfStream = true;
             if (!flooded) {
                 flood();
                 flooded = true;
@@ -295,8 +302,11 @@ void DataStreamer::sendFrame(const HeadSettings& s, Clock::time_point start, dou
     plan.header.encode(header);
 
     const auto step = std::chrono::duration<double>(kSpreadShare * period / plan.packets);
+    double firstSentMs = 0;
     for (int i = 0; i < plan.packets && m_running; ++i) {
         pace(start + std::chrono::duration_cast<Clock::duration>(step * i));
+        if (i == 0)
+            firstSentMs = wallMsPrecise();
         uint8_t* d = m_datagram.data();
         std::memcpy(d, header, sizeof header);
         const int64_t ms = wallMs() + s.utcOffsetMs;
@@ -308,6 +318,13 @@ void DataStreamer::sendFrame(const HeadSettings& s, Clock::time_point start, dou
         const std::size_t n = std::min(plan.slice, plan.payloadBytes - std::min(off, plan.payloadBytes));
         std::memcpy(d + packageInfo::kSize, plan.payload + off, n);
         emitPacket(d, packageInfo::kSize + n, i, i + 1 == plan.packets);
+    }
+    if (m_firstOfStream && m_running) {
+        m_firstOfStream = false;
+        simLog(QStringLiteral("first frame serial=%1 first-datagram-ms=%2 last-datagram-ms=%3")
+                   .arg(plan.header.frameSerialNum)
+                   .arg(firstSentMs, 0, 'f', 3)
+                   .arg(wallMsPrecise(), 0, 'f', 3));
     }
 }
 

@@ -69,6 +69,9 @@ private:
 
     // Owned by the streaming thread
     int m_socket = -1;
+    // The stream's first frame is logged with the wall times of its first
+    // and last datagrams: a benchmark measures the first frame from them.
+    bool m_firstOfStream = false;
     HeadSettings m_settings;
     SceneGenerator* m_scene = nullptr;
     ReplaySource* m_replay = nullptr;

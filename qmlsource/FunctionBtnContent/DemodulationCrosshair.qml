@@ -14,8 +14,9 @@ Canvas {
     property real pointY: 50
     property bool frozen: false
 
-    readonly property int channel: channelAt(pointX)
-    readonly property int sample: sampleAt(pointY)
+    // Hidden, the readout does not follow the header (see Ruler).
+    readonly property int channel: visible ? channelAt(pointX) : 0
+    readonly property int sample: visible ? sampleAt(pointY) : 0
     readonly property string label: "(" + channel + "," + sample + ")"
 
     function channelAt(x) {

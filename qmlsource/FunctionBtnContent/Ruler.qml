@@ -17,7 +17,9 @@ Canvas {
     property point start: Qt.point(0, 0)
     property point stop: Qt.point(0, 0)
 
-    readonly property real metresPerPixel: center.screenActualRatio > 0 ? 1 / center.screenActualRatio : 0
+    // Hidden (ranging off), nothing follows the picture: each new geometry
+    // would otherwise lay the texts out again ahead of its first picture.
+    readonly property real metresPerPixel: visible && center.screenActualRatio > 0 ? 1 / center.screenActualRatio : 0
     readonly property real xMetres: (stop.x - center.sonarInScreenOriginX) * metresPerPixel * (center.isMirrorHor ? -1 : 1)
     readonly property real yMetres: (center.sonarInScreenOriginY - stop.y) * metresPerPixel * (center.isMirrorVec ? -1 : 1)
     readonly property real lengthMetres: Math.hypot(stop.x - start.x, stop.y - start.y) * metresPerPixel

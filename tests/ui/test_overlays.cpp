@@ -95,7 +95,14 @@ TEST_F(OverlayTest, RulerMeasuresPositionLengthAndBearing)
     click(item("rangingButton"));
     EXPECT_FALSE(item("ruler")->isVisible());
     EXPECT_EQ(ruler()->property("clicks").toInt(), 0);
+    // A scale that changed while it was hidden is the one it measures with
+    // once shown again.
+    m_center->setProperty("screenActualRatio", 20.0);
     click(item("rangingButton"));
+    ASSERT_TRUE(item("ruler")->isVisible());
+    clickAt(onPicture(600, 50));
+    moveTo(onPicture(600, 250));
+    EXPECT_EQ(rulerText(), "5.00m,10.00m, 10.0000m,26.57°");
     m_center->setProperty("isDoaData", true);
     EXPECT_FALSE(item("ruler")->isVisible());
     EXPECT_TRUE(item("doaLine")->isVisible());

@@ -257,13 +257,15 @@ QSize FrameFormer::beginPrepare(const packageInfo& header)
     if (size.isEmpty())
         return size;
     buffers().forwardImage.beginPrepare(header);
+    const std::size_t pixels = std::size_t(kSectorWidth) * BeamStrip(VoDovuzidEVE::openingAngle(header)).outHeight;
     // The picture buffer's pages are faulted in now, while the frame's
     // packets are still arriving. Only while it is untouched: zeros written
     // into zeros change nothing.
     if (!m_sectorUsed) {
         m_sectorUsed = true;
-        buffers().sector.prefault(std::size_t(kSectorWidth) * BeamStrip(VoDovuzidEVE::openingAngle(header)).outHeight);
+        buffers().sector.prefault(pixels);
     }
+    m_mixer.prepare(header.packType, m_settings.mixCount, pixels);
     return size;
 }
 

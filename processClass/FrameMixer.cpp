@@ -1,6 +1,7 @@
 // Frame mixing: each frame shown as the mean of the last frames of its type.
 #include "FrameMixer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,23 @@ void FrameMixer::update(int packType, int count)
     }
 }
 
+void FrameMixer::prepare(int packType, int count, std::size_t length)
+{
+    const std::size_t size = mixBufferSize(packType);
+    // Spares of another type's size would only hold memory.
+    m_spare.erase(std::remove_if(m_spare.begin(), m_spare.end(),
+                                 [size](const ZeroedBuffer<uint8_t>& b) { return b.capacity() != size; }),
+                  m_spare.end());
+    if (size == 0 || count <= 1)
+        return;
+    const std::size_t kept = packType == m_mixType ? m_mixList.size() : 0;
+    const std::size_t wanted = std::size_t(count);
+    while (kept + m_spare.size() < wanted) {
+        m_spare.emplace_back(size);
+        m_spare.back().prefault(length);
+    }
+}
+
 void FrameMixer::f_addMixBuffer(int count, int packType)
 {
     ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("增加容器数据 ") + QString::number(count));
@@ -91,7 +109,12 @@ void FrameMixer::f_addMixBuffer(int count, int packType)
             ORV_LOG_REPEATED(lcImage, QtDebugMsg, QStringLiteral("开辟内存失败，未设置该类型的开辟内存规则 Processing::f_addMixBuffer"));
             continue;
         }
-        m_mixList.emplace_back(size);
+        if (!m_spare.empty() && m_spare.front().capacity() == size) {
+            m_mixList.push_back(std::move(m_spare.front()));
+            m_spare.pop_front();
+        } else {
+            m_mixList.emplace_back(size);
+        }
     }
 }
 

@@ -158,6 +158,41 @@ TEST(FrameFormer, PicturesInKeptMemoryEqualFreshOnesAndHeldOnesNeverChange)
         EXPECT_EQ(held[k], heldAsFormed[k]) << "held picture " << k;
 }
 
+// Mixing buffers made ahead on a frame's first packet change no mixed
+// picture: the same frames through a former prepared before each of them and
+// through one never prepared, over type changes (the list starts over) and a
+// change of the mixed count.
+TEST(FrameFormer, MixedPicturesEqualWithAndWithoutBuffersMadeAhead)
+{
+    struct Step {
+        bool device;
+        int mixCount;
+    };
+    const Step steps[] = {{false, 3}, {false, 3}, {false, 3}, {false, 3}, {true, 3}, {true, 3},
+                          {false, 3}, {false, 2}, {false, 2}, {false, 4}, {false, 4}};
+    FrameFormer ahead;
+    FrameFormer plain;
+    ahead.prepare();
+    int i = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(i);
+        DisplaySettings s;
+        s.mixCount = step.mixCount;
+        ahead.setSettings(s);
+        plain.setSettings(s);
+        const packageInfo h = step.device ? deviceHeader(40, 30, 90) : beamHeader();
+        const std::size_t bytes = step.device ? 40 * 30 : 64 * 100;
+        std::vector<uint8_t> data = payload(bytes, uint8_t(30 + 20 * i));
+        for (std::size_t k = 0; k < bytes; k += 5)
+            data[k] = uint8_t(k * 7 + std::size_t(i) * 31);
+        ahead.prepare(h);
+        ASSERT_TRUE(ahead.form(h, data.data(), bytes));
+        ASSERT_TRUE(plain.form(h, data.data(), bytes));
+        EXPECT_EQ(ahead.image(), plain.image());
+        ++i;
+    }
+}
+
 TEST(FrameFormer, PlaybackCorrectionOnlyWhileReading)
 {
     const struct {

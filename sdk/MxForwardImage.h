@@ -17,7 +17,8 @@ namespace VoDovuzidEVE {
 // range resolution, opening angle), so they are built once per geometry and a
 // frame then costs one pass over the pixels inside the fan. The maps are kept
 // as a list of the in-fan pixels, row by row: for each pixel the offset of its
-// first source sample and its two interpolation fractions. They are allocated
+// first source sample and its two interpolation fractions (a sector's list in
+// bands of rows, which several threads can make at once). They are allocated
 // for the geometry at hand when it changes (a generator that never forms a
 // frame holds none); nothing is allocated per frame.
 //

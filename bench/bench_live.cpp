@@ -133,7 +133,7 @@ LiveResult liveRun()
                 return;
             }
             // Stamped before the thread's counters are read: reading them
-            // from /proc is the benchmark's cost, not the frame's.
+            // is the benchmark's work, not the frame's.
             r.firstHanded = bench::wallMs();
             const ThreadUse use = threadUse();
             firstHandedSeen = true;

@@ -38,6 +38,11 @@ QSize areaOf(const SectorCanvas::Geometry& g)
     return QSize(int(g.width * g.pixelRatio), int(g.height * g.pixelRatio));
 }
 
+qsizetype argbBytes(const QSize& size)
+{
+    return qsizetype(size.width()) * 4 * size.height();
+}
+
 // A 32-bit picture of `size` over the memory of `store`, which it keeps
 // alive; `store` is made anew, with room for `room` at least, when too small.
 QImage imageIn(QImage& store, const QSize& size, const QSize& room, LargePages::Use use)
@@ -265,7 +270,7 @@ bool FrameComposer::composeSectorDisplay(QImage& out, const QImage& image, const
     // then one that came back large enough to lend its memory (its pages are
     // in), then any free slot, else the next one in turn gets a new picture.
     const QSize size = m_canvas.size();
-    const qsizetype bytes = qsizetype(size.width()) * 4 * size.height();
+    const qsizetype bytes = argbBytes(size);
     auto preference = [&](const Picture& p) {
         if (p.image.isNull())
             return 1;
@@ -305,7 +310,7 @@ void FrameComposer::keepSparePicture()
     // A picture of the area's size serves the next geometry's canvas in
     // either direction of fitting.
     const QSize size = m_canvas.size().expandedTo(areaOf(m_canvas.geometry()));
-    const qsizetype bytes = qsizetype(size.width()) * 4 * size.height();
+    const qsizetype bytes = argbBytes(size);
     Picture* empty = nullptr;
     for (Picture& p : m_pictures) {
         if (p.image.isDetached() && p.image.sizeInBytes() >= bytes)

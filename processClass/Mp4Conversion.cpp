@@ -369,7 +369,7 @@ bool Mp4Conversion::openWriter(const QSize& size, const packageInfo& header)
     if (writer.isOpen())
         return true;
     const QString name = ExportFile::outputName(c.current, QStringLiteral(".mp4"));
-    if (!(header.workCycle > 0.f))
+    if (!VideoFileWriter::workCycleHasRate(header.workCycle))
         qCDebug(lcExport).noquote() << "工作周期无效：" << header.workCycle << "，视频按10 帧/秒编码";
     const double fps = VideoFileWriter::rateForWorkCycle(header.workCycle);
     // Set when the video writer module is missing: no size opens then.

@@ -69,13 +69,15 @@ VideoFileWriter::~VideoFileWriter()
     discard();
 }
 
+bool VideoFileWriter::workCycleHasRate(float workCycle)
+{
+    // A work cycle below about 3e-39 s has no single-precision reciprocal.
+    return workCycle > 0.f && std::isfinite(workCycle) && std::isfinite(1.f / workCycle);
+}
+
 double VideoFileWriter::rateForWorkCycle(float workCycle)
 {
-    if (!(workCycle > 0.f) || !std::isfinite(workCycle))
-        return 10.0;
-    // A work cycle below about 3e-39 s has no single-precision reciprocal.
-    const float rate = 1.f / workCycle;
-    return std::isfinite(rate) ? double(rate) : 10.0;
+    return workCycleHasRate(workCycle) ? double(1.f / workCycle) : 10.0;
 }
 
 QImage VideoFileWriter::fitIntoFrame(const QImage& image, const QSize& frame)

@@ -54,9 +54,11 @@ public:
     Codec codec() const { return m_codec; }
 
     // Frames per second of a recording: 1 / workCycle in single precision;
-    // 10 when the work cycle is not a positive number or that rate is not a
-    // finite one.
+    // 10 when the work cycle has no such rate (workCycleHasRate).
     static double rateForWorkCycle(float workCycle);
+    // False when the work cycle is not a positive number or 1 / workCycle is
+    // not a finite one.
+    static bool workCycleHasRate(float workCycle);
 
     // The image scaled (fast, keeping its aspect ratio) to fit into a frame
     // of `frame` and centred on it, with black bars on two sides.

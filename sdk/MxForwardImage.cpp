@@ -317,17 +317,19 @@ void MxForwardImage::reserveSectorMaps()
     m_rowFrac.clear();
 }
 
-void MxForwardImage::addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac,
-                              bool circle)
+void MxForwardImage::extendRuns(std::vector<Run>& runs, uint32_t pixel, uint32_t entry)
 {
-    if (!m_runs.empty() && m_runs.back().pixel + m_runs.back().count == pixel)
-        ++m_runs.back().count;
+    if (!runs.empty() && runs.back().pixel + runs.back().count == pixel)
+        ++runs.back().count;
     else
-        m_runs.push_back(Run{pixel, 1, uint32_t(m_first.size())});
+        runs.push_back(Run{pixel, 1, entry});
+}
+
+void MxForwardImage::addCirclePixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac)
+{
+    extendRuns(m_runs, pixel, uint32_t(m_first.size()));
     m_first.push_back(uint32_t(first));
-    // The sector's upper beam is always the next sample.
-    if (circle)
-        m_next.push_back(uint32_t(next));
+    m_next.push_back(uint32_t(next));
     m_beamFrac.push_back(beamFrac);
     m_rowFrac.push_back(rowFrac);
 }
@@ -374,6 +376,9 @@ void MxForwardImage::planSector()
 
     m_rowFrom.resize(std::size_t(m_height));
     m_rowTo.resize(std::size_t(m_height));
+    auto columnsVisited = [this](int row) {
+        return std::size_t(std::max(m_rowTo[std::size_t(row)] - m_rowFrom[std::size_t(row)] + 1, 0));
+    };
     std::size_t visited = 0;
     for (int i = 0; i < m_height; ++i) {
         const double x = i * s;
@@ -394,7 +399,7 @@ void MxForwardImage::planSector()
         }
         m_rowFrom[std::size_t(i)] = jlo;
         m_rowTo[std::size_t(i)] = jhi;
-        visited += std::size_t(std::max(jhi - jlo + 1, 0));
+        visited += columnsVisited(i);
     }
     clearMaps(visited, false);
     m_first.resize(visited);
@@ -414,7 +419,7 @@ void MxForwardImage::planSector()
         band.offset = offset;
         const std::size_t due = visited * (b + 1) / kShares;
         while (row < m_height && (offset < due || b + 1 == kShares)) {
-            offset += std::size_t(std::max(m_rowTo[std::size_t(row)] - m_rowFrom[std::size_t(row)] + 1, 0));
+            offset += columnsVisited(row);
             ++row;
         }
         band.rowEnd = row;
@@ -488,11 +493,8 @@ void MxForwardImage::fillBand(Band& band)
             const uint64_t first = (g - 1) * stride + (k - 1);
             if (first + stride + 1 > limit)
                 continue;
-            const uint32_t pixel = uint32_t(i) * uint32_t(m_width) + uint32_t(j);
-            if (!runs.empty() && runs.back().pixel + runs.back().count == pixel)
-                ++runs.back().count;
-            else
-                runs.push_back(Run{pixel, 1, uint32_t(entry)});
+            // The sector's upper beam is always the next sample: no m_next.
+            extendRuns(runs, uint32_t(i) * uint32_t(m_width) + uint32_t(j), uint32_t(entry));
             firstOut[entry] = uint32_t(first);
             beamFracOut[entry] = fa;
             rowFracOut[entry] = fr;
@@ -541,7 +543,7 @@ void MxForwardImage::bilinerInp360GenerateMap()
             const uint64_t next = g * stride + k2;
             if (std::max(first, next) + stride > limit)
                 continue;
-            addPixel(uint32_t(i) * uint32_t(n) + uint32_t(j), first, next, fa, fr, true);
+            addCirclePixel(uint32_t(i) * uint32_t(n) + uint32_t(j), first, next, fa, fr);
         }
     }
 }

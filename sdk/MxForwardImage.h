@@ -113,7 +113,10 @@ private:
     void resample(const unsigned char* data, unsigned char* out) const;
     // Empties the maps, keeping room for about expectedPixels in-fan pixels.
     void clearMaps(std::size_t expectedPixels, bool circle);
-    void addPixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac, bool circle);
+    // The pixel after the last one of the list's last run extends it;
+    // another starts a run at that entry.
+    static void extendRuns(std::vector<Run>& runs, uint32_t pixel, uint32_t entry);
+    void addCirclePixel(uint32_t pixel, uint64_t first, uint64_t next, double beamFrac, double rowFrac);
 
     int m_width;
     int m_height;

@@ -33,17 +33,16 @@ void putU32(uint8_t* p, uint32_t v)
     putU16(p + 2, uint16_t(v >> 16));
 }
 
-int64_t wallMs()
+int64_t wallUs()
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-double wallMsPrecise()
-{
-    using namespace std::chrono;
-    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
-}
+// Whole milliseconds, as the datagrams carry them.
+int64_t wallMs() { return wallUs() / 1000; }
+
+double wallMsPrecise() { return double(wallUs()) / 1000.0; }
 
 } // namespace
 
